@@ -1,0 +1,42 @@
+#include "platform/QuitSignals.h"
+#include "platform/SingleInstance.h"
+#include "shell/App.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr, "vellicor: no X display is set (DISPLAY is empty); it needs an X11 desktop.\n");
+    return 1;
+  }
+  // Global key state and screen grabs exist only on X11, also under XWayland.
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vellicor"));
+  QApplication::setApplicationVersion(QStringLiteral(VELLICOR_VERSION));
+  // The program has no window most of the time; closing the last one must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  // Two instances would fight over the crash marker: a second launch is a reopen request.
+  SingleInstance single(App::SupportFolder());
+  if (!single.Claim()) return 0;
+
+  App app;
+  QuitSignals quitSignals;
+  QObject::connect(&quitSignals, &QuitSignals::QuitRequested, &app, [&app](int) { app.Quit(); });
+  QObject::connect(&single, &SingleInstance::ReopenRequested, &app,
+                   [&app](const QString& cls, const QString& id) { app.HandleAppleEvent(cls, id); });
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &app, [&app](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive) app.Activate();
+    else app.Deactivate();
+  });
+  // The end of the desktop session quits like the Quit command.
+  QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { app.Close(); });
+
+  app.Open();
+  if (app.HasQuit()) return 0;
+  return QApplication::exec();
+}

@@ -1,0 +1,5 @@
+#include "hotkeys/Themes.h"
+
+namespace Themes {
+void LoadThemes() {}
+}  // namespace Themes

@@ -1,0 +1,6 @@
+#pragma once
+
+// The installed themes and the current one.
+namespace Themes {
+void LoadThemes();
+}

@@ -1,0 +1,3 @@
+#include "hotkeys/keymonitor.h"
+
+void keymonitor::TestKeys() {}

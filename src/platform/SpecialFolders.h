@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+// The user's special folders, following the XDG base directory rules.
+class SpecialFolders {
+public:
+  // $XDG_DATA_HOME, else ~/.local/share: where the support folder lives.
+  static QString ApplicationData();
+  // $XDG_CONFIG_HOME, else ~/.config: where the preferences file lives.
+  static QString Preferences();
+  static QString Temporary();
+};

@@ -1,0 +1,31 @@
+#include "prefs/CrashReporter.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+CrashReporter::CrashReporter() {
+  setObjectName(QStringLiteral("CrashReporter"));
+  setWindowTitle(QStringLiteral("Crash Reporter"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(this);
+  EditField1 = new QPlainTextEdit(this);
+  EditField1->setObjectName(QStringLiteral("EditField1"));
+  layout->addWidget(EditField1);
+  resize(480, 320);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - rect().center());
+}
+
+void CrashReporter::ReportCrash(const QString& log) {
+  EditField1->setPlainText(log);
+  show();
+}
+
+class CrashReporter* CrashReporter() {
+  static QPointer<class CrashReporter> window;
+  if (!window) window = new class CrashReporter();
+  return window;
+}

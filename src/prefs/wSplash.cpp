@@ -1,0 +1,31 @@
+#include "prefs/wSplash.h"
+
+#include "shell/PreferenceManager.h"
+
+#include <QCheckBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+wSplash::wSplash() {
+  setObjectName(QStringLiteral("wSplash"));
+  setWindowTitle(QStringLiteral("Welcome to Vellicor"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(this);
+  CheckBox1 = new QCheckBox(QStringLiteral("Show this window at start-up"), this);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setChecked(PreferenceManager::GetPref(QStringLiteral("ShowSplash")).toBool());
+  connect(CheckBox1, &QCheckBox::toggled, this,
+          [](bool on) { PreferenceManager::SetPref(QStringLiteral("ShowSplash"), on); });
+  PushButton1 = new QPushButton(QStringLiteral("OK"), this);
+  PushButton1->setObjectName(QStringLiteral("PushButton1"));
+  connect(PushButton1, &QPushButton::clicked, this, &QWidget::close);
+  layout->addWidget(CheckBox1);
+  layout->addWidget(PushButton1);
+}
+
+class wSplash* wSplash() {
+  static QPointer<class wSplash> window;
+  if (!window) window = new class wSplash();
+  return window;
+}

@@ -1,0 +1,82 @@
+#include "shell/Logger.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/Trash.h"
+#include "prefs/CrashReporter.h"
+#include "shell/App.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace Logger {
+namespace {
+bool islogging = false;
+std::unique_ptr<QFile> logStream;
+}  // namespace
+
+QString pidfile() { return App::SupportFolder() + "/pidfile"; }
+
+QString logfile() { return App::SupportFolder() + "/crash.log"; }
+
+bool IsLogging() { return islogging; }
+
+void Reset() {
+  logStream.reset();
+  islogging = false;
+}
+
+void InitializeLogger() {
+  SendCrashLogs();
+  if (QFileInfo::exists(pidfile())) {
+    islogging = true;
+    auto stream = std::make_unique<QFile>(logfile());
+    // A log that cannot be opened still leaves the run logging to the debug output.
+    if (stream->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+      logStream = std::move(stream);
+    WriteDebugMessage(QStringLiteral("Vellicor crashed last time. Debugging messages are enabled."));
+  }
+  CreatePidFile();
+}
+
+void WriteDebugMessage(const QString& text) {
+  if (!islogging) return;
+  DebugOutput::Write(text);
+  if (logStream) {
+    logStream->write(text.toUtf8() + '\n');
+    // The log exists to survive a crash, so every line goes to the file at once.
+    logStream->flush();
+  }
+}
+
+void CreatePidFile() {
+  if (QFileInfo::exists(pidfile())) return;
+  QFile marker(pidfile());
+  if (marker.open(QIODevice::WriteOnly | QIODevice::Text)) marker.write("1\n");
+}
+
+QString FreeTrashName() {
+  QString name = QStringLiteral("crash.log");
+  for (qint64 i = 0; Trash::Contains(name); ++i) name = QStringLiteral("crash%1.log").arg(i);
+  return name;
+}
+
+void SendCrashLogs() {
+  if (!QFileInfo::exists(logfile())) return;
+  QFile log(logfile());
+  QByteArray text;
+  if (log.open(QIODevice::ReadOnly)) text = log.readAll();
+  log.close();
+  CrashReporter()->ReportCrash(QString::fromUtf8(text));
+  // A log that cannot be moved is deleted, or the next start would report it again.
+  if (!Trash::MoveToTrash(logfile(), FreeTrashName())) QFile::remove(logfile());
+}
+
+void CloseLogger() {
+  logStream.reset();
+  if (QFileInfo::exists(logfile()) && !Trash::MoveToTrash(logfile(), FreeTrashName()))
+    QFile::remove(logfile());
+  if (QFileInfo::exists(pidfile())) QFile::remove(pidfile());
+}
+}  // namespace Logger
