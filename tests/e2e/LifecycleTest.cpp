@@ -1,0 +1,93 @@
+#include "support/TempXdg.h"
+#include "support/VellicorProcess.h"
+#include "support/XvfbServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList filesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Lifecycle : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
+
+  // Starts the program and waits until start-up has created the crash marker.
+  void startAndWait(VellicorProcess& p) {
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(xdg.supportFolder() + "/pidfile"); }))
+        << p.stderrText().constData();
+  }
+
+  XvfbServer x;
+  TempXdg xdg;
+};
+}  // namespace
+
+TEST_F(Lifecycle, CleanQuitBySignalLeavesSupportFolderEmpty) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    VellicorProcess p(xdg, x.display());
+    startAndWait(p);
+    EXPECT_TRUE(p.terminate(sig)) << "signal " << sig;
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(filesIn(xdg.supportFolder()), QStringList()) << "signal " << sig;
+  }
+}
+
+TEST_F(Lifecycle, CrashesDriveTheLogAndTheCrashReporter) {
+  {  // A crash leaves the marker.
+    VellicorProcess p(xdg, x.display());
+    startAndWait(p);
+    p.kill9();
+    EXPECT_EQ(filesIn(xdg.supportFolder()), QStringList{"pidfile"});
+  }
+  {  // The next start logs; its first line says why. A second crash leaves marker and log.
+    VellicorProcess p(xdg, x.display());
+    startAndWait(p);
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(xdg.supportFolder() + "/crash.log"); }));
+    EXPECT_TRUE(readAll(xdg.supportFolder() + "/crash.log")
+                    .startsWith("Vellicor crashed last time. Debugging messages are enabled.\n"));
+    p.kill9();
+    EXPECT_EQ(filesIn(xdg.supportFolder()), (QStringList{"crash.log", "pidfile"}));
+  }
+  const QByteArray secondRunLog = readAll(xdg.supportFolder() + "/crash.log");
+  {  // After two crashes the log goes to the Trash as "crash.log", and this run logs again.
+    VellicorProcess p(xdg, x.display());
+    startAndWait(p);
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(xdg.trashFiles() + "/crash.log"); }));
+    EXPECT_EQ(readAll(xdg.trashFiles() + "/crash.log"), secondRunLog);
+    EXPECT_TRUE(QFileInfo::exists(xdg.data() + "/Trash/info/crash.log.trashinfo"));
+    p.kill9();
+  }
+  {  // The time after, the name "crash0.log" is taken.
+    VellicorProcess p(xdg, x.display());
+    startAndWait(p);
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(xdg.trashFiles() + "/crash0.log"); }));
+    EXPECT_TRUE(p.terminate());
+    // A clean quit moves its own log to the Trash too and removes the marker.
+    EXPECT_EQ(filesIn(xdg.supportFolder()), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(xdg.trashFiles() + "/crash1.log"));
+  }
+}
+
+TEST_F(Lifecycle, SecondLaunchHandsOverAndExits) {
+  VellicorProcess first(xdg, x.display());
+  startAndWait(first);
+  VellicorProcess second(xdg, x.display());
+  ASSERT_TRUE(second.start());
+  EXPECT_TRUE(second.waitForExit(10000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(first.terminate());
+}

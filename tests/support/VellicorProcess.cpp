@@ -1,0 +1,55 @@
+#include "support/VellicorProcess.h"
+
+#include "support/TempXdg.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
+
+VellicorProcess::VellicorProcess(const TempXdg& xdg, const QString& display) : xdg_(xdg), display_(display) {
+  process_.setProcessEnvironment(xdg_.environment(display_));
+  process_.setProgram(QStringLiteral(VELLICOR_BINARY));
+  process_.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+VellicorProcess::~VellicorProcess() {
+  if (running()) kill9();
+}
+
+bool VellicorProcess::start() {
+  process_.start();
+  return process_.waitForStarted(10000);
+}
+
+bool VellicorProcess::terminate(int sig, int timeoutMs) {
+  if (!running()) return true;
+  ::kill(pid_t(process_.processId()), sig);
+  return waitForExit(timeoutMs);
+}
+
+void VellicorProcess::kill9() {
+  process_.kill();
+  process_.waitForFinished(5000);
+}
+
+bool VellicorProcess::waitForExit(int timeoutMs) {
+  return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+}
+
+QByteArray VellicorProcess::stderrText() {
+  stderr_ += process_.readAllStandardError();
+  return stderr_;
+}
+
+bool VellicorProcess::waitFor(const std::function<bool()>& cond, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!cond()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(20);
+  }
+  return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <functional>
+
+class TempXdg;
+
+// The built vellicor program, run as a child process against a test's display and folders.
+class VellicorProcess {
+public:
+  VellicorProcess(const TempXdg& xdg, const QString& display);
+  ~VellicorProcess();
+
+  bool start();
+  // Signals the program and waits for it to end; true when it ended by itself in time.
+  bool terminate(int signal = 15, int timeoutMs = 10000);
+  void kill9();
+  bool waitForExit(int timeoutMs = 10000);
+  int exitCode() const { return process_.exitCode(); }
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+  QByteArray stderrText();
+  qint64 pid() const { return process_.processId(); }
+
+  // Polls cond every 20 ms, processing events, until it holds or timeoutMs passes.
+  static bool waitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
+
+private:
+  const TempXdg& xdg_;
+  QString display_;
+  QProcess process_;
+  QByteArray stderr_;
+};

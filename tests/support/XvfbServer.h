@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+// A private Xvfb for one test, so tests that press keys or grab the screen never meet.
+class XvfbServer {
+public:
+  explicit XvfbServer(int width = 1280, int height = 1024);
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  bool ok() const { return pid_ > 0 && !display_.isEmpty(); }
+  // ":N", for DISPLAY.
+  QString display() const { return display_; }
+
+private:
+  long pid_ = -1;
+  QString display_;
+};
