@@ -1,11 +1,43 @@
 #pragma once
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <memory>
 
 class ImageCache;
+class KeyCombo;
+class FinalShot;
+class QPainter;
 
-// The capture engine: the image cache, the hot-key objects and the capture commands.
+// The capture engine's front door: its process-wide objects and the capture commands.
+// A picture is a QImage; a null QImage is "no picture".
 namespace GlobalCapture {
 extern ImageCache* GlobalCache;
+extern KeyCombo* key_invoke;
+extern KeyCombo* key_screenshot;
+extern KeyCombo* key_captureRegion;
+extern KeyCombo* key_objects;
+// The cursor mark stamped into shots, and the 64 x 64 half-transparent black that dims the frozen screen.
+extern QImage thecursor;
+extern QImage DarkMask;
+
 void InitGlobalCapture();
 // Drops the image cache; writes nothing.
 void ReleaseGlobalCache();
+
+QImage RawScreenshot(int32_t left, int32_t top, int32_t width, int32_t height);
+QImage CaptureScreen(int32_t i);
+void DoFullscreenCapture();
+void DoRegionCapture(const QString& requester);
+void DoObjectCapture();
+void ShowToolsWindow(const QString& requester);
+
+// Post-processing of a new shot: cache, clipboard, then browser, print or save by "PPFunction".
+void ProcessImage(const std::shared_ptr<FinalShot>& shot, bool isNew);
+void PrintImage(const std::shared_ptr<FinalShot>& shot);
+void CopyToClipboard(const std::shared_ptr<FinalShot>& shot);
+void SendToClipboard(const QImage& picture);
+
+void AddWatermark(QPainter& g, int32_t width, int32_t height, const QString& text, int32_t position);
+void AddMouseMark(QPainter* g, int32_t x, int32_t y);
 }  // namespace GlobalCapture

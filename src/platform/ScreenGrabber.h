@@ -1,0 +1,33 @@
+#pragma once
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+
+// Grabs desktop rectangles and reads the mouse position. The real one reads the X server;
+// tests install a FakeScreenGrabber.
+class ScreenGrabber {
+public:
+  virtual ~ScreenGrabber() = default;
+  // The pixels of a desktop rectangle (global coordinates), opaque 32-bit; parts outside the
+  // desktop are black. A null image when the grab failed.
+  virtual QImage Grab(const QRect& desktopRect) = 0;
+  // The mouse position in desktop coordinates.
+  virtual QPoint MousePosition() = 0;
+
+  static ScreenGrabber& Current();
+  static void SetCurrent(ScreenGrabber* grabber);
+};
+
+class FakeScreenGrabber : public ScreenGrabber {
+public:
+  // Paints each grab from its desktop rectangle; by default a pattern of the coordinates.
+  std::function<QImage(const QRect&)> paint;
+  QPoint mouse;
+  int grabs = 0;
+
+  QImage Grab(const QRect& r) override;
+  QPoint MousePosition() override { return mouse; }
+  // The default pattern's colour of the desktop pixel (x, y).
+  static QRgb PatternAt(int x, int y);
+};

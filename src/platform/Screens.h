@@ -1,0 +1,23 @@
+#pragma once
+#include <QList>
+#include <QRect>
+
+// The screens in desktop coordinates: the main screen first, its top-left at (0, 0); other
+// screens may lie at negative coordinates. Tests install a FakeScreens with made-up geometries.
+class Screens {
+public:
+  virtual ~Screens() = default;
+  virtual QList<QRect> List() = 0;
+  int Count() { return int(List().size()); }
+
+  static Screens& Current();
+  // Installs a screen list for the process; nullptr restores the real one. The caller keeps ownership.
+  static void SetCurrent(Screens* screens);
+};
+
+class FakeScreens : public Screens {
+public:
+  explicit FakeScreens(QList<QRect> list = {}) : screens(std::move(list)) {}
+  QList<QRect> List() override { return screens; }
+  QList<QRect> screens;
+};
