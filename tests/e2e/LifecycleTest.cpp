@@ -91,3 +91,28 @@ TEST_F(Lifecycle, SecondLaunchHandsOverAndExits) {
   EXPECT_TRUE(first.running());
   EXPECT_TRUE(first.terminate());
 }
+
+TEST_F(Lifecycle, OpenRunsItsStepsInOrder) {
+  // A marker left behind makes the next run log, which shows the steps.
+  QDir().mkpath(xdg.supportFolder());
+  QFile marker(xdg.supportFolder() + "/pidfile");
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write("1\n");
+  marker.close();
+
+  VellicorProcess p(xdg, x.display());
+  ASSERT_TRUE(p.start());
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    return readAll(xdg.supportFolder() + "/crash.log").contains("Initializing: GlobalCapture");
+  })) << p.stderrText().constData();
+  EXPECT_TRUE(p.terminate());
+
+  QStringList steps;
+  for (const QByteArray& line : readAll(xdg.trashFiles() + "/crash.log").split('\n'))
+    if (line.startsWith("Initializing: ")) steps << QString::fromUtf8(line);
+  EXPECT_EQ(steps, (QStringList{"Initializing: Launch_Globals", "Initializing: LoadPrefs",
+                                "Initializing: LoadThemes", "Initializing: Launch_Timer",
+                                "Initializing: GlobalCapture"}));
+  // The same lines reached the debug output.
+  EXPECT_TRUE(p.stderrText().contains("Initializing: Launch_Timer"));
+}
