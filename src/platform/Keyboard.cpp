@@ -1,15 +1,16 @@
 #include "platform/Keyboard.h"
 
-#include "platform/FakeKeyboard.h"
+#include "platform/X11Keyboard.h"
 
 namespace {
 Keyboard* current = nullptr;
 }  // namespace
 
-// Until the X11 keyboard lands, the process starts with no key held.
 Keyboard& Keyboard::Current() {
-  static FakeKeyboard none;
-  return current ? *current : none;
+  if (current) return *current;
+  // Opened on first use, on the default display; a fake installed by a test never opens it.
+  static X11Keyboard real;
+  return real;
 }
 
 void Keyboard::SetCurrent(Keyboard* keyboard) { current = keyboard; }

@@ -1,13 +1,16 @@
 #include "platform/ScreenGrabber.h"
 
+#include "platform/X11ScreenGrabber.h"
+
 namespace {
 ScreenGrabber* current = nullptr;
 }
 
 ScreenGrabber& ScreenGrabber::Current() {
-  // Until the X11 grabber is installed, grabs come from the pattern.
-  static FakeScreenGrabber none;
-  return current ? *current : none;
+  if (current) return *current;
+  // Opened on first use, on the default display.
+  static X11ScreenGrabber real;
+  return real;
 }
 
 void ScreenGrabber::SetCurrent(ScreenGrabber* grabber) { current = grabber; }

@@ -1,13 +1,16 @@
 #include "platform/Screens.h"
 
+#include "platform/X11Screens.h"
+
 namespace {
 Screens* current = nullptr;
 }
 
 Screens& Screens::Current() {
-  // Until the X11 screen list is installed, one 1920 x 1080 screen.
-  static FakeScreens none({QRect(0, 0, 1920, 1080)});
-  return current ? *current : none;
+  if (current) return *current;
+  // Opened on first use, on the default display.
+  static X11Screens real;
+  return real;
 }
 
 void Screens::SetCurrent(Screens* screens) { current = screens; }

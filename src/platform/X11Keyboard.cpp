@@ -1,0 +1,142 @@
+#include "platform/X11Keyboard.h"
+
+#include "platform/MacKeyTable.h"
+#include "platform/X11Connection.h"
+
+#include <algorithm>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+namespace {
+// Mac codes of the left- and right-hand modifier keys.
+constexpr int kShift = 56, kRightShift = 60;
+constexpr int kControl = 59, kRightControl = 62;
+constexpr int kOption = 58, kRightOption = 61;
+constexpr int kCommand = 55, kRightCommand = 54;
+}  // namespace
+
+X11Keyboard::X11Keyboard(const QByteArray& displayName)
+    : connection_(std::make_unique<X11Connection>(displayName)) {
+  if (!connection_->ok()) return;
+  Display* display = connection_->display();
+
+  // Mapping changes arrive as XKB notifications when the server speaks XKB, else as core
+  // MappingNotify; both make us resolve the key codes again.
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion, event = 0;
+  if (XkbQueryExtension(display, &opcode, &event, &error, &major, &minor)) {
+    xkbEventBase_ = event;
+    const unsigned long mask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display, XkbUseCoreKbd, mask, mask);
+  }
+
+  int xiEvent = 0;
+  if (XQueryExtension(display, "XInputExtension", &opcode, &xiEvent, &error)) {
+    // From 2.1 on, raw events reach a root selection even while another client grabs the keyboard.
+    int xiMajor = 2, xiMinor = 2;
+    if (XIQueryVersion(display, &xiMajor, &xiMinor) == Success && xiMajor >= 2) {
+      unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+      XISetMask(bits, XI_RawKeyPress);
+      XISetMask(bits, XI_RawKeyRelease);
+      XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+      const unsigned long before = connection_->SyncErrorCount();
+      XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+      if (connection_->SyncErrorCount() == before) xiOpcode_ = opcode;
+    }
+  }
+  ResolveKeyCodes();
+}
+
+X11Keyboard::~X11Keyboard() = default;
+
+bool X11Keyboard::ok() const { return connection_->ok(); }
+
+std::vector<int> X11Keyboard::KeyCodesOf(int macCode) const {
+  if (macCode < 0 || macCode >= MacKeyTable::kCodeCount) return {};
+  return std::vector<int>(keyCodes_[macCode].begin(), keyCodes_[macCode].end());
+}
+
+void X11Keyboard::ResolveKeyCodes() {
+  Display* display = connection_->display();
+  for (auto& codes : keyCodes_) codes.clear();
+  int minCode = 0, maxCode = 0, perCode = 0;
+  XDisplayKeycodes(display, &minCode, &maxCode);
+  const int count = maxCode - minCode + 1;
+  KeySym* map = XGetKeyboardMapping(display, KeyCode(minCode), count, &perCode);
+  if (!map) return;
+  for (int mac = 0; mac < MacKeyTable::kCodeCount; ++mac) {
+    for (unsigned long keysym : MacKeyTable::KeySyms(mac)) {
+      // Prefer keys that carry the symbol on their first two levels: a symbol deep in some
+      // other key's levels (Alt_L on a key that types "<" with AltGr, say) is not that key.
+      std::vector<unsigned char> found;
+      for (int pass = 0; pass < 2 && found.empty(); ++pass) {
+        const int columns = pass == 0 ? std::min(perCode, 2) : perCode;
+        for (int i = 0; i < count; ++i)
+          for (int c = 0; c < columns; ++c)
+            if (map[i * perCode + c] == keysym) {
+              found.push_back(static_cast<unsigned char>(minCode + i));
+              break;
+            }
+      }
+      keyCodes_[mac].insert(keyCodes_[mac].end(), found.begin(), found.end());
+    }
+  }
+  XFree(map);
+}
+
+void X11Keyboard::ReadEvents() {
+  Display* display = connection_->display();
+  bool mappingChanged = false;
+  // XPending reads what has arrived without blocking.
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
+      if (XGetEventData(display, &event.xcookie)) {
+        if (event.xcookie.evtype == XI_RawKeyPress) {
+          const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+          wentDown_.set(size_t(raw->detail) & 0xFF);
+        }
+        XFreeEventData(display, &event.xcookie);
+      }
+    } else if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      mappingChanged = true;
+    } else if (xkbEventBase_ >= 0 && event.type == xkbEventBase_) {
+      const int kind = reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type;
+      if (kind == XkbMapNotify || kind == XkbNewKeyboardNotify) mappingChanged = true;
+    }
+  }
+  if (mappingChanged) ResolveKeyCodes();
+}
+
+void X11Keyboard::BeginPoll() {
+  if (!ok()) return;
+  // The round trip brings in every raw event the server sent before it answered.
+  XSync(connection_->display(), False);
+  ReadEvents();
+  reported_ = wentDown_;
+  wentDown_.reset();
+}
+
+bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
+  if (!ok()) return false;
+  // Keeps the event queue short even when nobody polls (the hot-key timer is off while the
+  // preferences window is open); presses read here still count for the next poll.
+  ReadEvents();
+  char keys[32] = {};
+  XQueryKeymap(connection_->display(), keys);
+  for (int mac : macCodes) {
+    if (mac < 0 || mac >= MacKeyTable::kCodeCount) continue;
+    for (unsigned char code : keyCodes_[mac])
+      if ((keys[code >> 3] & (1 << (code & 7))) || reported_.test(code)) return true;
+  }
+  return false;
+}
+
+bool X11Keyboard::AsyncKeyDown(int macCode) { return AnyDown({macCode}); }
+bool X11Keyboard::AsyncShiftKey() { return AnyDown({kShift, kRightShift}); }
+bool X11Keyboard::AsyncControlKey() { return AnyDown({kControl, kRightControl}); }
+bool X11Keyboard::AsyncOptionKey() { return AnyDown({kOption, kRightOption}); }
+bool X11Keyboard::AsyncCommandKey() { return AnyDown({kCommand, kRightCommand}); }

@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/Screens.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class X11Connection;
+struct _XDisplay;
+
+// The X server's monitors (XRandR), the primary first, moved so the primary's top-left is (0, 0).
+class X11Screens : public Screens {
+public:
+  // An empty name means $DISPLAY. Without a server the list is empty.
+  explicit X11Screens(const QByteArray& displayName = {});
+  ~X11Screens() override;
+
+  QList<QRect> List() override;
+
+  // The monitors of the display in root-window coordinates, the primary first; the whole root
+  // window when the server reports no monitors. Empty without a display.
+  static QList<QRect> RootMonitors(_XDisplay* display);
+
+private:
+  std::unique_ptr<X11Connection> connection_;
+};
