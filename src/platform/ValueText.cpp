@@ -1,7 +1,6 @@
 #include "platform/ValueText.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -27,8 +26,11 @@ double parsePrefix(const QByteArray& text) {
     while (q < end && *q >= '0' && *q <= '9') { exponent += *q++; expDigits = true; }
     if (expDigits) number += exponent;
   }
-  const double value = std::strtod(number.constData(), nullptr);
-  return std::isfinite(value) ? value : 0;
+  // Not strtod: the application sets the C library's locale from the user's, and a decimal comma
+  // there would cut "1.5" to 1. QByteArray reads the C locale always.
+  bool ok = false;
+  const double value = number.toDouble(&ok);
+  return ok && std::isfinite(value) ? value : 0;
 }
 }  // namespace
 

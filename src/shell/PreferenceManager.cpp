@@ -1,20 +1,283 @@
 #include "shell/PreferenceManager.h"
 
+#include "capture/GlobalCapture.h"
+#include "hotkeys/KeyCombo.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SpecialFolders.h"
+#include "platform/ValueText.h"
+#include "shell/App.h"
+#include "shell/LocalizedStrings.h"
+#include "shell/RunTools.h"
+#include "shell/VectorStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
+
+#include <exception>
+#include <memory>
+#include <vector>
 
 namespace PreferenceManager {
 namespace {
-QHash<QString, QVariant> prefs;
+struct Store {
+  std::vector<std::pair<QByteArray, QVariant>> entries;
+  // Folded key -> position in entries.
+  QHash<QByteArray, size_t> index;
+};
+std::unique_ptr<Store> prefbox;
+
+// Set when the file existed but could not be read: it must not be overwritten with the defaults
+// before it has been moved out of the way.
+QString unreadableFile;
+
+void log(const QString& text) { RunTools::DebugWrite(text); }
+
+// Only A-Z fold; other bytes (UTF-8 included) must match exactly.
+QByteArray fold(const QByteArray& key) {
+  QByteArray folded = key;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return folded;
+}
+
+Store& store() {
+  if (!prefbox) prefbox = std::make_unique<Store>();
+  return *prefbox;
+}
+
+void setBytesKey(const QByteArray& key, const QVariant& value) {
+  Store& s = store();
+  const QByteArray folded = fold(key);
+  const auto it = s.index.constFind(folded);
+  if (it != s.index.constEnd()) {
+    s.entries[*it] = {key, value};
+    return;
+  }
+  s.index.insert(folded, s.entries.size());
+  s.entries.emplace_back(key, value);
+}
+
+void replaceCombo(KeyCombo*& slot) {
+  KeyCombo* old = slot;
+  slot = new KeyCombo();
+  delete old;
+}
+
+// Moves an unreadable preferences file to the first free name beside it, so saving cannot
+// destroy what might still be recovered from it. False when it is still in the way.
+bool keepUnreadableFileAside(const QString& path) {
+  if (unreadableFile.isEmpty() || unreadableFile != path) return true;
+  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+    unreadableFile.clear();
+    return true;
+  }
+  QString aside = path + ".unreadable";
+  for (int i = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++i)
+    aside = QStringLiteral("%1.unreadable-%2").arg(path).arg(i);
+  if (!QDir().rename(path, aside)) {
+    log(QStringLiteral("The preferences file could not be read and could not be moved aside; not saving over it."));
+    return false;
+  }
+  log(QStringLiteral("The preferences file could not be read; kept as ") + QFileInfo(aside).fileName());
+  unreadableFile.clear();
+  return true;
+}
+
+// The defaults, in the order RestoreDefaultPrefs stores them.
+QList<QPair<QString, QVariant>> defaults() {
+  VectorStorage filetypes;
+  for (const char* text : {"prvw", "Preview", "emal", "Mail", "sfri", "Safari"}) filetypes.Append(QByteArray(text));
+  const QByteArray support = QFile::encodeName(App::SupportFolder());
+  return {
+      {QStringLiteral("filetypes"), filetypes.GetVString()},
+      {QStringLiteral("invokekey"), QByteArray(1, char(100))},         // F8
+      {QStringLiteral("screenshotkey"), QByteArray(1, char(98))},      // F7
+      {QStringLiteral("regionkey"), QByteArray(1, char(97))},          // F6
+      {QStringLiteral("objectkey"), QByteArray("\x61\x38", 2)},        // F6 with Shift
+      {QStringLiteral("ShowSplash"), true},
+      {QStringLiteral("showcursor"), true},
+      {QStringLiteral("watermarkPos"), 0},
+      {QStringLiteral("watermarkText"), QByteArray("<date>, <time>")},
+      {QStringLiteral("watermarkUsed"), false},
+      {QStringLiteral("theme"), QByteArray("Triangles")},
+      {QStringLiteral("sounds"), true},
+      {QStringLiteral("warndelete"), true},
+      {QStringLiteral("scratchfolder"), support},
+      {QStringLiteral("ImageCacheFolderLocation"), support},
+      {QStringLiteral("movieScalePreference"), 3},
+      {QStringLiteral("movieFollowMouse"), true},
+      {QStringLiteral("multisaveformat"), QByteArray("JPEG")},
+      {QStringLiteral("EnableDockClick"), true},
+      {QStringLiteral("FadeDelay"), 5},
+      {QStringLiteral("dimscreen"), true},
+      {QStringLiteral("PPFunction"), 1},
+      {QStringLiteral("PPAddToCache"), true},
+      {QStringLiteral("PPCopyToClipboard"), false},
+      {QStringLiteral("ShowingPrefTab"), 0},
+      {QStringLiteral("printsettings"), QByteArray("")},
+      // The rectangle at (0, 0) of size 800 x 590 in its serial form.
+      {QStringLiteral("lastselrect"), QByteArray("\x00\x00\x00\x00\x03\x20\x02\x4E", 8)},
+      {QStringLiteral("exportFormat"), QByteArray("NONE")},
+      {QStringLiteral("exportQuality"), 900},
+  };
+}
+
+void readFile() {
+  log(QStringLiteral("Finding Preferences Item"));
+  const QString path = PrefFile();
+  if (path.isEmpty()) {
+    log(QStringLiteral("Preferences Item is nil, aborting."));
+    return;
+  }
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return;
+  log(QStringLiteral("Reading Preferences File"));
+  QFile file(path);
+  QByteArray content;
+  bool ok = !info.isDir() && file.open(QIODevice::ReadOnly);
+  if (ok) {
+    content = file.readAll();
+    ok = file.error() == QFileDevice::NoError;
+    file.close();
+  }
+  if (!ok) {
+    log(QStringLiteral("Error reading prefs file, aborting."));
+    unreadableFile = path;
+    return;
+  }
+  VectorStorage list;
+  list.SetVString(content);
+  log(QStringLiteral("Parsing Preferences"));
+  // Pairs while both members exist; the empty element of the line end is left over.
+  for (int32_t i = 0; i <= list.Length() - 1; i += 2)
+    setBytesKey(list.Elements.at(i).toByteArray(), list.Elements.at(i + 1).toByteArray());
+}
+}  // namespace
+
+QString PrefFile() {
+  const QString folder = SpecialFolders::Preferences();
+  if (folder.isEmpty()) return QString();
+  return folder + QStringLiteral("/Vellicor Prefs");
+}
+
+void RestoreDefaultPrefs() {
+  log(QStringLiteral("Setting Default Preferences"));
+  for (const auto& entry : defaults()) SetPref(entry.first, entry.second);
+  log(QStringLiteral("Done Setting Default Preferences"));
 }
 
 void LoadPrefs() {
-  prefs.insert(QStringLiteral("showsplash"), false);
-  prefs.insert(QStringLiteral("enabledockclick"), true);
+  try {
+    log(QStringLiteral("NewLoadPrefs()"));
+    if (!prefbox) {
+      log(QStringLiteral("Allocating Preferences Dictionary."));
+      store();
+    }
+    RestoreDefaultPrefs();
+    readFile();
+  } catch (const std::exception&) {
+    log(QStringLiteral("nilObjectException ocurred while loading preferences."));
+    MessageBoxes::Show(LocalizedStrings::kInitializationError());
+  }
+  InitPrefs();
 }
 
-void SavePrefs() {}
+void InitPrefs() {
+  try {
+    log(QStringLiteral("Finalizing Preferences"));
+    replaceCombo(GlobalCapture::key_objects);
+    replaceCombo(GlobalCapture::key_captureRegion);
+    replaceCombo(GlobalCapture::key_invoke);
+    replaceCombo(GlobalCapture::key_screenshot);
+    GlobalCapture::key_objects->LoadString(ValueText::ToText(GetPref(QStringLiteral("objectkey"))));
+    GlobalCapture::key_invoke->LoadString(ValueText::ToText(GetPref(QStringLiteral("invokekey"))));
+    GlobalCapture::key_screenshot->LoadString(ValueText::ToText(GetPref(QStringLiteral("screenshotkey"))));
+    GlobalCapture::key_captureRegion->LoadString(ValueText::ToText(GetPref(QStringLiteral("regionkey"))));
+    log(QStringLiteral("Done Finalizing Preferences"));
+  } catch (const std::exception&) {
+    MessageBoxes::Show(LocalizedStrings::kInitializationError());
+    log(QStringLiteral("nilobject exception initializing preferences"));
+  }
+}
 
-QVariant GetPref(const QString& key) { return prefs.value(key.toLower()); }
+bool SavePrefs() {
+  if (!prefbox) {
+    log(QStringLiteral("Attempted to save empty preferences dictionary."));
+    store();
+  }
+  // Before LoadPrefs the store holds no file content; writing it would lose the user's settings.
+  if (!GlobalCapture::key_invoke) {
+    log(QStringLiteral("save called too soon."));
+    return false;
+  }
+  SetPref(QStringLiteral("invokekey"), GlobalCapture::key_invoke->SaveString());
+  if (GlobalCapture::key_captureRegion)
+    SetPref(QStringLiteral("regionkey"), GlobalCapture::key_captureRegion->SaveString());
+  if (GlobalCapture::key_screenshot)
+    SetPref(QStringLiteral("screenshotkey"), GlobalCapture::key_screenshot->SaveString());
+  if (GlobalCapture::key_objects) SetPref(QStringLiteral("objectkey"), GlobalCapture::key_objects->SaveString());
 
-void SetPref(const QString& key, const QVariant& value) { prefs.insert(key.toLower(), value); }
+  VectorStorage list;
+  for (const auto& [key, value] : store().entries) {
+    const QByteArray text = ValueText::ToText(value);
+    // The list would leave out the long member alone and pair every later key with the wrong
+    // value; the whole pair goes instead.
+    if (key.size() > VectorStorage::kMaxElementBytes || text.size() > VectorStorage::kMaxElementBytes) {
+      log(QStringLiteral("Preference too long to store, left out: ") + QString::fromUtf8(key.left(80)));
+      continue;
+    }
+    list.Append(key);
+    list.Append(text);
+  }
+
+  const QString path = PrefFile();
+  if (path.isEmpty()) {
+    log(QStringLiteral("Prefs Folderitem to Save = nil"));
+    return false;
+  }
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (!keepUnreadableFileAside(path)) return false;
+  // Written beside the file and renamed over it, so a failed or interrupted save leaves the
+  // previous file whole.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    log(QStringLiteral("Couldn't write preferences file."));
+    return false;
+  }
+  const QByteArray content = list.GetVString() + '\n';
+  if (file.write(content) != content.size() || !file.commit()) {
+    log(QStringLiteral("Couldn't write preferences file."));
+    return false;
+  }
+  return true;
+}
+
+QVariant GetPref(const QString& key) {
+  Store& s = store();
+  const auto it = s.index.constFind(fold(key.toUtf8()));
+  if (it != s.index.constEnd()) return s.entries[*it].second;
+  log(QStringLiteral("No such prefkey: ") + key);
+  return QVariant(QByteArray(""));
+}
+
+void SetPref(const QString& key, const QVariant& value) { setBytesKey(key.toUtf8(), value); }
+
+QList<QPair<QByteArray, QVariant>> Entries() {
+  QList<QPair<QByteArray, QVariant>> out;
+  for (const auto& [key, value] : store().entries) out.append({key, value});
+  return out;
+}
+
+void Reset() {
+  prefbox.reset();
+  unreadableFile.clear();
+  for (KeyCombo** slot : {&GlobalCapture::key_invoke, &GlobalCapture::key_screenshot,
+                          &GlobalCapture::key_captureRegion, &GlobalCapture::key_objects}) {
+    delete *slot;
+    *slot = nullptr;
+  }
+}
 }  // namespace PreferenceManager

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 // Values outside 16 bits are clamped rather than wrapped, so a stored rectangle stays on the
@@ -19,6 +20,10 @@ int32_t get16(const QByteArray& in, int offset) {
 }
 
 bool near(int32_t a, int32_t b) { return std::abs(int64_t(a) - b) < 6; }
+
+// The absolute value of the most negative integer does not fit; it stays as it is, as it would
+// on the platform's wrapping integers.
+int32_t abs32(int32_t v) { return v == std::numeric_limits<int32_t>::min() ? v : std::abs(v); }
 }  // namespace
 
 void Rect::SetRect(int32_t l, int32_t t, int32_t w, int32_t h) {
@@ -36,14 +41,14 @@ bool Rect::ContainsPoint(int32_t x, int32_t y) const {
 
 int32_t Rect::AbsLeft() const { return qMin(left, right()); }
 int32_t Rect::AbsTop() const { return qMin(top, bottom()); }
-int32_t Rect::AbsRight() const { return std::abs(qMax(left, right())); }
-int32_t Rect::AbsBottom() const { return std::abs(qMax(top, bottom())); }
-int32_t Rect::AbsWidth() const { return std::abs(width); }
-int32_t Rect::AbsHeight() const { return std::abs(height); }
+int32_t Rect::AbsRight() const { return abs32(qMax(left, right())); }
+int32_t Rect::AbsBottom() const { return abs32(qMax(top, bottom())); }
+int32_t Rect::AbsWidth() const { return abs32(width); }
+int32_t Rect::AbsHeight() const { return abs32(height); }
 
 void Rect::Resize(int32_t dw, int32_t dh) {
-  width += dw;
-  height += dh;
+  width = int32_t(uint32_t(width) + uint32_t(dw));
+  height = int32_t(uint32_t(height) + uint32_t(dh));
 }
 
 int32_t Rect::GetSelPointIndex(int32_t x, int32_t y) const {
@@ -74,7 +79,11 @@ QByteArray Rect::MacRect() const {
 }
 
 void Rect::Apply(const QVariant& target) const {
-  QWidget* control = target.canConvert<QWidget*>() ? target.value<QWidget*>() : nullptr;
+  // Any QObject pointer type may arrive; only a widget (a control with a rectangle) is placed.
+  QObject* object = target.metaType().flags().testFlag(QMetaType::PointerToQObject)
+                        ? qvariant_cast<QObject*>(target)
+                        : nullptr;
+  QWidget* control = qobject_cast<QWidget*>(object);
   if (!control) {
     RunTools::DebugWrite(QStringLiteral("not a rect control"));
     return;

@@ -9,10 +9,13 @@ public:
   Rect() = default;
   Rect(int32_t l, int32_t t, int32_t w, int32_t h) : left(l), top(t), width(w), height(h) {}
 
-  int32_t right() const { return left + width; }
-  int32_t bottom() const { return top + height; }
+  // Edges wrap like the 32-bit platform integers instead of overflowing (undefined in C++).
+  int32_t right() const { return int32_t(uint32_t(left) + uint32_t(width)); }
+  int32_t bottom() const { return int32_t(uint32_t(top) + uint32_t(height)); }
   void SetRect(int32_t l, int32_t t, int32_t w, int32_t h);
-  void Move(int32_t dx, int32_t dy) { SetRect(left + dx, top + dy, width, height); }
+  void Move(int32_t dx, int32_t dy) {
+    SetRect(int32_t(uint32_t(left) + uint32_t(dx)), int32_t(uint32_t(top) + uint32_t(dy)), width, height);
+  }
   // Strict inside test on the raw edges: a point on an edge is outside.
   bool ContainsPoint(int32_t x, int32_t y) const;
   int32_t AbsBottom() const;

@@ -1,0 +1,45 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// One hot-key combination: the Mac virtual key codes that must be held together, modifiers
+// included as codes (55 Command, 56 Shift, 58 Option, 59 Control). The keyboard is read
+// through Keyboard::Current() at the moment of each test.
+class KeyCombo {
+public:
+  static constexpr int32_t kCommand = 55;
+  static constexpr int32_t kShift = 56;
+  static constexpr int32_t kCapsLock = 57;
+  static constexpr int32_t kOption = 58;
+  static constexpr int32_t kControl = 59;
+
+  // Appends code; Caps Lock (57) is ignored. Duplicates are not prevented.
+  void AddKey(int32_t code);
+  // The display text, e.g. "Shift-F6": modifier words first (Shift, Control, Option, Command),
+  // then the names of the other keys joined by "-".
+  QString GetString() const;
+  // Whether every listed key is held now and the four modifiers match exactly. Never true when empty.
+  bool IsBeingPressed() const;
+  void Reset() { keys.clear(); }
+  // Appends one code per byte of s (0..255); the list is not emptied first.
+  void LoadString(const QByteArray& s);
+  // One byte per code, in list order. A code outside 0..255 has no stored form and is left out
+  // with a log line.
+  QByteArray SaveString() const;
+  // The key's English name, or the empty text for a code without one.
+  static QString EnglishEquiv(int32_t code);
+  // Replaces the list with the held keys that have a name, in ascending code order.
+  void CopyCurrentKeyState();
+  bool IsEmpty() const { return keys.empty(); }
+  bool RequiresShift() const;
+  bool RequiresControl() const;
+  bool RequiresOption() const;
+  bool RequiresCommand() const;
+
+  std::vector<int32_t> keys;
+
+private:
+  bool contains(int32_t code) const;
+};

@@ -1,0 +1,60 @@
+#include "platform/ValueText.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+
+TEST(ValueText, StoredTextReadsAsNumbersAndTruthValues) {
+  struct Case {
+    QByteArray text;
+    int32_t integer;
+    double real;
+    bool truth;
+  };
+  const Case cases[] = {
+      {"", 0, 0, false},          {"5", 5, 5, true},          {"  -12px", -12, -12, true},
+      {"True", 0, 0, true},       {"tRUE", 0, 0, true},       {"False", 0, 0, false},
+      {"0", 0, 0, false},         {"1.5", 1, 1.5, true},      {"-1.9", -1, -1.9, true},
+      {".", 0, 0, false},         {"-", 0, 0, false},         {"abc", 0, 0, false},
+      {"1e3", 1000, 1000, true},  {"2e", 2, 2, true},         {"1e999", 0, 0, false},
+      {"99999999999", std::numeric_limits<int32_t>::max(), 99999999999.0, true},
+      {QByteArray("7\x00" "9", 3), 7, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toHex().constData());
+    EXPECT_EQ(ValueText::ToInt(QVariant(c.text)), c.integer);
+    EXPECT_DOUBLE_EQ(ValueText::ToDouble(QVariant(c.text)), c.real);
+    EXPECT_EQ(ValueText::ToBool(QVariant(c.text)), c.truth);
+  }
+}
+
+TEST(ValueText, ValuesWrittenAsTextReadBackEqual) {
+  for (const QVariant& v : {QVariant(true), QVariant(false), QVariant(0), QVariant(-32768), QVariant(900),
+                            QVariant(std::numeric_limits<int32_t>::min()), QVariant(0.1), QVariant(-2.5e-7)}) {
+    const QVariant text(ValueText::ToText(v));
+    switch (v.typeId()) {
+      case QMetaType::Bool: EXPECT_EQ(ValueText::ToBool(text), v.toBool()); break;
+      case QMetaType::Int: EXPECT_EQ(ValueText::ToInt(text), v.toInt()); break;
+      default: EXPECT_EQ(ValueText::ToDouble(text), v.toDouble()) << text.toByteArray().constData(); break;
+    }
+  }
+  EXPECT_EQ(ValueText::ToText(true), "True");
+  EXPECT_EQ(ValueText::ToText(5), "5");
+}
+
+TEST(ValueText, DecimalPointDoesNotFollowTheUsersLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  // Any locale with a decimal comma that this machine has; without one there is nothing to show.
+  bool switched = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') {
+      switched = true;
+      break;
+    }
+  EXPECT_DOUBLE_EQ(ValueText::ToDouble(QVariant(QByteArray("1.5"))), 1.5);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
+}

@@ -1,0 +1,281 @@
+#include "shell/PreferenceManager.h"
+
+#include "LogCapture.h"
+#include "capture/GlobalCapture.h"
+#include "hotkeys/KeyCombo.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ValueText.h"
+#include "shell/VectorStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString& path, const QByteArray& content) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+
+QByteArray pairs(std::initializer_list<QByteArray> elements) {
+  VectorStorage v;
+  for (const QByteArray& e : elements) v.Append(e);
+  return v.GetVString();
+}
+
+std::vector<int32_t> codes(const KeyCombo* combo) { return combo ? combo->keys : std::vector<int32_t>{-1}; }
+
+class Preferences : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreferenceManager::Reset();
+    MessageBoxes::SetHandler([this](const QString& text) { boxes << text; });
+  }
+  void TearDown() override {
+    PreferenceManager::Reset();
+    MessageBoxes::SetHandler({});
+  }
+  QString file() const { return xdg.config() + "/Vellicor Prefs"; }
+  void expectDefaultHotKeys() {
+    EXPECT_EQ(codes(GlobalCapture::key_invoke), std::vector<int32_t>{100});
+    EXPECT_EQ(codes(GlobalCapture::key_screenshot), std::vector<int32_t>{98});
+    EXPECT_EQ(codes(GlobalCapture::key_captureRegion), std::vector<int32_t>{97});
+    EXPECT_EQ(codes(GlobalCapture::key_objects), (std::vector<int32_t>{97, 56}));
+  }
+
+  TempXdg xdg;
+  LogCapture log{xdg};
+  QStringList boxes;
+};
+}  // namespace
+
+TEST_F(Preferences, FirstRunHasEveryDefault) {
+  PreferenceManager::LoadPrefs();
+  using PreferenceManager::GetPref;
+  EXPECT_EQ(GetPref("FadeDelay"), QVariant(5));
+  EXPECT_EQ(GetPref("ShowSplash"), QVariant(true));
+  EXPECT_EQ(GetPref("watermarkpos"), QVariant(0));
+  EXPECT_EQ(GetPref("watermarkText").toByteArray(), "<date>, <time>");
+  EXPECT_EQ(GetPref("theme").toByteArray(), "Triangles");
+  EXPECT_EQ(GetPref("exportQuality"), QVariant(900));
+  EXPECT_EQ(GetPref("PPCopyToClipboard"), QVariant(false));
+  EXPECT_EQ(GetPref("lastselrect").toByteArray().toHex(), "000000000320024e");
+  EXPECT_EQ(GetPref("printsettings").toByteArray(), "");
+  EXPECT_EQ(QFile::decodeName(GetPref("scratchfolder").toByteArray()), xdg.supportFolder());
+  EXPECT_EQ(GetPref("ImageCacheFolderLocation"), GetPref("scratchfolder"));
+  VectorStorage filetypes;
+  filetypes.SetVString(GetPref("filetypes").toByteArray());
+  EXPECT_EQ(filetypes.Length(), 5);
+  EXPECT_EQ(PreferenceManager::Entries().size(), 29);
+  expectDefaultHotKeys();
+  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(file()));
+  for (const char* line : {"NewLoadPrefs()", "Allocating Preferences Dictionary.", "Setting Default Preferences",
+                           "Done Setting Default Preferences", "Finding Preferences Item", "Finalizing Preferences",
+                           "Done Finalizing Preferences"})
+    EXPECT_EQ(log.count(line), 1) << line;
+}
+
+TEST_F(Preferences, MissingKeyReadsEmptyAndIsLoggedOnce) {
+  PreferenceManager::LoadPrefs();
+  const QVariant value = PreferenceManager::GetPref("currentScreen");
+  EXPECT_EQ(value.toByteArray(), "");
+  EXPECT_EQ(ValueText::ToInt(value), 0);
+  EXPECT_FALSE(ValueText::ToBool(value));
+  EXPECT_EQ(log.count("No such prefkey: currentScreen"), 1);
+  // Works before loading as well.
+  PreferenceManager::Reset();
+  EXPECT_EQ(PreferenceManager::GetPref("dockicon").toByteArray(), "");
+}
+
+TEST_F(Preferences, KeysIgnoreLetterCase) {
+  PreferenceManager::LoadPrefs();
+  PreferenceManager::SetPref("watermarkpos", 2);
+  EXPECT_EQ(PreferenceManager::GetPref("watermarkPos"), QVariant(2));
+  PreferenceManager::SetPref("MovieFollowMouse", false);
+  EXPECT_EQ(PreferenceManager::GetPref("movieFollowMouse"), QVariant(false));
+  int matching = 0;
+  for (const auto& [key, value] : PreferenceManager::Entries())
+    if (key.toLower() == "watermarkpos" || key.toLower() == "moviefollowmouse") ++matching;
+  EXPECT_EQ(matching, 2);
+  EXPECT_EQ(log.count("No such prefkey: watermarkPos"), 0);
+}
+
+TEST_F(Preferences, SaveAndLoadRoundTrip) {
+  PreferenceManager::LoadPrefs();
+  PreferenceManager::SetPref("dockicon", true);
+  // Raw bytes in key and value, and a combination holding code 0 (the A key), must survive as bytes.
+  PreferenceManager::SetPref(QString::fromLatin1("x"), QByteArray("\xff\xfe\x00\r\n", 5));
+  GlobalCapture::key_invoke->Reset();
+  GlobalCapture::key_invoke->AddKey(56);
+  GlobalCapture::key_invoke->AddKey(0);
+  ASSERT_TRUE(PreferenceManager::SavePrefs());
+
+  const QByteArray saved = readAll(file());
+  ASSERT_TRUE(saved.endsWith('\n'));
+  VectorStorage list;
+  list.SetVString(saved);
+  EXPECT_EQ(list.Length() % 2, 0) << "key/value pairs plus the empty element of the line end";
+  EXPECT_EQ(list.Elements.last().toByteArray(), "");
+  EXPECT_EQ(QDir(xdg.config()).entryList(QDir::Files), QStringList{"Vellicor Prefs"});
+
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  using PreferenceManager::GetPref;
+  EXPECT_EQ(GetPref("FadeDelay").toByteArray(), "5");
+  EXPECT_EQ(ValueText::ToInt(GetPref("FadeDelay")), 5);
+  EXPECT_EQ(ValueText::ToBool(GetPref("ShowSplash")), true);
+  EXPECT_EQ(ValueText::ToBool(GetPref("PPCopyToClipboard")), false);
+  EXPECT_EQ(ValueText::ToBool(GetPref("dockicon")), true);
+  EXPECT_EQ(GetPref("x").toByteArray(), QByteArray("\xff\xfe\x00\r\n", 5));
+  EXPECT_EQ(GetPref("invokekey").toByteArray(), QByteArray("\x38\x00", 2));
+  EXPECT_EQ(codes(GlobalCapture::key_invoke), (std::vector<int32_t>{56, 0}));
+  EXPECT_EQ(GlobalCapture::key_invoke->GetString(), "Shift-A");
+
+  // Saving again writes the same bytes: nothing drifts from load to load.
+  ASSERT_TRUE(PreferenceManager::SavePrefs());
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  ASSERT_TRUE(PreferenceManager::SavePrefs());
+  VectorStorage again;
+  again.SetVString(readAll(file()));
+  QMap<QByteArray, QByteArray> first, second;
+  for (int i = 0; i + 1 <= list.Length(); i += 2) first[list.Elements[i].toByteArray()] = list.Elements[i + 1].toByteArray();
+  for (int i = 0; i + 1 <= again.Length(); i += 2) second[again.Elements[i].toByteArray()] = again.Elements[i + 1].toByteArray();
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(Preferences, FileContentOverlaysTheDefaults) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+    QByteArray fadeDelay;  // empty: the default integer 5 stands
+  };
+  const Case cases[] = {
+      {"one pair and a line end", QByteArray::fromHex("0009") + "FadeDelay" + QByteArray::fromHex("0001") + "7\n", "7"},
+      {"key in another case", pairs({"FADEDELAY", "8"}), "8"},
+      {"last pair wins", pairs({"FadeDelay", "1", "fadedelay", "2"}), "2"},
+      {"empty file", QByteArray(), ""},
+      {"key without its value", pairs({"FadeDelay"}), ""},
+      // A last record cut short is a lone key: ignored, the complete pair before it used.
+      {"damaged tail", pairs({"FadeDelay", "3"}) + QByteArray::fromHex("0005") + "the", "3"},
+      {"line end after a lone key gives it the empty text", pairs({"theme"}) + "\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreferenceManager::Reset();
+    writeAll(file(), c.content);
+    PreferenceManager::LoadPrefs();
+    const QVariant fade = PreferenceManager::GetPref("FadeDelay");
+    if (c.fadeDelay.isEmpty()) {
+      EXPECT_EQ(fade, QVariant(5));
+    } else {
+      EXPECT_EQ(fade.toByteArray(), c.fadeDelay);
+      EXPECT_EQ(ValueText::ToInt(fade), c.fadeDelay.toInt());
+    }
+    EXPECT_EQ(PreferenceManager::GetPref("theme").toByteArray(),
+              QByteArray(c.content.endsWith("\r\n") ? "" : "Triangles"));
+    EXPECT_EQ(PreferenceManager::GetPref("ShowSplash"), QVariant(true));
+    expectDefaultHotKeys();
+  }
+}
+
+TEST_F(Preferences, UnknownKeysAreKeptAndRestoringDefaultsKeepsThem) {
+  // A key in no particular encoding must come back with the same bytes.
+  const QByteArray latin1Key("\xe9t\xe9");
+  writeAll(file(), pairs({"someday", "maybe", "movieregion", QByteArray::fromHex("0001000200030004"), "FadeDelay",
+                          "9", latin1Key, QByteArray("\x00\x01", 2)}));
+  PreferenceManager::LoadPrefs();
+  PreferenceManager::SetPref("dockicon", false);
+  PreferenceManager::RestoreDefaultPrefs();
+  EXPECT_EQ(PreferenceManager::GetPref("FadeDelay"), QVariant(5));
+  EXPECT_EQ(PreferenceManager::GetPref("someday").toByteArray(), "maybe");
+  EXPECT_EQ(PreferenceManager::GetPref("movieregion").toByteArray().toHex(), "0001000200030004");
+  EXPECT_EQ(PreferenceManager::GetPref("dockicon"), QVariant(false));
+
+  ASSERT_TRUE(PreferenceManager::SavePrefs());
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  EXPECT_EQ(PreferenceManager::GetPref("SOMEDAY").toByteArray(), "maybe");
+  bool found = false;
+  for (const auto& [key, value] : PreferenceManager::Entries())
+    if (key == latin1Key) found = value.toByteArray() == QByteArray("\x00\x01", 2);
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Preferences, HotKeysChangedInPlaceAreSaved) {
+  PreferenceManager::LoadPrefs();
+  GlobalCapture::key_invoke->Reset();
+  GlobalCapture::key_invoke->AddKey(55);
+  GlobalCapture::key_invoke->AddKey(101);
+  GlobalCapture::key_objects->Reset();
+  ASSERT_TRUE(PreferenceManager::SavePrefs());
+  EXPECT_EQ(PreferenceManager::GetPref("invokekey").toByteArray(), QByteArray("\x37\x65"));
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  EXPECT_EQ(codes(GlobalCapture::key_invoke), (std::vector<int32_t>{55, 101}));
+  EXPECT_TRUE(GlobalCapture::key_objects->IsEmpty());
+  EXPECT_EQ(codes(GlobalCapture::key_screenshot), std::vector<int32_t>{98});
+}
+
+TEST_F(Preferences, SaveBeforeLoadLeavesTheFileUntouched) {
+  const QByteArray before = pairs({"FadeDelay", "7", "x", QByteArray("\x00", 1)}) + "\n";
+  writeAll(file(), before);
+  EXPECT_FALSE(PreferenceManager::SavePrefs());
+  EXPECT_EQ(readAll(file()), before);
+  EXPECT_EQ(log.count("save called too soon."), 1);
+  EXPECT_EQ(log.count("Attempted to save empty preferences dictionary."), 1);
+}
+
+TEST_F(Preferences, SaveReplacesTheFileInsteadOfWritingIntoIt) {
+  writeAll(file(), pairs({"FadeDelay", "7"}));
+  // A second name for the old file: written in place, it would change too.
+  ASSERT_EQ(::link(QFile::encodeName(file()).constData(), QFile::encodeName(xdg.root() + "/old").constData()), 0);
+  PreferenceManager::LoadPrefs();
+  PreferenceManager::SetPref("FadeDelay", 3);
+  ASSERT_TRUE(PreferenceManager::SavePrefs());
+  EXPECT_EQ(readAll(xdg.root() + "/old"), pairs({"FadeDelay", "7"}));
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  EXPECT_EQ(PreferenceManager::GetPref("FadeDelay").toByteArray(), "3");
+}
+
+TEST_F(Preferences, AFailedWriteIsReportedAndLogged) {
+  // The preferences folder is a file, so nothing can be written under it.
+  const QString blocked = xdg.root() + "/blocked";
+  writeAll(blocked, "not a folder");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked));
+  PreferenceManager::LoadPrefs();
+  expectDefaultHotKeys();
+  EXPECT_FALSE(PreferenceManager::SavePrefs());
+  EXPECT_EQ(log.count("Couldn't write preferences file."), 1);
+  EXPECT_EQ(readAll(blocked), "not a folder");
+}
+
+TEST_F(Preferences, AnUnreadableFileIsKeptAsideBeforeDefaultsAreSaved) {
+  // A folder in the file's place cannot be read as a file.
+  ASSERT_TRUE(QDir().mkpath(file()));
+  writeAll(file() + "/inside", "keep me");
+  PreferenceManager::LoadPrefs();
+  EXPECT_EQ(log.count("Error reading prefs file, aborting."), 1);
+  expectDefaultHotKeys();
+  EXPECT_EQ(PreferenceManager::GetPref("FadeDelay"), QVariant(5));
+
+  ASSERT_TRUE(PreferenceManager::SavePrefs());
+  EXPECT_EQ(readAll(file() + ".unreadable/inside"), "keep me");
+  EXPECT_EQ(log.count("The preferences file could not be read; kept as Vellicor Prefs.unreadable"), 1);
+  ASSERT_TRUE(QFileInfo(file()).isFile());
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  EXPECT_EQ(ValueText::ToInt(PreferenceManager::GetPref("FadeDelay")), 5);
+  EXPECT_EQ(log.count("Error reading prefs file, aborting."), 1);
+}
