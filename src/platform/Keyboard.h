@@ -13,7 +13,8 @@ public:
   virtual bool AsyncCommandKey() = 0;
   // Marks the start of one hot-key poll. Until the next call, a key that went down since the
   // previous call reads as held even when it was released again in between, so a tap shorter
-  // than the poll period is not missed.
+  // than the poll period is not missed. Read the keys right after the call: such reports end
+  // after a short while when no next call comes.
   virtual void BeginPoll() {}
 
   static Keyboard& Current();

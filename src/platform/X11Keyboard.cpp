@@ -15,6 +15,10 @@ constexpr int kShift = 56, kRightShift = 60;
 constexpr int kControl = 59, kRightControl = 62;
 constexpr int kOption = 58, kRightOption = 61;
 constexpr int kCommand = 55, kRightCommand = 54;
+// A poll reads its keys right after BeginPoll. Its reports of taps end after this long even
+// without a next poll, so they do not linger while nobody polls (the hot-key timer is off while
+// the preferences window captures a key combination).
+constexpr qint64 kReportLifetimeMs = 250;
 }  // namespace
 
 X11Keyboard::X11Keyboard(const QByteArray& displayName)
@@ -118,6 +122,7 @@ void X11Keyboard::BeginPoll() {
   ReadEvents();
   reported_ = wentDown_;
   wentDown_.reset();
+  sincePoll_.start();
 }
 
 bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
@@ -125,6 +130,7 @@ bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   // Keeps the event queue short even when nobody polls (the hot-key timer is off while the
   // preferences window is open); presses read here still count for the next poll.
   ReadEvents();
+  if (reported_.any() && sincePoll_.elapsed() > kReportLifetimeMs) reported_.reset();
   char keys[32] = {};
   XQueryKeymap(connection_->display(), keys);
   for (int mac : macCodes) {

@@ -2,6 +2,7 @@
 #include "platform/Keyboard.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <array>
 #include <bitset>
@@ -12,8 +13,8 @@ class X11Connection;
 
 // The keyboard of an X server, on a connection of its own so it works without Qt's event loop.
 // Key states come from XQueryKeymap at the moment of the call. Raw key presses (XInput 2) are
-// read at each BeginPoll, so a tap between two polls is reported held until the next poll;
-// nothing is grabbed, other programs still get every key.
+// read at each BeginPoll, so a tap between two polls is reported held by the reads that follow
+// that poll; nothing is grabbed, other programs still get every key.
 class X11Keyboard : public Keyboard {
 public:
   // An empty name means $DISPLAY. Without a server every key reads as up.
@@ -46,4 +47,5 @@ private:
   // X key codes that went down since the last BeginPoll, and those reported until the next one.
   std::bitset<256> wentDown_;
   std::bitset<256> reported_;
+  QElapsedTimer sincePoll_;
 };

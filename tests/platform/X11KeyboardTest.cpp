@@ -85,6 +85,17 @@ TEST_F(X11KeyboardTest, ShortTapIsSeenAtTheNextPollOnly) {
   EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
 }
 
+// Without a next poll (the hot-key timer is off while the preferences window is open) a reported
+// tap must not read as held for long.
+TEST_F(X11KeyboardTest, ReportedTapExpiresWithoutANextPoll) {
+  keyboard.BeginPoll();
+  client.Tap(XK_F6, 5);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  QThread::msleep(400);
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+}
+
 TEST_F(X11KeyboardTest, TapReadBetweenPollsStillCountsForTheNextPoll) {
   keyboard.BeginPoll();
   client.Tap(XK_F7, 5);
