@@ -1,6 +1,7 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "shell/App.h"
+#include "shell/FileTypes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   SingleInstance single(App::SupportFolder());
   if (!single.Claim()) return 0;
 
+  FileTypes::_Initialize();
   App app;
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::QuitRequested, &app, [&app](int) { app.Quit(); });
