@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+// One theme folder: its attributes from "themedata.txt" and its picture and mask.
+// The object is complete when the constructor returns; pictures are read afresh on each call.
+class ThemeData {
+public:
+  explicit ThemeData(const QString& folder);
+
+  // The attribute's text, or the empty text when the file does not name it.
+  QString GetAttribute(const QString& name) const;
+  void SetAttribute(const QString& name, const QString& value);
+  // Reads, parses and checks the attribute file; the constructor calls it.
+  void LoadThemeData(const QString& file);
+  // Stores every entry of the file's text, line breaks already removed.
+  void ParseThemeData(const QByteArray& text);
+
+  // The picture with the mask in its alpha (ARGB32); opaque without a mask, null without a picture.
+  QImage ThemeScene() const;
+  QString Name() const;
+  QString Description() const;
+  QString Copyright() const;
+  // The theme folder given to the constructor.
+  QString GetFolderitem() const;
+  // The grey mask picture; null when the theme has none or it cannot be read.
+  QImage LoadMask() const;
+  // The theme picture; null when it cannot be read.
+  QImage LoadImage() const;
+
+  // True when the attribute file was read, the system is new enough and the picture is there.
+  bool Valid() const { return valid_; }
+
+  // Where a picture attribute points: a file directly in the theme folder, or empty when the
+  // value is empty or reaches anywhere else.
+  QString PicturePath(const QString& attribute) const;
+
+private:
+  bool checkPictures();
+
+  QHash<QString, QString> attributes_;
+  QString themeFolder_;
+  bool valid_ = false;
+};
