@@ -1,0 +1,53 @@
+// The preferences loader reads "Vellicor Prefs" as it finds it. Whatever it loads must save and
+// load again to the same store.
+#include "shell/PreferenceManager.h"
+
+#include "capture/GlobalCapture.h"
+#include "hotkeys/KeyCombo.h"
+#include "platform/ValueText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+QTemporaryDir* folder = nullptr;
+
+QMap<QByteArray, QByteArray> storeAsText() {
+  QMap<QByteArray, QByteArray> out;
+  for (const auto& [key, value] : PreferenceManager::Entries()) out.insert(key.toLower(), ValueText::ToText(value));
+  return out;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Every save syncs the file to disk; in memory that costs nothing and the fuzzer runs far faster.
+  const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+  folder = new QTemporaryDir(shm ? QStringLiteral("/dev/shm/vellicor-fuzz-XXXXXX") : QString());
+  qputenv("XDG_CONFIG_HOME", folder->path().toUtf8());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QString path = folder->path() + "/Vellicor Prefs";
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+  }
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  if (!GlobalCapture::key_invoke || !GlobalCapture::key_screenshot || !GlobalCapture::key_captureRegion ||
+      !GlobalCapture::key_objects)
+    abort();
+  const QMap<QByteArray, QByteArray> loaded = storeAsText();
+  if (!PreferenceManager::SavePrefs()) abort();
+
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  if (storeAsText() != loaded) abort();
+  return 0;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into
+# build-fuzz and runs each for SECONDS seconds, all at once. Fails when any target finds a crash.
+# Usage: scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+build="$root/build-fuzz"
+targets=(fuzz_vectorstorage fuzz_rect fuzz_keycombo fuzz_prefs)
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; echo "fuzz.sh: configuring the fuzz targets failed" >&2; exit 1; }
+  rm -f "$build.configure.log"
+fi
+cmake --build "$build" -j "$(nproc)" >/dev/null || { cmake --build "$build" -j1; exit 1; }
+
+mkdir -p "$build/artifacts"
+pids=()
+for t in "${targets[@]}"; do
+  # New inputs go to the build folder; the checked-in seeds are only read.
+  mkdir -p "$build/corpus/$t"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/$t-" "$build/corpus/$t" "$root/fuzz/seeds/$t" \
+    >"$build/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  if wait "${pids[$i]}"; then
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$' || echo '?')"
+    cov="$(grep -o 'cov: [0-9]*' "$build/$t.log" | tail -n1 || true)"
+    echo "fuzz: $t ok, $runs runs in ${seconds}s, $cov"
+  else
+    failed=1
+    echo "================================================================" >&2
+    echo "fuzz: $t FOUND A CRASH (log: $build/$t.log, input in $build/artifacts/)" >&2
+    grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$build/$t.log" | head -n 20 >&2 || true
+    echo "================================================================" >&2
+  fi
+done
+exit "$failed"
