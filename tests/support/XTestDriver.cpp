@@ -1,0 +1,120 @@
+#include "support/XTestDriver.h"
+
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+void collect(Display* d, Window w, QStringList& names, const QString& wanted, QRect* found) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      const QString n = QString::fromUtf8(name);
+      names << n;
+      if (found && found->isNull() && n == wanted) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, children[i], root, 0, 0, &x, &y, &child);
+        *found = QRect(x, y, a.width, a.height);
+      }
+      XFree(name);
+    }
+    collect(d, children[i], names, wanted, found);
+  }
+  if (children) XFree(children);
+}
+}  // namespace
+
+XTestDriver::XTestDriver(const QString& display) { display_ = XOpenDisplay(display.toLocal8Bit().constData()); }
+
+XTestDriver::~XTestDriver() {
+  if (display_) XCloseDisplay(dpy(display_));
+}
+
+void XTestDriver::keyDown(const char* keysym) {
+  XTestFakeKeyEvent(dpy(display_), XKeysymToKeycode(dpy(display_), XStringToKeysym(keysym)), True, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void XTestDriver::keyUp(const char* keysym) {
+  XTestFakeKeyEvent(dpy(display_), XKeysymToKeycode(dpy(display_), XStringToKeysym(keysym)), False, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void XTestDriver::tap(const char* keysym, int holdMs) {
+  keyDown(keysym);
+  QThread::msleep(holdMs);
+  keyUp(keysym);
+}
+
+void XTestDriver::moveTo(int x, int y) {
+  XTestFakeMotionEvent(dpy(display_), -1, x, y, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void XTestDriver::buttonDown(int button) {
+  XTestFakeButtonEvent(dpy(display_), unsigned(button), True, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void XTestDriver::buttonUp(int button) {
+  XTestFakeButtonEvent(dpy(display_), unsigned(button), False, CurrentTime);
+  XFlush(dpy(display_));
+}
+
+void XTestDriver::click(int x, int y, int button) {
+  moveTo(x, y);
+  QThread::msleep(20);
+  buttonDown(button);
+  QThread::msleep(20);
+  buttonUp(button);
+}
+
+QImage XTestDriver::grabRoot(const QRect& rect) {
+  Display* d = dpy(display_);
+  const Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, root, &a);
+  const QRect r = rect.isNull() ? QRect(0, 0, a.width, a.height) : rect;
+  XImage* img = XGetImage(d, root, r.x(), r.y(), unsigned(r.width()), unsigned(r.height()), AllPlanes, ZPixmap);
+  if (!img) return QImage();
+  QImage out(r.size(), QImage::Format_RGB32);
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) out.setPixel(x, y, 0xFF000000u | (XGetPixel(img, x, y) & 0xFFFFFFu));
+  XDestroyImage(img);
+  return out;
+}
+
+QStringList XTestDriver::mappedWindowNames() {
+  QStringList names;
+  collect(dpy(display_), DefaultRootWindow(dpy(display_)), names, QString(), nullptr);
+  return names;
+}
+
+QRect XTestDriver::windowGeometry(const QString& name) {
+  QStringList names;
+  QRect found;
+  collect(dpy(display_), DefaultRootWindow(dpy(display_)), names, name, &found);
+  return found;
+}
+
+void XTestDriver::fillRoot(const QRect& rect, unsigned rgb) {
+  Display* d = dpy(display_);
+  const Window root = DefaultRootWindow(d);
+  GC gc = XCreateGC(d, root, 0, nullptr);
+  XSetForeground(d, gc, rgb);
+  XFillRectangle(d, root, gc, rect.x(), rect.y(), unsigned(rect.width()), unsigned(rect.height()));
+  XFreeGC(d, gc);
+  XSync(d, False);
+}
+
+void XTestDriver::sync() { XSync(dpy(display_), False); }

@@ -1,0 +1,38 @@
+#pragma once
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// Sends keys and clicks to an X server through XTest, and reads what it shows, for tests that
+// drive the real program.
+class XTestDriver {
+public:
+  explicit XTestDriver(const QString& display);
+  ~XTestDriver();
+  XTestDriver(const XTestDriver&) = delete;
+  XTestDriver& operator=(const XTestDriver&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  // Key by X key symbol name ("F7", "Shift_L", "Escape", "Return", "a").
+  void keyDown(const char* keysym);
+  void keyUp(const char* keysym);
+  // Press, hold for holdMs, release.
+  void tap(const char* keysym, int holdMs = 30);
+  void moveTo(int x, int y);
+  void buttonDown(int button = 1);
+  void buttonUp(int button = 1);
+  void click(int x, int y, int button = 1);
+  // The root window's pixels.
+  QImage grabRoot(const QRect& rect = QRect());
+  // Names (WM_NAME) of the mapped top-level windows.
+  QStringList mappedWindowNames();
+  // Geometry of the first mapped window whose name is name; empty when none.
+  QRect windowGeometry(const QString& name);
+  // Fills a rectangle of the root window with one colour (a known picture to grab).
+  void fillRoot(const QRect& rect, unsigned rgb);
+  void sync();
+
+private:
+  void* display_ = nullptr;
+};
