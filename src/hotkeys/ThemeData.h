@@ -33,11 +33,10 @@ public:
   // True when the attribute file was read, the system is new enough and the picture is there.
   bool Valid() const { return valid_; }
 
+private:
   // Where a picture attribute points: a file directly in the theme folder, or empty when the
   // value is empty or reaches anywhere else.
   QString PicturePath(const QString& attribute) const;
-
-private:
   bool checkPictures();
 
   QHash<QString, QString> attributes_;

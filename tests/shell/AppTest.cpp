@@ -1,3 +1,4 @@
+#include "hotkeys/Themes.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/Logger.h"
@@ -16,9 +17,12 @@ protected:
   void SetUp() override {
     xdg.applyToThisProcess();
     Logger::Reset();
+    // Start-up needs a theme; the test program has none beside it.
+    Themes::SetBundleThemesFolder(QStringLiteral(VELLICOR_SOURCE_DIR "/resources/Themes"));
     MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
   }
   void TearDown() override {
+    Themes::SetBundleThemesFolder(QString());
     MessageBoxes::SetHandler({});
     Logger::Reset();
   }

@@ -45,7 +45,6 @@ protected:
 }  // namespace
 
 TEST(ProjectPictures, CompiledInPicturesLoadOnceWithTheirMasks) {
-  ProjectPictures::SetLoader({});
   QImage* cover = ProjectPictures::vellicor_cover();
   ASSERT_NE(cover, nullptr);
   EXPECT_EQ(cover->size(), QSize(145, 147));
