@@ -1,4 +1,6 @@
 #pragma once
+#include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -21,6 +23,7 @@ extern KeyCombo* key_objects;
 extern QImage thecursor;
 extern QImage DarkMask;
 
+// Builds GlobalCache, thecursor and DarkMask.
 void InitGlobalCapture();
 // Drops the image cache; writes nothing.
 void ReleaseGlobalCache();
@@ -38,6 +41,14 @@ void PrintImage(const std::shared_ptr<FinalShot>& shot);
 void CopyToClipboard(const std::shared_ptr<FinalShot>& shot);
 void SendToClipboard(const QImage& picture);
 
-void AddWatermark(QPainter& g, int32_t width, int32_t height, const QString& text, int32_t position);
+// Stamps a framed, three-quarters opaque label of the text into the picture: position 0 top right,
+// 1 top left, 2 bottom right, 3 bottom left, 4 centred; any other places it above the picture.
+// "<date>" and "<time>" become the date's long forms when a valid date is given.
+void AddWatermark(QImage& picture, const QString& text, int32_t position, const QDateTime& date);
+// The font the watermark is measured and drawn in.
+QFont WatermarkFont();
+// Draws thecursor at its natural size with its top-left corner at (x, y). No painter draws nothing.
 void AddMouseMark(QPainter* g, int32_t x, int32_t y);
+// 64 x 64 black whose mask is mid-grey: drawn over a picture it darkens it by about half.
+QImage MakeDarkMask();
 }  // namespace GlobalCapture

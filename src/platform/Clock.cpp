@@ -13,6 +13,8 @@ int64_t Clock::Microseconds() const {
   return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+int64_t Clock::Seconds() const { return int64_t(::time(nullptr)); }
+
 int64_t Clock::Ticks() const { return Microseconds() * 60 / 1000000; }
 
 const Clock& Clock::Current() { return *current; }

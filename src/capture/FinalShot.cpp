@@ -1,0 +1,303 @@
+#include "capture/FinalShot.h"
+
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "capture/PicTools.h"
+#include "capture/RawPictureCache.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PictureFile.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Trash.h"
+#include "platform/ValueText.h"
+#include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
+#include "shell/VectorStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QTimeZone>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+const char kCaptureError[] =
+    "An error occured while taking a screenshot. Please restart the program and try again. If the "
+    "problem persists, contact the developer.";
+// One capture second offers the base name plus these many numbered alternatives.
+constexpr int kNameSafeguard = 100;
+
+uint64_t nextCacheKey() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
+// Pictures are kept at 32 bits per pixel, in the form a reload from the file gives.
+QImage as32Bit(const QImage& picture) {
+  if (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32)
+    return picture;
+  return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+QString prefText(const char* key) {
+  return QString::fromUtf8(ValueText::ToText(PreferenceManager::GetPref(QLatin1String(key))));
+}
+
+QObject* control(const QObject& dialog, const char* name) {
+  QObject* found = dialog.findChild<QObject*>(QLatin1String(name));
+  if (!found) RunTools::DebugWrite(QStringLiteral("FinalShot: the dialog has no control ") + QLatin1String(name));
+  return found;
+}
+}  // namespace
+
+FinalShot::FinalShot() : cacheKey_(nextCacheKey()) { DefaultInitializer(); }
+
+FinalShot::FinalShot(const VectorStorage& record) : cacheKey_(nextCacheKey()) {
+  if (record.Elements.size() < 8) {
+    RunTools::DebugWrite(QStringLiteral("not enough data."));
+    return;
+  }
+  // The record sets the mouse position itself; asking the display for it 10,000 times at start-up
+  // would only slow the load.
+  DefaultInitializer(false);
+  const QList<QVariant>& v = record.Elements;
+  // Whole seconds: a fraction written by anything else is dropped the same way everywhere.
+  const double seconds = ValueText::ToDouble(v[0]);
+  capturedate = QDateTime::fromSecsSinceEpoch(int64_t(std::floor(seconds)), QTimeZone::utc());
+  cursorX = ValueText::ToInt(v[1]);
+  cursorY = ValueText::ToInt(v[2]);
+  DoShowCursor = ValueText::ToBool(v[3]);
+  const QString path = QFile::decodeName(ValueText::ToText(v[4]));
+  imageloc = !path.isEmpty() && QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+  usewatermark = ValueText::ToBool(v[5]);
+  watermarkpos = ValueText::ToInt(v[6]);
+  WatermarkString = QString::fromUtf8(ValueText::ToText(v[7]));
+}
+
+FinalShot::FinalShot(const QImage& picture, bool save) : cacheKey_(nextCacheKey()) {
+  DefaultInitializer();
+  DoShowCursor = ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("showcursor")));
+  readWatermarkPrefs();
+  if (!picture.isNull()) pinnedRaw_ = as32Bit(picture);
+  if (save) SaveImage();
+}
+
+FinalShot::FinalShot(const QFileInfo& file) : cacheKey_(nextCacheKey()) {
+  DefaultInitializer();
+  DoShowCursor = false;
+  readWatermarkPrefs();
+  imageloc = file.absoluteFilePath();
+}
+
+FinalShot::~FinalShot() { RawPictureCache::Instance().Remove(cacheKey_); }
+
+void FinalShot::readWatermarkPrefs() {
+  usewatermark = ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("watermarkUsed")));
+  WatermarkString = prefText("watermarkText");
+  watermarkpos = ValueText::ToInt(PreferenceManager::GetPref(QStringLiteral("watermarkpos")));
+}
+
+void FinalShot::DefaultInitializer(bool readMouse) {
+  readWatermarkPrefs();
+  if (readMouse) {
+    const QPoint mouse = ScreenGrabber::Current().MousePosition();
+    SetMousePos(mouse.x(), mouse.y());
+  }
+  capturedate = QDateTime::fromSecsSinceEpoch(Clock::Current().Seconds(), QTimeZone::utc());
+  SetScale(1);
+}
+
+QImage FinalShot::GetProcessedImage() {
+  const QImage raw = GetRawImage();
+  if (raw.isNull()) return QImage();
+  // Implicit sharing: drawing below detaches, so the kept raw picture is never drawn on, and an
+  // unmarked shot costs no copy.
+  QImage picture = raw;
+  if (DoShowCursor) {
+    QPainter g(&picture);
+    GlobalCapture::AddMouseMark(&g, cursorX, cursorY);
+  }
+  if (Scale != 1) {
+    const int w = ValueText::Whole(picture.width() * Scale);
+    const int h = ValueText::Whole(picture.height() * Scale);
+    if (w <= 0 || h <= 0) {
+      RunTools::DebugWrite(QStringLiteral("FinalShot: scale %1 leaves no picture").arg(Scale));
+      return QImage();
+    }
+    picture = picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (usewatermark) GlobalCapture::AddWatermark(picture, WatermarkString, watermarkpos, capturedate);
+  return picture;
+}
+
+QByteArray FinalShot::MakeDataString() const {
+  const int64_t seconds = TotalSeconds();
+  RecordMemo& m = record_;
+  if (m.valid && m.seconds == seconds && m.x == cursorX && m.y == cursorY && m.showCursor == DoShowCursor &&
+      m.location == imageloc && m.watermark == usewatermark && m.position == watermarkpos &&
+      m.text == WatermarkString)
+    return m.bytes;
+  VectorStorage record;
+  record.Append(double(TotalSeconds()));
+  record.Append(cursorX);
+  record.Append(cursorY);
+  record.Append(DoShowCursor);
+  record.Append(QFile::encodeName(imageloc));
+  record.Append(usewatermark);
+  record.Append(watermarkpos);
+  record.Append(WatermarkString.toUtf8());
+  m = RecordMemo{true, seconds, cursorX, cursorY, watermarkpos, DoShowCursor, usewatermark, imageloc,
+                 WatermarkString, record.GetVString()};
+  return m.bytes;
+}
+
+void FinalShot::SetImage(const QImage& picture, bool save) {
+  if (picture.isNull()) return;
+  // Once a file exists the picture in memory may differ from it, so it can no longer be dropped.
+  pinnedRaw_ = as32Bit(picture);
+  RawPictureCache::Instance().Remove(cacheKey_);
+  if (save) SaveImage();
+}
+
+void FinalShot::SetDate(const QDateTime& date) {
+  capturedate = date.isValid() ? QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), QTimeZone::utc()) : QDateTime();
+}
+
+void FinalShot::SetMousePos(int32_t x, int32_t y) {
+  cursorX = x;
+  cursorY = y;
+}
+
+bool FinalShot::Delete() {
+  RunTools::DebugWrite(QStringLiteral("finalShot.delete()"));
+  if (imageloc.isEmpty()) {
+    RunTools::DebugWrite(QStringLiteral("finalShot.delete(): the shot has no picture file"));
+    return false;
+  }
+  if (!Trash::MoveToTrash(imageloc)) {
+    RunTools::DebugWrite(QStringLiteral("finalShot.delete(): could not move ") + imageloc +
+                         QStringLiteral(" to the Trash"));
+    return false;
+  }
+  return true;
+}
+
+void FinalShot::FillFields(QObject& dialog) const {
+  if (QObject* c = control(dialog, "datetext"))
+    c->setProperty("text", QLocale::system().toString(capturedate.toLocalTime().date(), QLocale::ShortFormat));
+  if (QObject* c = control(dialog, "EditField2"))
+    c->setProperty("text", QStringLiteral("%1, %2").arg(cursorX).arg(cursorY));
+  if (QObject* c = control(dialog, "CheckBox1")) c->setProperty("checked", DoShowCursor);
+  if (QObject* c = control(dialog, "PopupMenu1")) c->setProperty("currentIndex", watermarkpos);
+  if (QObject* c = control(dialog, "EditField3")) c->setProperty("text", WatermarkString);
+  if (QObject* c = control(dialog, "CheckBox2")) c->setProperty("checked", usewatermark);
+}
+
+void FinalShot::ReadFields(const QObject& dialog) {
+  if (QObject* c = control(dialog, "EditField2")) {
+    const QList<QByteArray> fields = c->property("text").toString().toUtf8().split(',');
+    cursorX = ValueText::ToInt(fields.value(0));
+    cursorY = ValueText::ToInt(fields.value(1));
+  }
+  if (QObject* c = control(dialog, "CheckBox1")) DoShowCursor = c->property("checked").toBool();
+  if (QObject* c = control(dialog, "PopupMenu1")) watermarkpos = c->property("currentIndex").toInt();
+  if (QObject* c = control(dialog, "EditField3")) WatermarkString = c->property("text").toString();
+  if (QObject* c = control(dialog, "CheckBox2")) usewatermark = c->property("checked").toBool();
+}
+
+QImage FinalShot::GetRawImage() {
+  if (!pinnedRaw_.isNull()) return pinnedRaw_;
+  RawPictureCache& cache = RawPictureCache::Instance();
+  QImage kept = cache.Get(cacheKey_);
+  if (!kept.isNull()) return kept;
+  if (imageloc.isEmpty() || !QFileInfo::exists(imageloc)) {
+    RunTools::DebugWrite(QStringLiteral("Cannot load picture (No File Referenced)"));
+    return QImage();
+  }
+  QString why;
+  const QImage loaded = PictureFile::Read(imageloc, &why);
+  if (loaded.isNull()) {
+    RunTools::DebugWrite(QStringLiteral("Error loading picture (Empty File)"));
+    RunTools::DebugWrite(imageloc + QStringLiteral(": ") + why);
+    return QImage();
+  }
+  cache.Put(cacheKey_, loaded);
+  return loaded;
+}
+
+void FinalShot::OffsetCursorPos(int32_t dx, int32_t dy) {
+  cursorX += dx;
+  cursorY += dy;
+}
+
+QImage FinalShot::GetThumbnail(int32_t size) {
+  if (size <= 0) return QImage();
+  if (ImageThumb.isNull() || ImageThumb.width() != size) {
+    QImage thumb(size, size, QImage::Format_RGB32);
+    QPainter g(&thumb);
+    // A picture that cannot be loaded leaves the thumbnail white, as DrawThumbnail fills it.
+    PicTools::DrawThumbnail(GetRawImage(), g);
+    g.end();
+    ImageThumb = thumb;
+  }
+  return ImageThumb;
+}
+
+void FinalShot::SetScale(double factor) { Scale = factor; }
+
+bool FinalShot::SaveImage() {
+  if (!imageloc.isEmpty()) return true;
+  if (pinnedRaw_.isNull()) {
+    RunTools::DebugWrite(QStringLiteral("FinalShot doesn't have a raw image or a folderitem. Cannot Save."));
+    return false;
+  }
+  const QString path = NewFile();
+  if (path.isEmpty()) {
+    RunTools::DebugWrite(QStringLiteral("FinalShot.SaveImage: no free file name; the shot was not saved"));
+    MessageBoxes::Show(QString::fromLatin1(kCaptureError));
+    return false;
+  }
+  QString why;
+  if (!PictureFile::Write(pinnedRaw_, path, &why)) {
+    RunTools::DebugWrite(QStringLiteral("FinalShot.SaveImage: could not write ") + path + QStringLiteral(": ") + why);
+    MessageBoxes::Show(QString::fromLatin1(kCaptureError));
+    return false;
+  }
+  imageloc = path;
+  // The file now holds exactly this picture, so memory may give it up and reload it later.
+  RawPictureCache::Instance().Put(cacheKey_, pinnedRaw_);
+  pinnedRaw_ = QImage();
+  return true;
+}
+
+QString FinalShot::NewFile() const {
+  if (!capturedate.isValid()) {
+    RunTools::DebugWrite(QStringLiteral("FinalShot.NewFile: the shot has no capture date"));
+    return QString();
+  }
+  if (!GlobalCapture::GlobalCache || GlobalCapture::GlobalCache->StorageFolder().isEmpty()) {
+    RunTools::DebugWrite(QStringLiteral("FinalShot.NewFile: there is no image cache folder"));
+    return QString();
+  }
+  const QDir folder(GlobalCapture::GlobalCache->StorageFolder());
+  const QString base = QStringLiteral("%1.pict").arg(TotalSeconds(), 11, 10, QLatin1Char('0'));
+  QString candidate = folder.filePath(base);
+  int counter = 0;
+  while (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink()) {
+    ++counter;
+    candidate = folder.filePath(base + QString::number(counter));
+    if (counter >= kNameSafeguard) {
+      RunTools::DebugWrite(QStringLiteral("safeguard engaged. freeze averted."));
+      return QString();
+    }
+  }
+  return candidate;
+}
+
+int64_t FinalShot::TotalSeconds() const {
+  return capturedate.isValid() ? int64_t(capturedate.toSecsSinceEpoch()) : 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+class QFileInfo;
+class QObject;
+class VectorStorage;
+
+// One screenshot: its picture file in the image cache folder, its capture time, and the settings
+// that turn the unchanged picture into the one the user gets (cursor mark, scale, watermark).
+// Shots are shared: std::shared_ptr<FinalShot>.
+//
+// The picture in memory: a shot without a file (or whose picture was replaced after saving)
+// holds its picture itself; a saved shot keeps it in the bounded RawPictureCache, from which it
+// may be dropped and is then loaded again from the file, which never changes.
+class FinalShot {
+public:
+  // A shot with the current preferences, time and mouse position, no picture and no file.
+  FinalShot();
+  // A shot from its record (MakeDataString). Fewer than eight values: logs "not enough data."
+  // and leaves the shot empty (no date, no file, scale 0).
+  explicit FinalShot(const VectorStorage& record);
+  // A shot of the picture; the cursor mark follows the preference "showcursor". With save the
+  // picture file is written at once.
+  FinalShot(const QImage& picture, bool save);
+  // A shot adopted from a picture file: the current time and mouse position, no cursor mark.
+  explicit FinalShot(const QFileInfo& file);
+  ~FinalShot();
+  FinalShot(const FinalShot&) = delete;
+  FinalShot& operator=(const FinalShot&) = delete;
+
+  // A new picture on every call: the unprocessed picture with the cursor mark, the scale and the
+  // watermark applied, in that order. Null when the picture cannot be had.
+  QImage GetProcessedImage();
+  // The shot record: eight length-prefixed texts (see VectorStorage).
+  QByteArray MakeDataString() const;
+  // A null picture changes nothing. The thumbnail is left as it is; the file is not rewritten.
+  void SetImage(const QImage& picture, bool save);
+  // The capture time becomes the given one, in whole seconds.
+  void SetDate(const QDateTime& date);
+  void SetMousePos(int32_t x, int32_t y);
+  // Moves the picture file to the Trash; the shot in memory is unchanged. False (and logged) when
+  // the shot has no file or the move failed.
+  bool Delete();
+  // The picture file's absolute path; empty when the shot has none.
+  QString Location() const { return imageloc; }
+  // Writes the settings into the picture-properties dialog's controls, found by name.
+  void FillFields(QObject& dialog) const;
+  // Reads the dialog's controls back into the settings. Nothing is saved.
+  void ReadFields(const QObject& dialog);
+  // The unprocessed picture: loaded from the file when not in memory. Null (and logged) when
+  // there is no file or it is not a picture.
+  QImage GetRawImage();
+  void OffsetCursorPos(int32_t dx, int32_t dy);
+  // The square thumbnail of side size, kept until another size is asked for. A shot whose picture
+  // cannot be loaded gives a white thumbnail.
+  QImage GetThumbnail(int32_t size);
+  void SetScale(double factor);
+  // Writes the unprocessed picture to a new file in the image cache folder when the shot has none.
+  // True when the shot has its file. A failed write, or no free name, is logged, shown as the
+  // capture-error message, and leaves the shot without a file.
+  bool SaveImage();
+  // A free name in the image cache folder: the capture seconds as eleven digits and ".pict", then
+  // that name followed by 1 to 99. Empty when all are taken, or there is no cache folder or date.
+  QString NewFile() const;
+  // The capture time as whole seconds since 1970-01-01 UTC; 0 without a date.
+  int64_t TotalSeconds() const;
+
+  QString imageloc;
+  // Held in UTC so that its seconds count costs no time-zone lookup; shown with toLocalTime().
+  QDateTime capturedate;
+  bool usewatermark = false;
+  bool DoShowCursor = false;
+  int32_t cursorX = 0;
+  int32_t cursorY = 0;
+  QString WatermarkString;
+  int32_t watermarkpos = 0;
+  QImage ImageThumb;
+  double Scale = 0;
+
+private:
+  void DefaultInitializer(bool readMouse = true);
+  void readWatermarkPrefs();
+
+  // The last record made and the values it was made from: the index is rewritten whole after
+  // every new shot, and most records have not changed since.
+  struct RecordMemo {
+    bool valid = false;
+    int64_t seconds = 0;
+    int32_t x = 0, y = 0, position = 0;
+    bool showCursor = false, watermark = false;
+    QString location, text;
+    QByteArray bytes;
+  };
+  mutable RecordMemo record_;
+
+  // The picture when it cannot be dropped: no file yet, or replaced after the file was written.
+  QImage pinnedRaw_;
+  // This shot's key in RawPictureCache.
+  uint64_t cacheKey_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+#include <QImage>
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+
+// The process-wide cache of decoded shot pictures, bounded by size: the least recently used
+// pictures are dropped first. Only pictures that can be loaded again from their unchanging file
+// belong here. Used on the event thread only.
+class RawPictureCache {
+public:
+  static constexpr qint64 kDefaultLimitBytes = qint64(256) * 1024 * 1024;
+
+  static RawPictureCache& Instance();
+
+  // Keeps the picture under the key as the most recently used, dropping older ones over the limit.
+  void Put(uint64_t key, const QImage& picture);
+  // The picture kept under the key, now the most recently used; a null picture when none is kept.
+  QImage Get(uint64_t key);
+  void Remove(uint64_t key);
+  void Clear();
+  // The bound in bytes; lowering it drops pictures at once. The newest picture is always kept.
+  void SetLimit(qint64 bytes);
+  qint64 Limit() const { return limit_; }
+  qint64 Bytes() const { return bytes_; }
+  int Count() const { return int(entries_.size()); }
+
+private:
+  struct Entry {
+    uint64_t key;
+    QImage picture;
+  };
+  void trim();
+
+  std::list<Entry> order_;  // most recently used first
+  std::unordered_map<uint64_t, std::list<Entry>::iterator> entries_;
+  qint64 limit_ = kDefaultLimitBytes;
+  qint64 bytes_ = 0;
+};

@@ -1,0 +1,210 @@
+#include "platform/PictureFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace PictureFile {
+namespace {
+// Level 1 with the Up filter costs a fifth of libpng's defaults for about the same size on
+// screen pictures (text plus photos).
+constexpr int kDeflateLevel = 1;
+// Below this many pixels threads cost more than they save.
+constexpr qint64 kThreadedPixels = 256 * 1024;
+constexpr int kMaxStrips = 8;
+
+void putBE32(QByteArray& out, quint32 v) {
+  out.append(char(v >> 24));
+  out.append(char(v >> 16));
+  out.append(char(v >> 8));
+  out.append(char(v));
+}
+
+void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype size) {
+  putBE32(out, quint32(size));
+  const qsizetype typeAt = out.size();
+  out.append(type, 4);
+  out.append(data, size);
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.constData() + typeAt), uInt(4 + size));
+  putBE32(out, quint32(crc));
+}
+
+// One horizontal strip of rows, filtered and deflated on its own (raw deflate, no header).
+// Strips before the last end on a byte boundary (sync flush) so their outputs concatenate
+// into one valid stream.
+struct Strip {
+  int firstRow = 0;
+  int rowCount = 0;
+  bool last = false;
+  uLong adler = 1;
+  uLong rawSize = 0;
+  std::vector<unsigned char> out;
+  bool ok = false;
+};
+
+void encodeStrip(const QImage& image, bool alpha, Strip& s) {
+  const int w = image.width();
+  const int channels = alpha ? 4 : 3;
+  const size_t rowBytes = size_t(w) * channels + 1;
+  // Every byte is written below, so the buffer is not zeroed first.
+  const size_t rawSize = rowBytes * size_t(s.rowCount);
+  std::unique_ptr<unsigned char[]> raw(new unsigned char[rawSize]);
+  for (int r = 0; r < s.rowCount; ++r) {
+    const int y = s.firstRow + r;
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const QRgb* above = y > 0 ? reinterpret_cast<const QRgb*>(image.constScanLine(y - 1)) : nullptr;
+    unsigned char* o = raw.get() + rowBytes * size_t(r);
+    *o++ = 2;  // filter type Up: each byte minus the byte above it
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = line[x];
+      const QRgb a = above ? above[x] : 0;
+      o[0] = uchar(qRed(c) - qRed(a));
+      o[1] = uchar(qGreen(c) - qGreen(a));
+      o[2] = uchar(qBlue(c) - qBlue(a));
+      if (alpha) o[3] = uchar(qAlpha(c) - qAlpha(a));
+      o += channels;
+    }
+  }
+  s.rawSize = uLong(rawSize);
+  s.adler = adler32(1L, raw.get(), uInt(rawSize));
+
+  z_stream zs{};
+  if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  s.out.resize(deflateBound(&zs, uLong(rawSize)) + 16);
+  zs.next_in = raw.get();
+  zs.avail_in = uInt(rawSize);
+  zs.next_out = s.out.data();
+  zs.avail_out = uInt(s.out.size());
+  const int rc = deflate(&zs, s.last ? Z_FINISH : Z_SYNC_FLUSH);
+  s.ok = s.last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0);
+  s.out.resize(zs.total_out);
+  deflateEnd(&zs);
+}
+}  // namespace
+
+QByteArray EncodePng(const QImage& picture) {
+  if (picture.isNull()) return QByteArray();
+  const bool alpha = picture.hasAlphaChannel();
+  const QImage image = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const int w = image.width();
+  const int h = image.height();
+
+  int strips = 1;
+  if (qint64(w) * h >= kThreadedPixels) {
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    strips = std::min({cores, kMaxStrips, h});
+  }
+  std::vector<Strip> parts(static_cast<size_t>(strips));
+  const int rowsPer = (h + strips - 1) / strips;
+  for (int i = 0; i < strips; ++i) {
+    parts[size_t(i)].firstRow = i * rowsPer;
+    parts[size_t(i)].rowCount = std::max(0, std::min(rowsPer, h - i * rowsPer));
+    parts[size_t(i)].last = i == strips - 1;
+  }
+  if (strips == 1) {
+    encodeStrip(image, alpha, parts[0]);
+  } else {
+    // Every thread is joined before returning: callers see one synchronous call.
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(strips - 1));
+    for (int i = 1; i < strips; ++i)
+      workers.emplace_back(encodeStrip, std::cref(image), alpha, std::ref(parts[size_t(i)]));
+    encodeStrip(image, alpha, parts[0]);
+    for (std::thread& t : workers) t.join();
+  }
+
+  QByteArray zdata;
+  size_t total = 6;
+  for (const Strip& s : parts) total += s.out.size();
+  zdata.reserve(qsizetype(total));
+  zdata.append(char(0x78));
+  zdata.append(char(0x01));  // zlib header: 32K window, fastest level; 0x7801 is a multiple of 31
+  uLong adler = 1;
+  for (const Strip& s : parts) {
+    if (!s.ok) return QByteArray();
+    zdata.append(reinterpret_cast<const char*>(s.out.data()), qsizetype(s.out.size()));
+    adler = adler32_combine(adler, s.adler, z_off_t(s.rawSize));
+  }
+  putBE32(zdata, quint32(adler));
+
+  QByteArray png;
+  png.reserve(zdata.size() + 64);
+  png.append("\x89PNG\r\n\x1a\n", 8);
+  QByteArray ihdr;
+  putBE32(ihdr, quint32(w));
+  putBE32(ihdr, quint32(h));
+  ihdr.append(char(8));               // bits per channel
+  ihdr.append(char(alpha ? 6 : 2));   // colour type: RGBA or RGB
+  ihdr.append(char(0));               // deflate
+  ihdr.append(char(0));               // adaptive filtering (per-row filter bytes)
+  ihdr.append(char(0));               // not interlaced
+  appendChunk(png, "IHDR", ihdr.constData(), ihdr.size());
+  appendChunk(png, "IDAT", zdata.constData(), zdata.size());
+  appendChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+bool Write(const QImage& picture, const QString& path, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (picture.isNull()) return fail(QStringLiteral("no picture"));
+  const QByteArray data = EncodePng(picture);
+  if (data.isEmpty()) return fail(QStringLiteral("the picture could not be encoded"));
+
+  const QByteArray name = QFile::encodeName(path);
+  // O_EXCL: a file that is already there belongs to another shot and is never replaced.
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  const char* p = data.constData();
+  qsizetype left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const QString why = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+      ::close(fd);
+      ::unlink(name.constData());
+      return fail(why);
+    }
+    p += n;
+    left -= n;
+  }
+  if (::close(fd) != 0) {
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    ::unlink(name.constData());
+    return fail(why);
+  }
+  return true;
+}
+
+QImage Read(const QString& path, QString* error) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  QImage image = reader.read();
+  if (image.isNull()) {
+    if (error) *error = reader.errorString();
+    return QImage();
+  }
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+bool IsPicture(const QString& path) {
+  if (!QFileInfo(path).isFile()) return false;
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  return reader.canRead();
+}
+}  // namespace PictureFile

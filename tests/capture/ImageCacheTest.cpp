@@ -1,0 +1,222 @@
+#include "StoreFixture.h"
+
+#include "platform/PictureFile.h"
+#include "shell/VectorStorage.h"
+
+#include <QFileInfo>
+
+namespace {
+class ImageCacheTest : public StoreFixture {
+protected:
+  // A picture file in the cache folder, as if saved by an earlier run.
+  QString putPicture(const QString& name, int seed) {
+    QDir().mkpath(cacheFolder());
+    const QString path = cacheFolder() + "/" + name;
+    EXPECT_TRUE(PictureFile::Write(picture(seed), path));
+    return path;
+  }
+  // The record an earlier run would have written for that file.
+  QByteArray recordFor(const QString& path, qint64 seconds, int cursorX = 1) {
+    return element(QByteArray::number(seconds)) + element(QByteArray::number(cursorX)) + element("2") +
+           element("False") + element(QFile::encodeName(path)) + element("True") + element("4") + element("mark");
+  }
+  QStringList keptCopies() const {
+    return QDir(cacheFolder()).entryList({"picdata.txt.damaged-*"}, QDir::Files);
+  }
+  QStringList names() {
+    QStringList out;
+    for (int i = 0; i < cache().ItemCount(); ++i) out << QFileInfo(cache().GetShot(i)->Location()).fileName();
+    return out;
+  }
+};
+
+TEST_F(ImageCacheTest, FirstStartMakesTheFolderAndAnEmptyIndex) {
+  makeCache();
+  EXPECT_EQ(logCount("ImageCache Being Built"), 1);
+  EXPECT_EQ(logCount("Failed loading picdata.txt (File doesn't exist)"), 1);
+  EXPECT_EQ(logCount("ImageCache Ready"), 1);
+  EXPECT_EQ(cache().StorageFolder(), cacheFolder());
+  EXPECT_TRUE(QFileInfo::exists(indexPath()));
+  EXPECT_EQ(readFile(indexPath()), QByteArray());
+  EXPECT_EQ(PreferenceManager::GetPref("ImageCacheFolderLocation").toByteArray(), xdg.supportFolder().toUtf8());
+  EXPECT_EQ(cache().ItemCount(), 0);
+  EXPECT_EQ(cache().GetShot(0), nullptr);
+}
+
+TEST_F(ImageCacheTest, AMissingLocationFallsBackToTheSupportFolder) {
+  PreferenceManager::SetPref("ImageCacheFolderLocation", QByteArray("/no/such/folder/anywhere"));
+  makeCache();
+  EXPECT_EQ(cache().StorageFolder(), cacheFolder());
+  EXPECT_EQ(PreferenceManager::GetPref("ImageCacheFolderLocation").toByteArray(), xdg.supportFolder().toUtf8());
+}
+
+TEST_F(ImageCacheTest, IndexIsWrittenAndReadBack) {
+  makeCache();
+  std::vector<std::shared_ptr<FinalShot>> added;
+  for (int i = 0; i < 3; ++i) {
+    clock.now += 10;
+    auto shot = std::make_shared<FinalShot>(picture(i), true);
+    shot->WatermarkString = QStringLiteral("shot %1").arg(i);
+    ASSERT_TRUE(cache().AddItem(shot));
+    added.push_back(shot);
+  }
+  QByteArray expected;
+  for (const auto& shot : added) expected += element(shot->MakeDataString());
+  EXPECT_EQ(readFile(indexPath()), expected);
+  EXPECT_EQ(cache().GetShot(2), added[2]);
+  EXPECT_EQ(cache().GetShot(-1), nullptr);
+  EXPECT_EQ(cache().GetShot(3), nullptr);
+
+  GlobalCapture::ReleaseGlobalCache();
+  makeCache();
+  ASSERT_EQ(cache().ItemCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cache().GetShot(i)->MakeDataString(), added[size_t(i)]->MakeDataString());
+  EXPECT_EQ(readFile(indexPath()), expected);
+  EXPECT_EQ(logCount("3 elements in vectorStorage"), 1);
+  EXPECT_TRUE(keptCopies().isEmpty());
+}
+
+TEST_F(ImageCacheTest, ZeroByteIndexIsAnEmptyStore) {
+  QDir().mkpath(cacheFolder());
+  writeFile(indexPath(), QByteArray());
+  makeCache();
+  EXPECT_EQ(logCount("1 elements in vectorStorage"), 1);
+  EXPECT_EQ(logCount("not enough data."), 1);
+  EXPECT_EQ(cache().ItemCount(), 0);
+  EXPECT_TRUE(keptCopies().isEmpty());
+}
+
+// Damaged indexes: the readable shots load, the files are adopted, and the old index is kept.
+struct Damage {
+  const char* name;
+  int cut;           // bytes cut from the end of the index
+  bool sevenValues;  // the last record lacks its eighth value
+};
+
+class DamagedIndex : public ImageCacheTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedIndex, OldFileIsKeptAndNothingIsLost) {
+  const Damage d = GetParam();
+  const QString a = putPicture("03000000001.pict", 1);
+  const QString b = putPicture("03000000002.pict", 2);
+  QByteArray second = recordFor(b, 3000000002);
+  if (d.sevenValues) second.chop(element("mark").size());
+  QByteArray index = element(recordFor(a, 3000000001)) + element(second);
+  index.chop(d.cut);
+  writeFile(indexPath(), index);
+
+  makeCache();
+  ASSERT_EQ(cache().ItemCount(), 2);
+  EXPECT_EQ(cache().GetShot(0)->TotalSeconds(), 3000000001);
+  EXPECT_EQ(cache().GetShot(1)->Location(), b);  // adopted, so its picture stays in the store
+  const QStringList kept = keptCopies();
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(readFile(cacheFolder() + "/" + kept[0]), index);
+  EXPECT_TRUE(logHas("picdata.txt could not be read whole"));
+  // The rewritten index is whole again, and the next start keeps no further copy.
+  GlobalCapture::ReleaseGlobalCache();
+  makeCache();
+  EXPECT_EQ(cache().ItemCount(), 2);
+  EXPECT_EQ(keptCopies().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedIndex,
+                         ::testing::Values(Damage{"truncated", 3, false}, Damage{"seven", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageCacheTest, BadEntriesAreLoggedAndLeftAlone) {
+  const QString a = putPicture("03000000001.pict", 1);
+  const QString gone = cacheFolder() + "/03000000009.pict";
+  writeFile(indexPath(), element(recordFor(a, 3000000001)) + element(recordFor(gone, 3000000009)) +
+                             element(recordFor(a, 3000000001)));
+  writeFile(cacheFolder() + "/notes.txt", "not a picture");
+  QDir(cacheFolder()).mkdir("Sub Folder");
+  clock.now = 3100000000;
+  putPicture("zz by hand.png", 7);
+  putPicture("aa by hand.png", 8);
+
+  makeCache();
+  EXPECT_TRUE(logHas("is gone; dropped"));
+  EXPECT_TRUE(logHas("repeats a listed shot"));
+  EXPECT_TRUE(logHas("not a picture, left in place: notes.txt"));
+  EXPECT_TRUE(logHas("a folder, left in place: Sub Folder"));
+  // Indexed first, then strays from the last name to the first.
+  EXPECT_EQ(names(), (QStringList{"03000000001.pict", "zz by hand.png", "aa by hand.png"}));
+  EXPECT_EQ(cache().GetShot(1)->TotalSeconds(), 3100000000);
+  EXPECT_FALSE(cache().GetShot(1)->DoShowCursor);
+  EXPECT_TRUE(QFileInfo::exists(cacheFolder() + "/notes.txt"));
+  EXPECT_TRUE(QFileInfo(cacheFolder() + "/Sub Folder").isDir());
+  EXPECT_TRUE(keptCopies().isEmpty());  // an exact repeat and a deleted file lose nothing
+
+  VectorStorage written;
+  written.SetVString(readFile(indexPath()));
+  EXPECT_EQ(written.Elements.size(), 3);
+}
+
+TEST_F(ImageCacheTest, ReinitialisingNeverListsAFileTwice) {
+  makeCache();
+  auto shot = std::make_shared<FinalShot>(picture(1), true);
+  ASSERT_TRUE(cache().AddItem(shot));
+  EXPECT_FALSE(cache().AddItem(shot));
+  cache().Initialize();  // same folder
+  EXPECT_EQ(cache().ItemCount(), 1);
+  EXPECT_EQ(cache().GetShot(0), shot);
+
+  // A new location: its shots are appended, and a file named like a listed one counts as owned.
+  const QString other = xdg.root() + "/elsewhere";
+  QDir().mkpath(other + "/Image Cache");
+  PictureFile::Write(picture(5), other + "/Image Cache/" + QFileInfo(shot->Location()).fileName());
+  PictureFile::Write(picture(6), other + "/Image Cache/new.pict");
+  PreferenceManager::SetPref("ImageCacheFolderLocation", other.toUtf8());
+  cache().Initialize();
+  EXPECT_EQ(cache().StorageFolder(), other + "/Image Cache");
+  EXPECT_EQ(names(), (QStringList{QFileInfo(shot->Location()).fileName(), "new.pict"}));
+  VectorStorage written;
+  written.SetVString(readFile(other + "/Image Cache/picdata.txt"));
+  EXPECT_EQ(written.Elements.size(), 2);
+
+  // And back again: the old folder's index lists a shot that is already there.
+  PreferenceManager::SetPref("ImageCacheFolderLocation", xdg.supportFolder().toUtf8());
+  cache().Initialize();
+  EXPECT_EQ(cache().ItemCount(), 2);
+}
+
+TEST_F(ImageCacheTest, DeleteItemTrashesAndUnlistsWithoutRewritingTheIndex) {
+  makeCache();
+  auto a = std::make_shared<FinalShot>(picture(1), true);
+  clock.now += 1;
+  auto b = std::make_shared<FinalShot>(picture(2), true);
+  cache().AddItem(a);
+  cache().AddItem(b);
+  const QByteArray before = readFile(indexPath());
+  cache().DeleteItem(a);
+  EXPECT_EQ(logCount("globalCache.removeshot"), 1);
+  EXPECT_EQ(cache().ItemCount(), 1);
+  EXPECT_EQ(cache().GetShot(0), b);
+  EXPECT_FALSE(QFileInfo::exists(a->Location()));
+  EXPECT_EQ(readFile(indexPath()), before);
+
+  FinalShot unlisted;
+  cache().DeleteItem(std::make_shared<FinalShot>());
+  EXPECT_EQ(logCount("globalCache.removeshot"), 2);
+  EXPECT_EQ(cache().ItemCount(), 1);
+
+  // After a restart the deleted shot's record is dropped: its file is in the Trash.
+  GlobalCapture::ReleaseGlobalCache();
+  makeCache();
+  EXPECT_EQ(cache().ItemCount(), 1);
+}
+
+TEST_F(ImageCacheTest, AFailedIndexWriteIsLoggedNotTakenAsDone) {
+  makeCache();
+  ASSERT_TRUE(QFile::remove(indexPath()));
+  QDir().mkpath(indexPath());  // a folder where the index should go: the rename over it fails
+  auto shot = std::make_shared<FinalShot>(picture(1), true);
+  EXPECT_TRUE(cache().AddItem(shot));
+  EXPECT_FALSE(cache().SavePicData());
+  EXPECT_TRUE(logHas("error writing picdata"));
+  EXPECT_TRUE(QFileInfo(indexPath()).isDir());
+  // No stray temporary files are left beside it.
+  EXPECT_EQ(QDir(cacheFolder()).entryList(QDir::Files).size(), 1);
+}
+}  // namespace

@@ -1,0 +1,92 @@
+#include "platform/PictureFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QImage pattern(int w, int h, bool alpha) {
+  QImage img(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x)
+      line[x] = qRgba((x * 13 + y) & 255, (y * 7) & 255, (x * y) & 255, alpha ? (x + y) & 255 : 255);
+  }
+  return img;
+}
+
+struct RoundTrip {
+  int w, h;
+  bool alpha;
+};
+
+class PictureRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+// Small pictures take one strip; large ones are deflated in strips on several threads.
+TEST_P(PictureRoundTrip, ReadingBackGivesTheSamePixels) {
+  const RoundTrip c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("shot.pict");
+  const QImage original = pattern(c.w, c.h, c.alpha);
+  QString why;
+  ASSERT_TRUE(PictureFile::Write(original, path, &why)) << why.toStdString();
+  EXPECT_TRUE(PictureFile::IsPicture(path));
+  const QImage back = PictureFile::Read(path);
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(back.format(), c.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  EXPECT_EQ(back, original);
+  // Any PNG reader opens it: the signature is PNG's.
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureRoundTrip,
+                         ::testing::Values(RoundTrip{1, 1, false}, RoundTrip{40, 30, false}, RoundTrip{37, 11, true},
+                                           RoundTrip{1024, 513, false}, RoundTrip{700, 400, true},
+                                           RoundTrip{300000, 1, false}));
+
+TEST(PictureFile, NeverReplacesAnExistingFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("taken.pict");
+  QFile existing(path);
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("someone else's");
+  existing.close();
+  QString why;
+  EXPECT_FALSE(PictureFile::Write(pattern(10, 10, false), path, &why));
+  EXPECT_FALSE(why.isEmpty());
+  QFile again(path);
+  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+  EXPECT_EQ(again.readAll(), QByteArray("someone else's"));
+}
+
+TEST(PictureFile, FailedWriteLeavesNothingBehind) {
+  QTemporaryDir dir;
+  EXPECT_FALSE(PictureFile::Write(pattern(10, 10, false), dir.filePath("missing/folder/x.pict")));
+  EXPECT_FALSE(PictureFile::Write(QImage(), dir.filePath("null.pict")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("null.pict")));
+}
+
+TEST(PictureFile, TellsPicturesFromOtherThings) {
+  QTemporaryDir dir;
+  QFile text(dir.filePath("notes.txt"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("just some words, not a picture");
+  text.close();
+  QDir(dir.path()).mkdir("sub");
+  EXPECT_FALSE(PictureFile::IsPicture(dir.filePath("notes.txt")));
+  EXPECT_FALSE(PictureFile::IsPicture(dir.filePath("sub")));
+  EXPECT_FALSE(PictureFile::IsPicture(dir.filePath("absent")));
+  EXPECT_TRUE(PictureFile::Read(dir.filePath("notes.txt")).isNull());
+
+  // A picture cut short keeps its header but does not decode.
+  const QByteArray png = PictureFile::EncodePng(pattern(200, 200, false));
+  QFile cut(dir.filePath("cut.pict"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(png.left(png.size() / 2));
+  cut.close();
+  EXPECT_TRUE(PictureFile::Read(dir.filePath("cut.pict")).isNull());
+}
+}  // namespace
