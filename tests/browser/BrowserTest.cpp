@@ -1,0 +1,117 @@
+#include "capture/StoreFixture.h"
+
+#include "browser/ThumbViewer.h"
+#include "browser/wImageBrowser.h"
+#include "browser/wPicProperties.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+namespace {
+class BrowserTest : public StoreFixture {
+protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    makeCache();
+  }
+  void TearDown() override {
+    delete wImageBrowser();
+    delete wPicProperties();
+    StoreFixture::TearDown();
+  }
+  std::shared_ptr<FinalShot> addShot(int seed) {
+    clock.now += 1;
+    auto shot = std::make_shared<FinalShot>(picture(seed), true);
+    EXPECT_TRUE(cache().AddItem(shot));
+    return shot;
+  }
+};
+
+TEST_F(BrowserTest, SelectImageMarksOneShotAndRecordsTheIndex) {
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 0; i < 6; ++i) shots.push_back(addShot(i));
+  auto* browser = wImageBrowser();
+  EXPECT_EQ(wImageBrowser(), browser);
+  auto* strip = browser->findChild<ThumbViewer*>("Thumbnails");
+  auto* bar = browser->findChild<QScrollBar*>("ScrollBar1");
+  ASSERT_TRUE(strip && bar);
+  // Opening selects the first shot.
+  EXPECT_EQ(strip->SelIndex(), 0);
+  EXPECT_EQ(browser->LastImage, shots[0]);
+
+  strip->SelectImage(cache().ItemCount() - 1);
+  EXPECT_EQ(strip->selected, (QVector<bool>{false, false, false, false, false, true}));
+  EXPECT_EQ(strip->lastindex, 5);
+  EXPECT_EQ(browser->LastImage, shots[5]);
+  ASSERT_EQ(browser->SelectedImages.size(), 1u);
+  EXPECT_FALSE(browser->CurrentlyDisplayedImage.isNull());
+
+  // Out of range: no mark changes and no report, but the index is recorded.
+  strip->SelectImage(9);
+  strip->SelectImage(-1);
+  EXPECT_EQ(strip->SelIndex(), 5);
+  EXPECT_EQ(strip->lastindex, -1);
+  EXPECT_EQ(browser->LastImage, shots[5]);
+
+  // The scroll bar's maximum is the strip's largest offset; setting it scrolls to the end.
+  EXPECT_EQ(bar->maximum(), strip->MaxOffset());
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(strip->Offset, strip->MaxOffset());
+}
+
+TEST_F(BrowserTest, AnEmptyCacheSelectsNothing) {
+  auto* strip = wImageBrowser()->findChild<ThumbViewer*>("Thumbnails");
+  ASSERT_TRUE(strip);
+  strip->SelectImage(0);
+  EXPECT_TRUE(strip->selected.isEmpty());
+  EXPECT_EQ(strip->MaxOffset(), 0);
+  EXPECT_EQ(wImageBrowser()->LastImage, nullptr);
+}
+
+TEST_F(BrowserTest, PropertiesDialogShowsAndReadsBackTheSettings) {
+  auto shot = addShot(1);
+  shot->SetMousePos(512, 384);
+  shot->DoShowCursor = true;
+  shot->watermarkpos = 3;
+  shot->WatermarkString = "Mine <date>";
+  shot->usewatermark = false;
+  auto* dialog = wPicProperties();
+  dialog->InitWith(shot);
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("EditField2")->text(), "512, 384");
+  EXPECT_TRUE(dialog->findChild<QCheckBox*>("CheckBox1")->isChecked());
+  EXPECT_EQ(dialog->findChild<QComboBox*>("PopupMenu1")->currentIndex(), 3);
+  EXPECT_EQ(dialog->findChild<QComboBox*>("PopupMenu1")->count(), 5);
+  EXPECT_EQ(dialog->findChild<QLineEdit*>("EditField3")->text(), "Mine <date>");
+  EXPECT_FALSE(dialog->findChild<QCheckBox*>("CheckBox2")->isChecked());
+  EXPECT_FALSE(dialog->findChild<QLabel*>("datetext")->text().isEmpty());
+
+  const QByteArray before = shot->MakeDataString();
+  shot->ReadFields(*dialog);
+  EXPECT_EQ(shot->MakeDataString(), before);  // nothing edited, nothing changed
+}
+
+struct CursorText {
+  const char* text;
+  int x, y;
+};
+
+class ReadFieldsTable : public BrowserTest, public ::testing::WithParamInterface<CursorText> {};
+
+TEST_P(ReadFieldsTable, CursorPositionFromTheEditField) {
+  const CursorText c = GetParam();
+  FinalShot shot;
+  auto* dialog = wPicProperties();
+  dialog->findChild<QLineEdit*>("EditField2")->setText(QString::fromUtf8(c.text));
+  shot.ReadFields(*dialog);
+  EXPECT_EQ(shot.cursorX, c.x);
+  EXPECT_EQ(shot.cursorY, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ReadFieldsTable,
+                         ::testing::Values(CursorText{"12, 34", 12, 34}, CursorText{"12", 12, 0}, CursorText{"", 0, 0},
+                                           CursorText{"  7px,   -8", 7, -8}, CursorText{"x, 5", 0, 5},
+                                           CursorText{"12.9, 3.2", 12, 3}));
+}  // namespace
