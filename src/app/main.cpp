@@ -1,10 +1,14 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "shell/App.h"
+#include "shell/MenuBar1.h"
+#include "shell/ProjectPictures.h"
 #include "shell/FileTypes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 
@@ -37,6 +41,15 @@ int main(int argc, char** argv) {
   });
   // The end of the desktop session quits like the Quit command.
   QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { app.Close(); });
+
+  // The tray icon stands in for the Dock icon: its menu holds the menus, a click reopens.
+  if (const QImage* cover = ProjectPictures::vellicor_cover()) QApplication::setWindowIcon(QPixmap::fromImage(*cover));
+  MenuBar1()->ShowTrayIcon();
+  if (QSystemTrayIcon* tray = MenuBar1()->Tray()) {
+    QObject::connect(tray, &QSystemTrayIcon::activated, &app, [&app](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::Trigger) app.HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp"));
+    });
+  }
 
   app.Open();
   if (app.HasQuit()) return 0;

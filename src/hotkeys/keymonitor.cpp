@@ -1,3 +1,68 @@
 #include "hotkeys/keymonitor.h"
 
-void keymonitor::TestKeys() {}
+#include "capture/GlobalCapture.h"
+#include "hotkeys/KeyCombo.h"
+#include "movie/MovieManager.h"
+#include "platform/Keyboard.h"
+#include "platform/MessageBoxes.h"
+#include "shell/App.h"
+#include "shell/RunTools.h"
+
+namespace {
+bool held(KeyCombo* combo) { return combo && combo->IsBeingPressed(); }
+}  // namespace
+
+void keymonitor::TestKeys() {
+  if (busy_) return;
+  // No command may run before the image cache exists, nor while start-up shows a message.
+  if (!GlobalCapture::GlobalCache) return;
+  if (TheApp() && TheApp()->IsOpening()) return;
+  if (MessageBoxes::Showing()) return;
+
+  Keyboard::Current().BeginPoll();
+  const bool invoke = held(GlobalCapture::key_invoke);
+  const int32_t state = RunTools::AppState();
+  const bool live = state == 0 || state == 1;
+  const bool screenshot = live && held(GlobalCapture::key_screenshot);
+  const bool region = live && held(GlobalCapture::key_captureRegion);
+  const bool objects = live && held(GlobalCapture::key_objects);
+  if (state == 2 || state == 3) return;
+
+  if (!invoke && !screenshot && !region && !objects) {
+    KeyWasDown = false;
+    return;
+  }
+  if (KeyWasDown) return;
+
+  // The latch is set before the actions run, so a poll inside one of them cannot fire again.
+  KeyWasDown = true;
+  busy_ = true;
+  if (invoke) HandleKeyPress(1);
+  if (screenshot) HandleKeyPress(2);
+  if (region) HandleKeyPress(3);
+  if (objects) HandleKeyPress(5);
+  busy_ = false;
+}
+
+void keymonitor::HandleKeyPress(int32_t action) {
+  RunTools::DebugWrite(QStringLiteral("HandleKeyPress: %1").arg(action));
+  PerformAction(action);
+  KeyWasDown = true;
+}
+
+void keymonitor::PerformAction(int32_t action) {
+  switch (action) {
+    case 1:
+      if (RunTools::AppState() == 4) {
+        MovieManager::stopRecordingMovie();
+        RunTools::SetAppState(0);
+      } else {
+        GlobalCapture::ShowToolsWindow(QStringLiteral("keymonitor, invoke key"));
+      }
+      break;
+    case 2: GlobalCapture::DoFullscreenCapture(); break;
+    case 3: GlobalCapture::DoRegionCapture(QStringLiteral("Keymonitor.TestKeys")); break;
+    case 5: GlobalCapture::DoObjectCapture(); break;
+    default: break;
+  }
+}

@@ -1,5 +1,7 @@
 #include "prefs/CrashReporter.h"
 
+#include "shell/MenuBar1.h"
+
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -11,6 +13,7 @@ CrashReporter::CrashReporter() {
   setWindowTitle(QStringLiteral("Crash Reporter"));
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
+  MenuBar1()->AttachTo(this);
   EditField1 = new QPlainTextEdit(this);
   EditField1->setObjectName(QStringLiteral("EditField1"));
   layout->addWidget(EditField1);

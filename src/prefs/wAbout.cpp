@@ -1,5 +1,7 @@
 #include "prefs/wAbout.h"
 
+#include "shell/MenuBar1.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -9,6 +11,7 @@ wAbout::wAbout() {
   setWindowTitle(QStringLiteral("About Vellicor"));
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
+  MenuBar1()->AttachTo(this);
   layout->addWidget(new QLabel(QStringLiteral("Vellicor " VELLICOR_VERSION), this));
 }
 

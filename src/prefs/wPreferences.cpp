@@ -3,16 +3,20 @@
 #include "hotkeys/keymonitor.h"
 #include "hotkeys/wTools.h"
 #include "shell/App.h"
+#include "shell/MenuBar1.h"
 #include "shell/PreferenceManager.h"
 #include "shell/RunTools.h"
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QVBoxLayout>
 
 wPreferences::wPreferences() {
   setObjectName(QStringLiteral("wPreferences"));
   setWindowTitle(QStringLiteral("Preferences"));
   setAttribute(Qt::WA_DeleteOnClose);
+  new QVBoxLayout(this);
+  MenuBar1()->AttachTo(this);
   resize(480, 360);
   Open();
 }

@@ -2,6 +2,8 @@
 
 #include "shell/PreferenceManager.h"
 
+#include "shell/MenuBar1.h"
+
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +14,7 @@ wSplash::wSplash() {
   setWindowTitle(QStringLiteral("Welcome to Vellicor"));
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
+  MenuBar1()->AttachTo(this);
   CheckBox1 = new QCheckBox(QStringLiteral("Show this window at start-up"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->setChecked(PreferenceManager::GetPref(QStringLiteral("ShowSplash")).toBool());

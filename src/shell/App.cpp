@@ -8,15 +8,20 @@
 #include "platform/MessageBoxes.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WindowList.h"
+#include "browser/wImageBrowser.h"
+#include "prefs/wAbout.h"
+#include "prefs/wPreferences.h"
 #include "prefs/wSplash.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/Logger.h"
+#include "shell/MenuBar1.h"
 #include "shell/PreferenceManager.h"
 #include "shell/RunTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <exception>
 
@@ -38,9 +43,55 @@ void runStep(const char* name, Step step) {
 
 App* TheApp() { return instance; }
 
-App::App() { instance = this; }
+App::App() {
+  instance = this;
+  // The menu bar is built and the application's command handlers installed before Open.
+  class MenuBar1* menus = MenuBar1();
+  menus->SetApplicationRules([this] { EnableMenuItems(); });
+  menus->SetHandler(QStringLiteral("WindowCloseWindow"), [this] { return WindowCloseWindow_Action(); });
+  menus->SetHandler(QStringLiteral("FileShowCaptureWindow"), [] {
+    GlobalCapture::ShowToolsWindow(QStringLiteral("Menu Item"));
+    return false;
+  });
+  menus->SetHandler(QStringLiteral("FileShowPreviewWindow"), [] {
+    wImageBrowser()->Show();
+    return false;
+  });
+  menus->SetHandler(QStringLiteral("AppleAboutVellicor"), [] {
+    wAbout()->Show();
+    return false;
+  });
+  menus->SetHandler(QStringLiteral("ApplePreferences"), [] {
+    wPreferences()->Show();
+    return false;
+  });
+  menus->SetHandler(QStringLiteral("WindowMinimizeWindow"), [] {
+    if (QWidget* front = WindowList::Front()) front->showMinimized();
+    return false;
+  });
+  // The Quit item quits through Close, like every other quit.
+  menus->SetHandler(QStringLiteral("FileQuit"), [this] {
+    Quit();
+    return true;
+  });
+}
+
+bool App::WindowCloseWindow_Action() {
+  if (RunTools::AppState() == 3) return true;
+  if (QWidget* front = WindowList::Front()) {
+    front->close();
+    MenuBar1()->Refresh();
+  }
+  return false;
+}
 
 App::~App() {
+  // The menus outlive this object; they must not call into it afterwards.
+  class MenuBar1* menus = MenuBar1();
+  menus->SetApplicationRules({});
+  for (const char* item : {"WindowCloseWindow", "FileShowCaptureWindow", "FileShowPreviewWindow", "AppleAboutVellicor",
+                           "ApplePreferences", "WindowMinimizeWindow", "FileQuit"})
+    menus->SetHandler(QString::fromLatin1(item), {});
   if (instance == this) instance = nullptr;
   delete mytimer;
 }
@@ -59,7 +110,7 @@ void App::Open() {
   step("Initializing: LoadThemes", [] { Themes::LoadThemes(); });
   step("Initializing: Launch_Timer", [this] { Launch_Timer(); });
   step("Initializing: GlobalCapture", [] { GlobalCapture::InitGlobalCapture(); });
-  step(nullptr, [this] { EnableMenuItems(); });
+  step(nullptr, [] { MenuBar1()->Refresh(); });
   step(nullptr, [] {
     if (PreferenceManager::GetPref(QStringLiteral("ShowSplash")).toBool()) wSplash()->Show();
   });
@@ -96,7 +147,15 @@ void App::Activate() { AppIsFront = true; }
 
 void App::Deactivate() { AppIsFront = false; }
 
-void App::EnableMenuItems() {}
+void App::EnableMenuItems() {
+  ApplePreferences()->setEnabled(true);
+  AppleAboutVellicor()->setEnabled(true);
+  FileShowCaptureWindow()->setEnabled(true);
+  FileShowPreviewWindow()->setEnabled(true);
+  const bool anyWindow = WindowList::Count() > 0;
+  WindowCloseWindow()->setEnabled(anyWindow);
+  WindowMinimizeWindow()->setEnabled(anyWindow);
+}
 
 bool App::HandleAppleEvent(const QString& eventClass, const QString& eventID) {
   if (!PreferenceManager::GetPref(QStringLiteral("EnableDockClick")).toBool()) return false;

@@ -25,6 +25,9 @@ public:
   bool HasQuit() const { return closed_; }
   bool IsOpening() const { return opening_; }
 
+  // The Close Window command: nothing during a region selection, else closes the front window.
+  bool WindowCloseWindow_Action();
+
   void Launch_Globals();
   void Launch_Timer();
   // The folder "Vellicor" in the user's application-data folder, created when missing.

@@ -1,0 +1,154 @@
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "hotkeys/KeyCombo.h"
+#include "hotkeys/keymonitor.h"
+#include "platform/FakeKeyboard.h"
+#include "platform/MessageBoxes.h"
+#include "shell/RunTools.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kF6 = 97, kF7 = 98, kF8 = 100;
+
+// Records the actions instead of running the capture commands.
+class RecordingMonitor : public keymonitor {
+public:
+  std::vector<int> fired;
+  std::function<void(int)> during;
+
+protected:
+  void PerformAction(int32_t action) override {
+    fired.push_back(action);
+    if (during) during(action);
+  }
+};
+
+KeyCombo* combo(std::initializer_list<int> codes) {
+  auto* c = new KeyCombo();
+  for (int code : codes) c->AddKey(code);
+  return c;
+}
+
+class KeyMonitorTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Keyboard::SetCurrent(&keys);
+    GlobalCapture::key_invoke = combo({kF8});
+    GlobalCapture::key_screenshot = combo({kF7});
+    GlobalCapture::key_captureRegion = combo({kF6});
+    GlobalCapture::key_objects = combo({KeyCombo::kShift, kF6});
+    // The monitor stays quiet until the image cache exists.
+    cacheWas = GlobalCapture::GlobalCache;
+    if (!GlobalCapture::GlobalCache) GlobalCapture::GlobalCache = reinterpret_cast<ImageCache*>(&dummyCache);
+    RunTools::SetAppState(0);
+  }
+  void TearDown() override {
+    Keyboard::SetCurrent(nullptr);
+    for (KeyCombo** k : {&GlobalCapture::key_invoke, &GlobalCapture::key_screenshot, &GlobalCapture::key_captureRegion,
+                         &GlobalCapture::key_objects}) {
+      delete *k;
+      *k = nullptr;
+    }
+    GlobalCapture::GlobalCache = cacheWas;
+    RunTools::SetAppState(0);
+  }
+
+  void hold(std::initializer_list<int> codes, bool shift = false) {
+    keys.held = codes;
+    keys.shift = shift;
+  }
+  void release() { hold({}); }
+
+  FakeKeyboard keys;
+  RecordingMonitor monitor;
+  ImageCache* cacheWas = nullptr;
+  char dummyCache = 0;
+};
+}  // namespace
+
+TEST_F(KeyMonitorTest, HeldKeyFiresOnceUntilReleased) {
+  hold({kF7});
+  for (int poll = 0; poll < 5; ++poll) monitor.TestKeys();
+  EXPECT_EQ(monitor.fired, std::vector<int>{2});
+  release();
+  monitor.TestKeys();
+  hold({kF7});
+  monitor.TestKeys();
+  EXPECT_EQ(monitor.fired, (std::vector<int>{2, 2}));
+}
+
+TEST_F(KeyMonitorTest, KeysSeenTogetherFireInFixedOrder) {
+  hold({kF6, kF7, kF8});
+  monitor.TestKeys();
+  EXPECT_EQ(monitor.fired, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(KeyMonitorTest, ShiftSelectsTheObjectKeyOnly) {
+  hold({KeyCombo::kShift, kF6}, true);
+  monitor.TestKeys();
+  EXPECT_EQ(monitor.fired, std::vector<int>{5});
+}
+
+TEST_F(KeyMonitorTest, RunStatesGateTheKeys) {
+  struct Case {
+    int state;
+    std::initializer_list<int> held;
+    std::vector<int> fired;
+  } cases[] = {
+      {2, {kF8, kF7}, {}}, {3, {kF8, kF6}, {}}, {4, {kF7, kF6}, {}}, {4, {kF8, kF7}, {1}}, {1, {kF7}, {2}},
+  };
+  for (const Case& c : cases) {
+    monitor.fired.clear();
+    monitor.KeyWasDown = false;
+    RunTools::SetAppState(c.state);
+    hold(c.held);
+    monitor.TestKeys();
+    EXPECT_EQ(monitor.fired, c.fired) << "state " << c.state;
+  }
+}
+
+TEST_F(KeyMonitorTest, LatchKeepsItsValueInStatesTwoAndThree) {
+  hold({kF6});
+  monitor.TestKeys();  // starts a region shot
+  RunTools::SetAppState(3);
+  release();
+  monitor.TestKeys();
+  EXPECT_TRUE(monitor.KeyWasDown);
+  RunTools::SetAppState(0);
+  monitor.TestKeys();
+  EXPECT_FALSE(monitor.KeyWasDown);
+}
+
+TEST_F(KeyMonitorTest, PollsInsideARunningActionDoNothing) {
+  // A modal dialog inside an action runs timers: those polls must not fire the same press again.
+  hold({kF7});
+  int nested = 0;
+  monitor.during = [&](int) {
+    if (nested++ < 3) monitor.TestKeys();
+  };
+  monitor.TestKeys();
+  EXPECT_EQ(monitor.fired, std::vector<int>{2});
+}
+
+TEST_F(KeyMonitorTest, NothingRunsBeforeTheCacheOrDuringAStartUpMessage) {
+  GlobalCapture::GlobalCache = nullptr;
+  hold({kF7});
+  monitor.TestKeys();
+  EXPECT_TRUE(monitor.fired.empty());
+
+  GlobalCapture::GlobalCache = reinterpret_cast<ImageCache*>(&dummyCache);
+  MessageBoxes::SetHandler([&](const QString&) { monitor.TestKeys(); });
+  MessageBoxes::Show("a start-up message");
+  MessageBoxes::SetHandler({});
+  EXPECT_TRUE(monitor.fired.empty());
+}
+
+TEST_F(KeyMonitorTest, EveryPollStartsAKeyboardPoll) {
+  monitor.TestKeys();
+  monitor.TestKeys();
+  EXPECT_EQ(keys.polls, 2);
+}

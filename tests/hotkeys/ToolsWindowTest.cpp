@@ -1,0 +1,100 @@
+#include "hotkeys/Themes.h"
+#include "hotkeys/wTools.h"
+#include "platform/FakeClock.h"
+#include "platform/Screens.h"
+#include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
+#include "support/TempXdg.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+class ToolsWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    xdg.applyToThisProcess();
+    Themes::SetBundleThemesFolder(QStringLiteral(VELLICOR_SOURCE_DIR "/resources/Themes"));
+    Themes::LoadThemes();
+    Screens::SetCurrent(&screens);
+    Clock::SetCurrent(&clock);
+    RunTools::SetAppState(0);
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    Clock::SetCurrent(nullptr);
+    Screens::SetCurrent(nullptr);
+    Themes::SetBundleThemesFolder(QString());
+    RunTools::SetAppState(0);
+  }
+
+  TempXdg xdg;
+  FakeScreens screens{{QRect(0, 0, 1600, 1000), QRect(-1280, 0, 1280, 1024)}};
+  FakeClock clock;
+};
+}  // namespace
+
+TEST_F(ToolsWindow, OpensCentredOnTheMainScreenWithTheThemesAreas) {
+  class wTools* w = wTools();
+  w->Reveal();
+  EXPECT_EQ(RunTools::AppState(), 1);
+  EXPECT_EQ(w->size(), Themes::ThemeImage().size());
+  EXPECT_EQ(w->pos(), QPoint((1600 - 500) / 2, (1000 - 215) / 2));
+  const struct {
+    const char* area;
+    QRect bounds;
+  } areas[] = {{"regionClick", {20, 14, 140, 114}}, {"quitClick", {340, 183, 140, 20}}, {"previewClick", {180, 145, 140, 20}}};
+  for (const auto& a : areas) EXPECT_EQ(w->findChild<QWidget*>(a.area)->geometry(), a.bounds) << a.area;
+  // Where the theme's mask is transparent the window has no shape.
+  EXPECT_FALSE(w->mask().isEmpty());
+  EXPECT_LT(w->mask().boundingRect().width() * w->mask().boundingRect().height(), 500 * 215 + 1);
+}
+
+TEST_F(ToolsWindow, AreaSpecsReadLikeNumbers) {
+  class wTools* w = wTools();
+  QWidget* area = w->findChild<QWidget*>("aboutClick");
+  const struct {
+    const char* spec;
+    QRect bounds;
+  } cases[] = {{"  ", {0, 0, 0, 0}}, {"1, 2, 3", {1, 2, 3, 0}}, {" 7 , 8x, abc, 9", {7, 8, 0, 9}}, {"5,6,7,8,9", {5, 6, 7, 8}}};
+  for (const auto& c : cases) {
+    w->SetControlPos(area, QString::fromLatin1(c.spec));
+    EXPECT_EQ(area->geometry(), c.bounds) << c.spec;
+  }
+}
+
+TEST_F(ToolsWindow, EscapeClosesAndOtherKeysDoNot) {
+  QPointer<class wTools> w = wTools();
+  w->Reveal();
+  QTest::keyClick(w, Qt::Key_A);
+  EXPECT_TRUE(w->isVisible());
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_TRUE(w->IsClosed());
+  EXPECT_EQ(RunTools::AppState(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
+  // The next showing makes a new window.
+  EXPECT_FALSE(wTools()->IsClosed());
+}
+
+TEST_F(ToolsWindow, FadeDelayIsHeldBetweenOneAndNineSeconds) {
+  const struct {
+    QVariant pref;
+    int periodMs;
+  } cases[] = {{5, 5000}, {0, 1000}, {42, 9000}, {QByteArray("abc"), 1000}, {QByteArray("3"), 3000}, {-2, 1000}};
+  for (const auto& c : cases) {
+    PreferenceManager::SetPref("FadeDelay", c.pref);
+    class wTools* w = wTools();
+    EXPECT_EQ(w->Timer1->Period(), c.periodMs) << c.pref.toString().toStdString();
+    w->close();
+  }
+}
+
+TEST_F(ToolsWindow, CloseOutsideStateOneLeavesTheState) {
+  class wTools* w = wTools();
+  RunTools::SetAppState(3);  // a region shot started from the window
+  w->close();
+  EXPECT_EQ(RunTools::AppState(), 3);
+}
