@@ -25,9 +25,6 @@
 #include <cmath>
 
 namespace {
-const char kCaptureError[] =
-    "An error occured while taking a screenshot. Please restart the program and try again. If the "
-    "problem persists, contact the developer.";
 // One capture second offers the base name plus these many numbered alternatives.
 constexpr int kNameSafeguard = 100;
 
@@ -258,13 +255,13 @@ bool FinalShot::SaveImage() {
   const QString path = NewFile();
   if (path.isEmpty()) {
     RunTools::DebugWrite(QStringLiteral("FinalShot.SaveImage: no free file name; the shot was not saved"));
-    MessageBoxes::Show(QString::fromLatin1(kCaptureError));
+    MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
     return false;
   }
   QString why;
   if (!PictureFile::Write(pinnedRaw_, path, &why)) {
     RunTools::DebugWrite(QStringLiteral("FinalShot.SaveImage: could not write ") + path + QStringLiteral(": ") + why);
-    MessageBoxes::Show(QString::fromLatin1(kCaptureError));
+    MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
     return false;
   }
   imageloc = path;

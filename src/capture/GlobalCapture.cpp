@@ -1,6 +1,23 @@
 #include "capture/GlobalCapture.h"
 
+#include "browser/ThumbViewer.h"
+#include "browser/wImageBrowser.h"
+#include "capture/FinalShot.h"
 #include "capture/ImageCache.h"
+#include "capture/SuperSelection.h"
+#include "capture/selectionSample.h"
+#include "capture/wCaptureMultiScreen.h"
+#include "hotkeys/wTools.h"
+#include "platform/Clipboard.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PictureExport.h"
+#include "platform/PrinterSetup.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Screens.h"
+#include "platform/WindowPicker.h"
+#include "shell/App.h"
+#include "shell/PreferenceManager.h"
+#include "shell/WindowGroup.h"
 #include "platform/ValueText.h"
 #include "shell/ProjectPictures.h"
 #include "shell/RunTools.h"
@@ -9,6 +26,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace GlobalCapture {
 ImageCache* GlobalCache = nullptr;
@@ -44,16 +62,139 @@ void ReleaseGlobalCache() {
   GlobalCache = nullptr;
 }
 
-QImage RawScreenshot(int32_t, int32_t, int32_t, int32_t) { return QImage(); }
-QImage CaptureScreen(int32_t) { return QImage(); }
-void DoFullscreenCapture() {}
-void DoRegionCapture(const QString&) {}
-void DoObjectCapture() {}
-void ShowToolsWindow(const QString&) {}
-void ProcessImage(const std::shared_ptr<FinalShot>&, bool) {}
-void PrintImage(const std::shared_ptr<FinalShot>&) {}
-void CopyToClipboard(const std::shared_ptr<FinalShot>&) {}
-void SendToClipboard(const QImage&) {}
+QImage RawScreenshot(int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return QImage();
+  const QImage grab = ScreenGrabber::Current().Grab(QRect(left, top, width, height));
+  if (grab.isNull()) {
+    RunTools::DebugWrite(QStringLiteral("Error Capturing Screen (I have no idea either)"));
+    MessageBoxes::Show(CaptureErrorMessage());
+  }
+  return grab;
+}
+
+QImage CaptureScreen(int32_t i) {
+  const QList<QRect> screens = Screens::Current().List();
+  if (i < 0 || i >= screens.size()) return QImage();
+  const QRect r = screens.at(i);
+  return RawScreenshot(r.x(), r.y(), r.width(), r.height());
+}
+
+void DoFullscreenCapture() {
+  const QList<QRect> screens = Screens::Current().List();
+  if (screens.size() != 1) {
+    wCaptureMultiScreen()->show();
+    return;
+  }
+  auto shot = std::make_shared<FinalShot>();
+  const QRect r = screens.first();
+  shot->SetImage(RawScreenshot(r.x(), r.y(), r.width(), r.height()), true);
+  ProcessImage(shot, true);
+}
+
+void DoRegionCapture(const QString&) {
+  RunTools::SetAppState(3);
+  const QList<QRect> screens = Screens::Current().List();
+  // The frozen pictures the user selects on: nothing under the selection changes afterwards.
+  QList<QImage> grabs;
+  for (const QRect& r : screens) grabs.append(RawScreenshot(r.x(), r.y(), r.width(), r.height()));
+  auto group = std::make_shared<WindowGroup>();
+  group->SetLevel(1001);
+  for (int i = 0; i < screens.size(); ++i) {
+    auto* overlay = new class SuperSelection();
+    overlay->myGroup = group;
+    // A failed grab ends the whole region shot (every overlay closes, run state 0).
+    if (!overlay->InitCapture(grabs.at(i), screens.at(i))) return;
+    overlay->show();
+  }
+  selectionSample()->initAtLevel(group->GetLevel() + 1);
+}
+
+void DoObjectCapture() {
+  Clipboard::SetText(QStringLiteral("Vellicor"));
+  const WindowPicker::Result picked = WindowPicker::Current().PickWindow();
+  // The picker leaves the window's picture on the clipboard; a cancel leaves the text there.
+  const QImage clip = Clipboard::Image();
+  if (clip.isNull()) return;
+  QImage copy(clip.size(), QImage::Format_RGB32);
+  copy.fill(Qt::black);
+  {
+    QPainter g(&copy);
+    g.drawImage(0, 0, clip);
+  }
+  auto shot = std::make_shared<FinalShot>(copy, true);
+  // The shot took the desktop mouse position; the picture starts at the window's corner.
+  if (picked.picked) shot->OffsetCursorPos(-picked.rect.x(), -picked.rect.y());
+  ProcessImage(shot, true);
+}
+
+void ShowToolsWindow(const QString& requester) {
+  RunTools::DebugWrite(QStringLiteral(" -- App.ShowCaptureWindow()"));
+  RunTools::DebugWrite(QStringLiteral("Source = ") + requester);
+  wTools()->Reveal();
+}
+
+QString CaptureErrorMessage() {
+  return QStringLiteral(
+      "An error occured while taking a screenshot. Please restart the program and try again. If the problem "
+      "persists, contact the developer.");
+}
+
+void ProcessImage(const std::shared_ptr<FinalShot>& shot, bool) {
+  if (!shot) return;
+  const QImage processed = shot->GetProcessedImage();
+  if (processed.isNull()) {
+    RunTools::DebugWrite(QStringLiteral("FinalShot does not contain picture."));
+    MessageBoxes::Show(CaptureErrorMessage());
+    return;
+  }
+  if (ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("PPAddToCache")))) {
+    // The file comes first: a shot without one never reaches the index. SaveImage reports its own
+    // failure, and the other steps still run so the shot is not lost.
+    if (shot->SaveImage() && GlobalCache) GlobalCache->AddItem(shot);
+  }
+  if (ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("PPCopyToClipboard")))) CopyToClipboard(processed);
+  switch (ValueText::ToInt(PreferenceManager::GetPref(QStringLiteral("PPFunction")))) {
+    case 1: {
+      class wImageBrowser* browser = wImageBrowser();
+      if (auto* strip = browser->findChild<ThumbViewer*>(QStringLiteral("Thumbnails")))
+        strip->SelectImage(GlobalCache ? GlobalCache->ItemCount() - 1 : -1);
+      if (auto* bar = browser->findChild<QScrollBar*>(QStringLiteral("ScrollBar1"))) bar->setValue(bar->maximum());
+      browser->Show();
+      App::BringToFront();
+      break;
+    }
+    case 2: PrintImage(shot); break;
+    case 3: PictureExport::ExportPicture(processed); break;
+    default: break;
+  }
+}
+
+void PrintImage(const std::shared_ptr<FinalShot>& shot) {
+  if (!shot) return;
+  PrinterSetup setup;
+  const QByteArray stored = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings")));
+  if (!stored.trimmed().isEmpty()) setup.SetSetupString(stored);
+  std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(setup);
+  if (!g) return;
+  const QImage picture = shot->GetProcessedImage();
+  if (picture.isNull()) return;
+  const int pw = setup.Width();
+  const int ph = setup.Height();
+  // Shrunk to the printable area when it does not fit; never enlarged.
+  if (pw < picture.width() || ph < picture.height()) {
+    const double scale = qMin(double(pw) / picture.width(), double(ph) / picture.height());
+    g->DrawPicture(picture, QRect(0, 0, ValueText::Whole(picture.width() * scale),
+                                  ValueText::Whole(picture.height() * scale)));
+  } else {
+    g->DrawPicture(picture, QRect(QPoint(0, 0), picture.size()));
+  }
+}
+
+void CopyToClipboard(const QImage& picture) {
+  if (!picture.isNull()) Clipboard::SetImage(picture);
+}
+
+void SendToClipboard(const QImage& picture) { CopyToClipboard(picture); }
 QFont WatermarkFont() {
   QFont font = QGuiApplication::font();
   font.setPixelSize(12);

@@ -34,11 +34,13 @@ void DoFullscreenCapture();
 void DoRegionCapture(const QString& requester);
 void DoObjectCapture();
 void ShowToolsWindow(const QString& requester);
+// The message shown when a grab fails or a shot without a picture is post-processed.
+QString CaptureErrorMessage();
 
 // Post-processing of a new shot: cache, clipboard, then browser, print or save by "PPFunction".
 void ProcessImage(const std::shared_ptr<FinalShot>& shot, bool isNew);
 void PrintImage(const std::shared_ptr<FinalShot>& shot);
-void CopyToClipboard(const std::shared_ptr<FinalShot>& shot);
+void CopyToClipboard(const QImage& picture);
 void SendToClipboard(const QImage& picture);
 
 // Stamps a framed, three-quarters opaque label of the text into the picture: position 0 top right,
