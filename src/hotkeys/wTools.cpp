@@ -6,6 +6,7 @@
 #include "hotkeys/Themes.h"
 #include "movie/wMovieSetup.h"
 #include "platform/Clock.h"
+#include "platform/Compositor.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "prefs/wAbout.h"
@@ -27,8 +28,6 @@
 namespace {
 // Ticks are 60 a second: a deactivation within this many ticks of opening closes the window.
 constexpr int64_t kEarlyDeactivationTicks = 60;
-// Pixels at least this opaque belong to the window's X shape; the rest of the desktop shows through.
-constexpr int kShapeAlpha = 128;
 
 const char* const kAreas[][3] = {
     {"regionClick", "Capture a region of the screen", "ButtonRegion"},
@@ -69,8 +68,9 @@ wTools::wTools() {
   setWindowTitle(QString());
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  // Drawn with alpha where a compositor runs; the X shape cuts the window where none does.
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Drawn with alpha where a compositor runs; the X shape cuts the window where none does
+  // (an alpha window without a compositor shows black).
+  if (Compositor::IsRunning()) setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(0x7C, 0x7C, 0x7C));
@@ -164,16 +164,8 @@ void wTools::MakeBackdrop() {
   cgimage = maskedScene(picture, Themes::ThemeMask());
   resize(cgimage.size());
   // The X shape works without a compositor; lacking transparency is never a reason to quit.
-  const QImage alpha = cgimage.createAlphaMask();
-  QImage shape(cgimage.size(), QImage::Format_Mono);
-  shape.fill(0);
-  for (int y = 0; y < cgimage.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(cgimage.constScanLine(y));
-    for (int x = 0; x < cgimage.width(); ++x)
-      if (qAlpha(line[x]) >= kShapeAlpha) shape.setPixel(x, y, 1);
-  }
-  Q_UNUSED(alpha);
-  setMask(QBitmap::fromImage(shape, Qt::MonoOnly));
+  // Pixels at least half opaque belong to the shape.
+  setMask(QBitmap::fromImage(cgimage.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
 void wTools::paintEvent(QPaintEvent*) {

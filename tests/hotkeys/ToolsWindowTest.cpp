@@ -47,6 +47,9 @@ TEST_F(ToolsWindow, OpensCentredOnTheMainScreenWithTheThemesAreas) {
     QRect bounds;
   } areas[] = {{"regionClick", {20, 14, 140, 114}}, {"quitClick", {340, 183, 140, 20}}, {"previewClick", {180, 145, 140, 20}}};
   for (const auto& a : areas) EXPECT_EQ(w->findChild<QWidget*>(a.area)->geometry(), a.bounds) << a.area;
+  // It shows the theme's picture.
+  const QImage shown = w->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(250, 100).rgb(), Themes::ThemeImage().pixelColor(250, 100).rgb());
   // Where the theme's mask is transparent the window has no shape.
   EXPECT_FALSE(w->mask().isEmpty());
   EXPECT_LT(w->mask().boundingRect().width() * w->mask().boundingRect().height(), 500 * 215 + 1);
