@@ -65,7 +65,8 @@ QPoint desktopOrigin() {
 
 wTools::wTools() {
   setObjectName(QStringLiteral("wTools"));
-  setWindowTitle(QString());
+  // Frameless, so the title is never shown; it names the window for the desktop and for tests.
+  setWindowTitle(QStringLiteral("Vellicor Tools"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   // Drawn with alpha where a compositor runs; the X shape cuts the window where none does

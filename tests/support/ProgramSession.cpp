@@ -1,0 +1,85 @@
+#include "support/ProgramSession.h"
+
+#include "shell/VectorStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+ProgramSession::ProgramSession(int width, int height) : x(width, height) {
+  input = std::make_unique<XTestDriver>(x.display());
+  program = std::make_unique<VellicorProcess>(xdg, x.display());
+  setPrefs({});
+  QDir().mkpath(xdg.supportFolder());
+  QFile marker(xdg.supportFolder() + "/pidfile");
+  if (marker.open(QIODevice::WriteOnly)) marker.write("1\n");
+}
+
+ProgramSession::~ProgramSession() {
+  if (program->running()) program->terminate();
+}
+
+void ProgramSession::setPrefs(const QList<QPair<QByteArray, QByteArray>>& prefs) {
+  VectorStorage file;
+  file.Append(QByteArray("ShowSplash"));
+  file.Append(QByteArray("False"));
+  for (const auto& p : prefs) {
+    file.Append(p.first);
+    file.Append(p.second);
+  }
+  QFile out(xdg.config() + "/Vellicor Prefs");
+  if (out.open(QIODevice::WriteOnly)) out.write(file.GetVString());
+}
+
+bool ProgramSession::start() {
+  if (!x.ok() || !input->ok() || !program->start()) return false;
+  // The hot-key monitor acts once the image cache exists, the last step that logs.
+  return waitForLog("Setting up darkmask");
+}
+
+bool ProgramSession::quit() { return program->terminate(); }
+
+QByteArray ProgramSession::log() const { return readFile(xdg.supportFolder() + "/crash.log"); }
+
+QList<QByteArray> ProgramSession::logLines() const { return log().split('\n'); }
+
+int ProgramSession::countLog(const QByteArray& line) const { return int(logLines().count(line)); }
+
+bool ProgramSession::waitForLog(const QByteArray& line, int count, int timeoutMs) const {
+  return VellicorProcess::waitFor([&] { return countLog(line) >= count; }, timeoutMs);
+}
+
+QString ProgramSession::cacheFolder() const { return xdg.supportFolder() + "/Image Cache"; }
+
+QStringList ProgramSession::cacheFiles() const {
+  return QDir(cacheFolder()).entryList({"*.pict*"}, QDir::Files, QDir::Name);
+}
+
+QByteArray ProgramSession::picdata() const { return readFile(cacheFolder() + "/picdata.txt"); }
+
+bool ProgramSession::waitForCacheFiles(int count, int timeoutMs) const {
+  return VellicorProcess::waitFor([&] { return cacheFiles().size() >= count; }, timeoutMs);
+}
+
+QRect ProgramSession::waitForWindow(const QString& title, int timeoutMs) {
+  QRect found;
+  VellicorProcess::waitFor(
+      [&] {
+        found = input->windowGeometry(title);
+        return !found.isNull();
+      },
+      timeoutMs);
+  return found;
+}
+
+bool ProgramSession::waitForNoWindow(const QString& title, int timeoutMs) {
+  return VellicorProcess::waitFor([&] { return input->windowGeometry(title).isNull(); }, timeoutMs);
+}

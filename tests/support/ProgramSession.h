@@ -1,0 +1,46 @@
+#pragma once
+#include "support/TempXdg.h"
+#include "support/VellicorProcess.h"
+#include "support/XTestDriver.h"
+#include "support/XvfbServer.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <memory>
+
+// One run of the built program on its own Xvfb with its own folders, driven through XTest.
+// Start-up is made to log (a crash marker is left beforehand), so tests read what it did.
+class ProgramSession {
+public:
+  explicit ProgramSession(int width = 1280, int height = 1024);
+  ~ProgramSession();
+
+  // Writes the preferences file before start: key/value pairs over the defaults. The welcome
+  // window is off unless a test asks for it.
+  void setPrefs(const QList<QPair<QByteArray, QByteArray>>& prefs);
+  // Starts the program and waits until start-up is done.
+  bool start();
+  // Ends it with SIGTERM; true when it quit cleanly.
+  bool quit();
+
+  QByteArray log() const;
+  QList<QByteArray> logLines() const;
+  int countLog(const QByteArray& line) const;
+  bool waitForLog(const QByteArray& line, int count = 1, int timeoutMs = 10000) const;
+  // The picture files in "Image Cache", and the index's raw bytes.
+  QStringList cacheFiles() const;
+  QString cacheFolder() const;
+  QByteArray picdata() const;
+  bool waitForCacheFiles(int count, int timeoutMs = 10000) const;
+  // Waits for a mapped window with this title; its desktop rectangle, or an empty one.
+  QRect waitForWindow(const QString& title, int timeoutMs = 10000);
+  bool waitForNoWindow(const QString& title, int timeoutMs = 10000);
+
+  XvfbServer x;
+  TempXdg xdg;
+  std::unique_ptr<XTestDriver> input;
+  std::unique_ptr<VellicorProcess> program;
+};
