@@ -1,0 +1,103 @@
+#pragma once
+#include "capture/SelectionModel.h"
+#include "shell/Rect.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class FinalShot;
+class WindowGroup;
+
+// The region-selection overlay: covers one screen with a frozen, dimmed picture of it, on which
+// the user marks a rectangle. The rules of the selection live in SelectionModel.
+// Region mode: the capture engine opens one per screen; the accepted rectangle is cut out of the
+// frozen picture and becomes a shot (clipboard only with Control held). Movie mode: the shared
+// instance picks the recording region and hands it to the movie set-up window.
+class SuperSelection : public QWidget {
+  Q_OBJECT
+public:
+  SuperSelection();
+  ~SuperSelection() override;
+
+  // Region mode: sizes the overlay to screen (desktop coordinates), freezes picture and makes the
+  // overlay's shot. Without a picture the grab failed: the region shot ends (every overlay of it
+  // closes, run state 0) with the capture-error message, and the result is false.
+  bool InitCapture(const QImage& picture, const QRect& screen);
+  // Movie mode: as above, but no shot is made and the selection starts empty. Without a picture
+  // the overlay closes with the capture-error message and the result is false.
+  bool InitMovieSelector(const QImage& picture, const QRect& screen);
+  // Shows the overlay and runs a nested event loop until it has closed.
+  void ShowModal();
+
+  // Accepts the selection: nothing happens while it is empty.
+  void doubleClick();
+  bool isSelectedPoint(int32_t x, int32_t y) const;
+  // The selected part of the frozen picture, clipped to it; null when nothing is selected inside it.
+  QImage SelPicture() const;
+  // The rectangle bounding both, on the raw fields.
+  static Rect UnionRect(const Rect& r1, const Rect& r2);
+
+  // Where movie mode hands the accepted selection (this very object, not a copy): the movie set-up
+  // window installs a function that stores it as its region.
+  using RegionTarget = std::function<void(const std::shared_ptr<Rect>&)>;
+  static void SetMovieRegionTarget(RegionTarget target);
+
+  // The undimmed frozen picture, and the picture shown around the selection.
+  QImage base;
+  QImage dark;
+  bool movieSelector = false;
+  // The shot being made (region mode).
+  std::shared_ptr<FinalShot> fs;
+  // The window group of the region shot; overlays sharing one belong to the same shot.
+  std::shared_ptr<WindowGroup> myGroup;
+  // The selection and the press state.
+  SelectionModel selection;
+
+signals:
+  // Emitted once, when the overlay has closed.
+  void Closed();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+  // The window's events.
+  void Paint(QPainter& g);
+  bool MouseDown(int32_t x, int32_t y);
+  void MouseDrag(int32_t x, int32_t y);
+  void MouseUp(int32_t x, int32_t y);
+  void MouseMove(int32_t x, int32_t y);
+  bool KeyDown(const QString& key, int macCode);
+  void Close();
+
+private:
+  bool InitSelection(const QImage& picture, const QRect& screen);
+  void repaint(QPainter& g);
+  // Repaints at once the area that the last painted selection and the current one cover.
+  void repaint();
+  // The other open overlays of the same region shot.
+  QList<SuperSelection*> siblings() const;
+  void failWithoutPicture();
+  // Grabs the keyboard, retrying while the window system refuses.
+  void takeKeyboard(int triesLeft);
+
+  bool initialised_ = false;
+  bool closing_ = false;
+  bool pressTaken_ = false;
+  ulong lastPressTime_ = 0;
+  QRect screen_;
+  std::unique_ptr<Rect> lastSelection;
+  Rect LastCoordRect;
+};
+
+// The shared overlay that movie mode uses: the open one, or a new one.
+SuperSelection* SuperSelection();

@@ -1,0 +1,389 @@
+// The region overlay driven as a window: mouse and keys on the offscreen platform.
+#include "capture/FinalShot.h"
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "capture/SuperSelection.h"
+#include "capture/selectionSample.h"
+#include "hotkeys/KeyCombo.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeKeyboard.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Screens.h"
+#include "shell/PreferenceManager.h"
+#include "shell/Rect.h"
+#include "shell/RunTools.h"
+#include "shell/WindowGroup.h"
+#include "support/TempXdg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+const QRect kMain(0, 0, 1000, 700);
+// A second screen to the left of the main one.
+const QRect kLeft(-800, 0, 800, 600);
+
+class RegionSelectionOverlay : public ::testing::Test {
+protected:
+  void SetUp() override {
+    xdg.applyToThisProcess();
+    Clock::SetCurrent(&clock);
+    Keyboard::SetCurrent(&keyboard);
+    Screens::SetCurrent(&screens);
+    ScreenGrabber::SetCurrent(&grabber);
+    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(xdg.data()));
+    PreferenceManager::SetPref(QStringLiteral("dimscreen"), true);
+    PreferenceManager::SetPref(QStringLiteral("PPFunction"), 0);
+    PreferenceManager::SetPref(QStringLiteral("PPAddToCache"), true);
+    PreferenceManager::SetPref(QStringLiteral("PPCopyToClipboard"), false);
+    PreferenceManager::SetPref(QStringLiteral("lastselrect"), QByteArray());
+    GlobalCapture::GlobalCache = new ImageCache();
+    RunTools::SetAppState(3);
+  }
+  void TearDown() override {
+    for (auto& overlay : made)
+      if (overlay) overlay->close();
+    if (auto* panel = selectionSample::OpenPanel()) panel->close();
+    settle();
+    GlobalCapture::ReleaseGlobalCache();
+    MessageBoxes::SetHandler({});
+    ScreenGrabber::SetCurrent(nullptr);
+    Screens::SetCurrent(nullptr);
+    Keyboard::SetCurrent(nullptr);
+    Clock::SetCurrent(nullptr);
+    RunTools::SetAppState(0);
+  }
+  static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  // A region-mode overlay on one screen, shown, as the region command makes it.
+  class SuperSelection* open(const QRect& screen, std::shared_ptr<WindowGroup> group = nullptr) {
+    auto* overlay = new class SuperSelection();
+    overlay->myGroup = group;
+    made << overlay;
+    EXPECT_TRUE(overlay->InitCapture(grabber.Grab(screen), screen));
+    overlay->show();
+    return overlay;
+  }
+
+  void mouse(QWidget* w, QEvent::Type type, QPoint p) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+  }
+  // A press, a drag to the end point and a release, well after any earlier press.
+  void drag(QWidget* w, QPoint from, QPoint to) {
+    clock.ticks += 100;
+    mouse(w, QEvent::MouseButtonPress, from);
+    mouse(w, QEvent::MouseMove, (from + to) / 2);
+    mouse(w, QEvent::MouseMove, to);
+    mouse(w, QEvent::MouseButtonRelease, to);
+  }
+  // Two presses in the same tick: a double press.
+  void doublePress(QWidget* w, QPoint at) {
+    clock.ticks += 100;
+    mouse(w, QEvent::MouseButtonPress, at);
+    mouse(w, QEvent::MouseButtonRelease, at);
+    mouse(w, QEvent::MouseButtonPress, at);
+  }
+  static Rect rectOf(const QVariant& stored) {
+    Rect r;
+    r.Deserialize(stored.toByteArray());
+    return r;
+  }
+  int cacheFiles() const {
+    return int(QDir(GlobalCapture::GlobalCache->StorageFolder()).entryList({QStringLiteral("*.pict*")}, QDir::Files).size());
+  }
+
+  TempXdg xdg;
+  FakeClock clock;
+  FakeKeyboard keyboard;
+  FakeScreens screens{{kMain, kLeft}};
+  FakeScreenGrabber grabber;
+  QStringList messages;
+  QList<QPointer<class SuperSelection>> made;
+};
+}  // namespace
+
+TEST_F(RegionSelectionOverlay, CoversItsScreenAboveEverythingAndTakesTheKeyboard) {
+  auto* overlay = open(kLeft);
+  EXPECT_EQ(overlay->geometry(), kLeft);
+  const Qt::WindowFlags flags = overlay->windowFlags();
+  EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(flags & Qt::X11BypassWindowManagerHint);
+  EXPECT_EQ(QWidget::keyboardGrabber(), overlay);
+  // Dimmed outside the selection: darker than the frozen picture, never brighter.
+  const QPoint p(300, 200);
+  EXPECT_LT(qGray(overlay->dark.pixel(p)), qGray(overlay->base.pixel(p)) + 1);
+  EXPECT_NE(overlay->dark.pixel(p), overlay->base.pixel(p));
+  EXPECT_EQ(overlay->base.pixel(p), FakeScreenGrabber::PatternAt(kLeft.left() + 300, 200));
+}
+
+TEST_F(RegionSelectionOverlay, UndimmedWhenDimmingIsOff) {
+  PreferenceManager::SetPref(QStringLiteral("dimscreen"), false);
+  auto* overlay = open(kMain);
+  EXPECT_EQ(overlay->dark, overlay->base);
+}
+
+TEST_F(RegionSelectionOverlay, DragAndDoublePressCutsOutExactlyTheDraggedPixels) {
+  grabber.mouse = QPoint(250, 300);
+  auto* overlay = open(kMain);
+  const std::shared_ptr<FinalShot> shot = overlay->fs;
+  ASSERT_TRUE(shot);
+  drag(overlay, {100, 100}, {500, 400});
+  const Rect& sel = *overlay->selection.SelectionRect;
+  EXPECT_EQ(QRect(sel.left, sel.top, sel.width, sel.height), QRect(100, 100, 400, 300));
+  // The panel follows the drag.
+  ASSERT_NE(selectionSample::OpenPanel(), nullptr);
+
+  QPointer<class SuperSelection> guard(overlay);
+  doublePress(overlay, {300, 300});
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+  const QImage cut = shot->GetRawImage();
+  ASSERT_FALSE(cut.isNull());
+  EXPECT_EQ(cut.size(), QSize(400, 300));
+  EXPECT_EQ(cut, overlay->base.copy(100, 100, 400, 300));
+  EXPECT_FALSE(shot->Location().isEmpty());
+  EXPECT_EQ(cacheFiles(), 1);
+  // Relative to the cut-out's top-left corner.
+  EXPECT_EQ(shot->cursorX, 150);
+  EXPECT_EQ(shot->cursorY, 200);
+  const Rect stored = rectOf(PreferenceManager::GetPref(QStringLiteral("lastselrect")));
+  EXPECT_EQ(QRect(stored.left, stored.top, stored.width, stored.height), QRect(100, 100, 400, 300));
+  EXPECT_EQ(RunTools::AppState(), 0);
+  EXPECT_EQ(selectionSample::OpenPanel(), nullptr);
+  // Closed from inside its own handler, deleted only afterwards.
+  ASSERT_TRUE(guard);
+  EXPECT_FALSE(guard->isVisible());
+  settle();
+  EXPECT_FALSE(guard);
+}
+
+TEST_F(RegionSelectionOverlay, ReturnAndEnterAcceptButNotOnAnEmptySelection) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* overlay = open(kMain);
+    QPointer<class SuperSelection> guard(overlay);
+    QTest::keyClick(overlay, key);
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(overlay->isVisible()) << "empty selection accepted";
+    // A click without a drag leaves an empty selection: still nothing to accept.
+    drag(overlay, {40, 40}, {40, 40});
+    QTest::keyClick(overlay, key);
+    EXPECT_TRUE(overlay->isVisible());
+    drag(overlay, {40, 40}, {60, 70});
+    QTest::keyClick(overlay, key);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(overlay->fs->GetRawImage().size(), QSize(20, 30));
+    settle();
+  }
+  EXPECT_EQ(cacheFiles(), 2);
+}
+
+TEST_F(RegionSelectionOverlay, InvokeKeyHeldAccepts) {
+  KeyCombo invoke;
+  invoke.AddKey(100);  // F8
+  KeyCombo* saved = GlobalCapture::key_invoke;
+  GlobalCapture::key_invoke = &invoke;
+  auto* overlay = open(kMain);
+  drag(overlay, {10, 10}, {30, 30});
+  QTest::keyClick(overlay, Qt::Key_A);
+  EXPECT_TRUE(overlay->isVisible());
+  keyboard.held = {100};
+  QTest::keyClick(overlay, Qt::Key_F8);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_EQ(overlay->fs->GetRawImage().size(), QSize(20, 20));
+  GlobalCapture::key_invoke = saved;
+}
+
+TEST_F(RegionSelectionOverlay, ControlAtAcceptanceGoesToTheClipboardOnly) {
+  auto* overlay = open(kMain);
+  const std::shared_ptr<FinalShot> shot = overlay->fs;
+  drag(overlay, {100, 100}, {500, 400});
+  keyboard.control = true;
+  doublePress(overlay, {300, 300});
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_TRUE(shot->Location().isEmpty());
+  EXPECT_EQ(cacheFiles(), 0);
+  EXPECT_EQ(GlobalCapture::GlobalCache->ItemCount(), 0);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+            overlay->base.copy(100, 100, 400, 300));
+  EXPECT_EQ(RunTools::AppState(), 0);
+}
+
+TEST_F(RegionSelectionOverlay, EscapeMakesNoShotButStoresTheSelection) {
+  auto* overlay = open(kMain);
+  const std::shared_ptr<FinalShot> shot = overlay->fs;
+  drag(overlay, {100, 100}, {200, 150});
+  QPointer<class SuperSelection> guard(overlay);
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  ASSERT_TRUE(guard);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_TRUE(shot->Location().isEmpty());
+  EXPECT_EQ(cacheFiles(), 0);
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(RunTools::AppState(), 0);
+  const Rect stored = rectOf(PreferenceManager::GetPref(QStringLiteral("lastselrect")));
+  EXPECT_EQ(QRect(stored.left, stored.top, stored.width, stored.height), QRect(100, 100, 100, 50));
+  settle();
+  EXPECT_FALSE(guard);
+}
+
+TEST_F(RegionSelectionOverlay, ArrowsMoveOnePixelPerKey) {
+  auto* overlay = open(kMain);
+  drag(overlay, {100, 100}, {200, 150});
+  const Rect& sel = *overlay->selection.SelectionRect;
+  QTest::keyClick(overlay, Qt::Key_Left);
+  EXPECT_EQ(QPoint(sel.left, sel.top), QPoint(99, 100));
+  QTest::keyClick(overlay, Qt::Key_Down);
+  EXPECT_EQ(QPoint(sel.left, sel.top), QPoint(99, 101));
+  // Two arrows held together: diagonally, once per key event.
+  keyboard.held = {SelectionModel::kRightArrow, SelectionModel::kUpArrow};
+  QTest::keyClick(overlay, Qt::Key_Right);
+  EXPECT_EQ(QPoint(sel.left, sel.top), QPoint(100, 100));
+  EXPECT_EQ(QSize(sel.width, sel.height), QSize(100, 50));
+}
+
+TEST_F(RegionSelectionOverlay, CornerDragResizesAndShiftKeepsItSquare) {
+  auto* overlay = open(kMain);
+  drag(overlay, {100, 100}, {300, 200});
+  const Rect& sel = *overlay->selection.SelectionRect;
+  // Top-left handle: the right and bottom edges stay.
+  drag(overlay, {100, 100}, {150, 120});
+  EXPECT_EQ(QRect(sel.left, sel.top, sel.width, sel.height), QRect(150, 120, 150, 80));
+  keyboard.shift = true;
+  drag(overlay, {300, 200}, {340, 210});
+  EXPECT_EQ(QRect(sel.left, sel.top, sel.width, sel.height), QRect(150, 120, 190, 190));
+}
+
+TEST_F(RegionSelectionOverlay, PaintShowsTheSelectionUndimmedInsideItsFrame) {
+  auto* overlay = open(kMain);
+  drag(overlay, {100, 100}, {300, 200});
+  const QImage shown = overlay->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.pixel(200, 150), overlay->base.pixel(200, 150));
+  EXPECT_EQ(shown.pixel(600, 500), overlay->dark.pixel(600, 500));
+  // The frame lies just outside the selection.
+  EXPECT_EQ(shown.pixel(200, 99), qRgb(0, 0, 0));
+  EXPECT_EQ(shown.pixel(200, 200), qRgb(0, 0, 0));
+  EXPECT_EQ(shown.pixel(150, 199), overlay->base.pixel(150, 199));
+  // A handle on the top-left corner: near-white inside a near-black border.
+  EXPECT_EQ(shown.pixel(99 - 4 + 3, 99 - 4 + 3), qRgb(245, 245, 245));
+}
+
+TEST_F(RegionSelectionOverlay, SelectionPushedOffThePictureIsClippedBeforeTheCut) {
+  grabber.mouse = QPoint(5, 5);
+  auto* overlay = open(kMain);
+  drag(overlay, {0, 10}, {20, 30});
+  for (int i = 0; i < 5; ++i) QTest::keyClick(overlay, Qt::Key_Left);
+  QTest::keyClick(overlay, Qt::Key_Return);
+  const QImage cut = overlay->fs->GetRawImage();
+  EXPECT_EQ(cut, overlay->base.copy(0, 10, 15, 20));
+  EXPECT_EQ(overlay->fs->cursorX, 5);
+  EXPECT_EQ(overlay->fs->cursorY, -5);
+}
+
+TEST_F(RegionSelectionOverlay, SelectionWhollyOffThePictureShowsTheCaptureError) {
+  auto* overlay = open(kMain);
+  drag(overlay, {0, 10}, {5, 30});
+  for (int i = 0; i < 10; ++i) QTest::keyClick(overlay, Qt::Key_Left);
+  QTest::keyClick(overlay, Qt::Key_Return);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("An error occured while taking a screenshot.")));
+  EXPECT_TRUE(overlay->fs->Location().isEmpty());
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_EQ(RunTools::AppState(), 0);
+}
+
+TEST_F(RegionSelectionOverlay, ClosingOneOverlayClosesTheRestOfItsRegionShot) {
+  auto group = std::make_shared<WindowGroup>();
+  auto* main = open(kMain, group);
+  auto* left = open(kLeft, group);
+  auto* other = open(kMain, std::make_shared<WindowGroup>());  // another shot's
+  EXPECT_EQ(left->geometry(), kLeft);
+  drag(left, {10, 10}, {50, 40});
+  QTest::keyClick(left, Qt::Key_Escape);
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_TRUE(other->isVisible());
+  // The overlay the user dismissed is the one remembered.
+  const Rect stored = rectOf(PreferenceManager::GetPref(QStringLiteral("lastselrect")));
+  EXPECT_EQ(QRect(stored.left, stored.top, stored.width, stored.height), QRect(10, 10, 40, 30));
+  EXPECT_EQ(RunTools::AppState(), 0);
+}
+
+TEST_F(RegionSelectionOverlay, ShotOnAScreenLeftOfTheMainOneKeepsTheCursorRelative) {
+  grabber.mouse = QPoint(-700, 200);
+  auto group = std::make_shared<WindowGroup>();
+  open(kMain, group);
+  auto* left = open(kLeft, group);
+  drag(left, {10, 50}, {110, 150});
+  QTest::keyClick(left, Qt::Key_Return);
+  EXPECT_EQ(left->fs->cursorX, 90);
+  EXPECT_EQ(left->fs->cursorY, 150);
+  EXPECT_EQ(left->fs->GetRawImage().pixel(0, 0), FakeScreenGrabber::PatternAt(-800 + 10, 50));
+}
+
+TEST_F(RegionSelectionOverlay, MissingGrabEndsTheRegionShotWithTheCaptureError) {
+  auto group = std::make_shared<WindowGroup>();
+  auto* main = open(kMain, group);
+  auto* broken = new class SuperSelection();
+  made << broken;
+  broken->myGroup = group;
+  EXPECT_FALSE(broken->InitCapture(QImage(), kLeft));
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(RunTools::AppState(), 0);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("An error occured while taking a screenshot.")));
+}
+
+TEST_F(RegionSelectionOverlay, MovieModeHandsOverTheSelectionItself) {
+  std::shared_ptr<Rect> region = std::make_shared<Rect>(1, 2, 3, 4);
+  SuperSelection::SetMovieRegionTarget([&](const std::shared_ptr<Rect>& r) { region = r; });
+  const std::shared_ptr<Rect> before = region;
+
+  // Escape leaves the region alone.
+  class SuperSelection* overlay = SuperSelection();
+  EXPECT_EQ(SuperSelection(), overlay);
+  ASSERT_TRUE(overlay->InitMovieSelector(grabber.Grab(kMain), kMain));
+  EXPECT_FALSE(overlay->fs);
+  QTimer::singleShot(0, overlay, [&] { QTest::keyClick(overlay, Qt::Key_Escape); });
+  overlay->ShowModal();
+  EXPECT_EQ(region, before);
+  EXPECT_EQ(RunTools::AppState(), 0);
+  settle();
+
+  // The shared instance is new after a close, and acceptance hands over its very selection.
+  RunTools::SetAppState(3);
+  overlay = SuperSelection();
+  ASSERT_TRUE(overlay->InitMovieSelector(grabber.Grab(kMain), kMain));
+  EXPECT_TRUE(overlay->selection.SelectionRect->isEmpty());
+  QTimer::singleShot(0, overlay, [&] {
+    drag(overlay, {100, 100}, {400, 300});
+    QTest::keyClick(overlay, Qt::Key_Return);
+  });
+  const std::shared_ptr<Rect> selection = overlay->selection.SelectionRect;
+  overlay->ShowModal();
+  EXPECT_EQ(region, selection);
+  EXPECT_EQ(QRect(region->left, region->top, region->width, region->height), QRect(100, 100, 300, 200));
+  EXPECT_EQ(RunTools::AppState(), 0);
+  EXPECT_EQ(cacheFiles(), 0);
+  settle();
+  SuperSelection::SetMovieRegionTarget({});
+}
+
+TEST_F(RegionSelectionOverlay, MovieModeWithoutAPictureReturnsAtOnce) {
+  class SuperSelection* overlay = SuperSelection();
+  EXPECT_FALSE(overlay->InitMovieSelector(QImage(), kMain));
+  overlay->ShowModal();  // must not block
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(RunTools::AppState(), 0);
+  settle();
+}
