@@ -387,3 +387,40 @@ TEST_F(RegionSelectionOverlay, MovieModeWithoutAPictureReturnsAtOnce) {
   EXPECT_EQ(RunTools::AppState(), 0);
   settle();
 }
+
+namespace {
+QList<class SuperSelection*> visibleOverlays() {
+  QList<class SuperSelection*> list;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* overlay = qobject_cast<class SuperSelection*>(w); overlay && overlay->isVisible()) list << overlay;
+  return list;
+}
+}  // namespace
+
+TEST_F(RegionSelectionOverlay, RegionCommandOpensOneOverlayPerScreenAndOnePanel) {
+  RunTools::SetAppState(0);
+  GlobalCapture::DoRegionCapture(QStringLiteral("Keymonitor.TestKeys"));
+  const QList<class SuperSelection*> overlays = visibleOverlays();
+  for (auto* overlay : overlays) made << overlay;
+  ASSERT_EQ(overlays.size(), 2);
+  EXPECT_NE(selectionSample::OpenPanel(), nullptr);
+  EXPECT_EQ(RunTools::AppState(), 3);
+  QTest::keyClick(overlays[1], Qt::Key_Escape);
+  EXPECT_TRUE(visibleOverlays().isEmpty());
+  EXPECT_EQ(selectionSample::OpenPanel(), nullptr);
+  EXPECT_EQ(RunTools::AppState(), 0);
+}
+
+TEST_F(RegionSelectionOverlay, RegionCommandWithAFailedGrabEndsAtOnce) {
+  grabber.paint = [](const QRect& r) {
+    if (r.left() < 0) return QImage();
+    QImage image(r.size(), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    return image;
+  };
+  GlobalCapture::DoRegionCapture(QStringLiteral("CaptureWindow"));
+  EXPECT_TRUE(visibleOverlays().isEmpty());
+  EXPECT_EQ(RunTools::AppState(), 0);
+  ASSERT_FALSE(messages.isEmpty());
+  EXPECT_EQ(messages.last(), GlobalCapture::CaptureErrorMessage());
+}
