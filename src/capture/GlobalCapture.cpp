@@ -97,12 +97,19 @@ void DoRegionCapture(const QString&) {
   // The frozen pictures the user selects on: nothing under the selection changes afterwards.
   QList<QImage> grabs;
   for (const QRect& r : screens) grabs.append(RawScreenshot(r.x(), r.y(), r.width(), r.height()));
+  // A failed grab has been reported already; the region shot ends before any overlay opens,
+  // so no hot key stays dead in state 3.
+  for (const QImage& grab : grabs) {
+    if (grab.isNull()) {
+      RunTools::SetAppState(0);
+      return;
+    }
+  }
   auto group = std::make_shared<WindowGroup>();
   group->SetLevel(1001);
   for (int i = 0; i < screens.size(); ++i) {
     auto* overlay = new class SuperSelection();
     overlay->myGroup = group;
-    // A failed grab ends the whole region shot (every overlay closes, run state 0).
     if (!overlay->InitCapture(grabs.at(i), screens.at(i))) return;
     overlay->show();
   }

@@ -12,14 +12,18 @@ namespace {
 bool held(KeyCombo* combo) { return combo && combo->IsBeingPressed(); }
 }  // namespace
 
+keymonitor::keymonitor(QObject* parent) : Timer(parent) { Keyboard::Current(); }
+
 void keymonitor::TestKeys() {
+  // Every poll starts a keyboard poll, so a key pressed while nothing may act is not kept
+  // to fire later.
+  Keyboard::Current().BeginPoll();
   if (busy_) return;
   // No command may run before the image cache exists, nor while start-up shows a message.
   if (!GlobalCapture::GlobalCache) return;
   if (TheApp() && TheApp()->IsOpening()) return;
   if (MessageBoxes::Showing()) return;
 
-  Keyboard::Current().BeginPoll();
   const bool invoke = held(GlobalCapture::key_invoke);
   const int32_t state = RunTools::AppState();
   const bool live = state == 0 || state == 1;

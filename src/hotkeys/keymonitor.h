@@ -8,7 +8,8 @@
 class keymonitor : public Timer {
   Q_OBJECT
 public:
-  using Timer::Timer;
+  // Opens the keyboard at once, so that presses count from start-up on.
+  explicit keymonitor(QObject* parent = nullptr);
   void TestKeys();
   void HandleKeyPress(int32_t action);
 

@@ -118,3 +118,20 @@ void XTestDriver::fillRoot(const QRect& rect, unsigned rgb) {
 }
 
 void XTestDriver::sync() { XSync(dpy(display_), False); }
+
+void XTestDriver::createWindow(const QRect& rect, unsigned rgb, const QString& title) {
+  Display* d = dpy(display_);
+  XSetWindowAttributes attrs;
+  attrs.background_pixel = rgb;
+  attrs.override_redirect = False;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), rect.x(), rect.y(), unsigned(rect.width()),
+                                 unsigned(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel, &attrs);
+  XStoreName(d, w, title.toUtf8().constData());
+  // Window pickers look for the client window by its WM_STATE, as a window manager would set it.
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const long state[2] = {1 /* NormalState */, 0};
+  XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
+  XMapWindow(d, w);
+  XSync(d, False);
+}

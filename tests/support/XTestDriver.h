@@ -31,6 +31,8 @@ public:
   QRect windowGeometry(const QString& name);
   // Fills a rectangle of the root window with one colour (a known picture to grab).
   void fillRoot(const QRect& rect, unsigned rgb);
+  // Maps a plain top-level window of one colour; it stays until the driver goes.
+  void createWindow(const QRect& rect, unsigned rgb, const QString& title);
   void sync();
 
 private:

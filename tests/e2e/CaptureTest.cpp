@@ -1,0 +1,167 @@
+#include "support/ProgramSession.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// The program with its real X server, hot keys pressed through XTest.
+namespace {
+// Something to recognise on the screen: coloured blocks on the root window.
+void paintScreen(XTestDriver& input) {
+  input.fillRoot(QRect(0, 0, 1280, 1024), 0x203040);
+  input.fillRoot(QRect(100, 100, 300, 200), 0xff0000);
+  input.fillRoot(QRect(700, 500, 250, 150), 0x00ff00);
+  input.fillRoot(QRect(0, 900, 1280, 124), 0x0000ff);
+}
+
+QImage readPicture(const QString& path) {
+  QImage picture(path, "PNG");
+  return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+QProcessEnvironment displayEnv(const ProgramSession& s) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", s.x.display());
+  return env;
+}
+
+class Capture : public ::testing::Test {
+protected:
+  void start(const QList<QPair<QByteArray, QByteArray>>& prefs) {
+    s.setPrefs(prefs);
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    paintScreen(*s.input);
+  }
+  ProgramSession s;
+};
+}  // namespace
+
+TEST_F(Capture, FullScreenKeyWritesOneShotOfTheScreen) {
+  start({{"PPFunction", "0"}, {"showcursor", "False"}});
+  const QImage screen = s.input->grabRoot();
+  s.input->tap("F7");
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  QThread::msleep(300);
+  const QStringList files = s.cacheFiles();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(s.picdata().contains(QDir(s.cacheFolder()).filePath(files.first()).toUtf8()));
+  EXPECT_EQ(readPicture(s.cacheFolder() + "/" + files.first()), screen);
+  // "Do nothing" opens no window.
+  EXPECT_TRUE(s.input->windowGeometry("Preview").isNull());
+}
+
+TEST_F(Capture, CopyToClipboardServesThePictureAsPng) {
+  start({{"PPFunction", "0"}, {"showcursor", "False"}, {"PPCopyToClipboard", "True"}});
+  const QImage screen = s.input->grabRoot();
+  s.input->tap("F7");
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  QImage pasted;
+  VellicorProcess::waitFor([&] {
+    QProcess xclip;
+    xclip.setProcessEnvironment(displayEnv(s));
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    xclip.waitForFinished(5000);
+    pasted = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+    return !pasted.isNull();
+  });
+  ASSERT_FALSE(pasted.isNull());
+  EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32), screen);
+}
+
+TEST_F(Capture, ObjectKeyThenAClickShootsThatWindow) {
+  start({{"PPFunction", "0"}, {"showcursor", "False"}});
+  s.input->createWindow(QRect(300, 250, 320, 180), 0xffaa00, "Target");
+  ASSERT_FALSE(s.waitForWindow("Target").isNull());
+  s.input->keyDown("Shift_L");
+  s.input->tap("F6");
+  s.input->keyUp("Shift_L");
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5"));
+  QThread::msleep(300);  // the picker grabs the pointer
+  s.input->click(400, 300);
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  const QImage shot = readPicture(s.cacheFolder() + "/" + s.cacheFiles().first());
+  EXPECT_EQ(shot.size(), QSize(320, 180));
+  EXPECT_EQ(shot.pixel(10, 10), 0xffffaa00u);
+  EXPECT_EQ(shot.pixel(310, 170), 0xffffaa00u);
+}
+
+TEST_F(Capture, ObjectShotCancelledWithEscapeMakesNoShot) {
+  start({{"PPFunction", "0"}});
+  s.input->keyDown("Shift_L");
+  s.input->tap("F6");
+  s.input->keyUp("Shift_L");
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5"));
+  QThread::msleep(300);
+  s.input->tap("Escape");
+  QThread::msleep(500);
+  EXPECT_TRUE(s.cacheFiles().isEmpty());
+  // The program is still alive and answers the next key.
+  s.input->tap("F7");
+  EXPECT_TRUE(s.waitForCacheFiles(1));
+}
+
+TEST_F(Capture, ATapFiresOnceAndAHeldKeyFiresOnce) {
+  start({{"PPFunction", "0"}});
+  s.input->tap("F7", 5);
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  QThread::msleep(300);  // a poll with no key held releases the latch
+  s.input->keyDown("F7");
+  QThread::msleep(1000);
+  s.input->keyUp("F7");
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2", 2));
+  QThread::msleep(300);
+  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 2);
+  EXPECT_TRUE(s.waitForCacheFiles(2));
+}
+
+TEST_F(Capture, NoKeyActsDuringARegionSelection) {
+  start({{"PPFunction", "0"}});
+  s.input->tap("F6");
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 3"));
+  QThread::msleep(300);
+  s.input->tap("F7");
+  s.input->tap("F8");
+  QThread::msleep(400);
+  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 0);
+  EXPECT_EQ(s.countLog("HandleKeyPress: 1"), 0);
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  QThread::msleep(200);
+  s.input->tap("F7");
+  EXPECT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  EXPECT_TRUE(s.waitForCacheFiles(1));
+}
+
+TEST_F(Capture, PrintingPostProcessWritesOnePage) {
+  QTemporaryDir out;
+  const QString pdf = out.filePath("shot.pdf");
+  start({{"PPFunction", "2"}, {"printsettings", "output=" + QFile::encodeName(pdf)}});
+  s.input->tap("F7");
+  ASSERT_FALSE(s.waitForWindow("Print").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  QThread::msleep(300);
+  s.input->tap("Return");
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0; }));
+  ASSERT_TRUE(s.waitForNoWindow("Print"));
+  QProcess render;
+  render.start("pdftoppm", {"-png", "-r", "20", pdf, out.filePath("page")});
+  ASSERT_TRUE(render.waitForFinished(20000));
+  const QStringList pages = QDir(out.path()).entryList({"page*.png"});
+  ASSERT_EQ(pages.size(), 1);
+  const QImage page(out.filePath(pages.first()));
+  // The red block of the screen is on the page (the PDF may store the picture lossily).
+  bool red = false;
+  for (int y = 0; y < page.height() && !red; ++y) {
+    for (int x = 0; x < page.width() && !red; ++x) {
+      const QRgb p = page.pixel(x, y);
+      red = qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+    }
+  }
+  EXPECT_TRUE(red);
+}
