@@ -126,15 +126,15 @@ void wTools::SetControlPositions() {
   }
 }
 
-void wTools::SetControlPos(QWidget* control, const QString& spec) {
+void wTools::SetControlPos(QWidget* control, const QString& bounds) {
   auto field = [](const QStringList& fields, int i) {
     return i < fields.size() ? ValueText::ToInt(fields[i].trimmed().toUtf8()) : 0;
   };
   if (control) {
-    if (spec.trimmed().isEmpty()) {
+    if (bounds.trimmed().isEmpty()) {
       control->setGeometry(0, 0, 0, 0);
     } else {
-      const QStringList f = spec.split(QLatin1Char(','));
+      const QStringList f = bounds.split(QLatin1Char(','));
       control->setGeometry(field(f, 0), field(f, 1), field(f, 2), field(f, 3));
     }
   }

@@ -23,7 +23,7 @@ public:
   void FadeOut(const QString& caller);
   void KeepAlive();
   void SetControlPositions();
-  void SetControlPos(QWidget* control, const QString& spec);
+  void SetControlPos(QWidget* control, const QString& bounds);
   void MakeBackdrop();
 
   // Click areas, named as the theme's areas.

@@ -1,6 +1,6 @@
 #include "platform/Trash.h"
 
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 namespace {
-QString trashRoot() { return SpecialFolders::ApplicationData() + "/Trash"; }
+QString trashRoot() { return UserFolders::ApplicationData() + "/Trash"; }
 QString infoPath(const QString& name) { return trashRoot() + "/info/" + name + ".trashinfo"; }
 
 // Creates the info file exclusively, so two processes never claim one name.

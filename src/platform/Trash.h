@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-// The home Trash of the freedesktop.org Trash specification: files/ plus info/NAME.trashinfo.
+// The home Trash in the freedesktop.org layout: files/ plus info/NAME.trashinfo.
 class Trash {
 public:
   // The folder that holds the trashed files themselves ($XDG_DATA_HOME/Trash/files).

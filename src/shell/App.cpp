@@ -6,7 +6,7 @@
 #include "hotkeys/wTools.h"
 #include "platform/FrontProcess.h"
 #include "platform/MessageBoxes.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 #include "platform/WindowList.h"
 #include "browser/wImageBrowser.h"
 #include "prefs/wAbout.h"
@@ -183,7 +183,7 @@ void App::Launch_Timer() {
 }
 
 QString App::SupportFolder() {
-  const QString path = SpecialFolders::ApplicationData() + "/Vellicor";
+  const QString path = UserFolders::ApplicationData() + "/Vellicor";
   if (!QFileInfo::exists(path)) QDir().mkpath(path);
   return path;
 }

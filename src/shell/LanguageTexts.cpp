@@ -1,6 +1,6 @@
 #include "shell/LanguageTexts.h"
 
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -65,7 +65,7 @@ const QHash<QByteArray, QString>& textsOf(const QFileInfo& info) {
 }  // namespace
 
 QStringList Folders() {
-  QStringList folders{SpecialFolders::ApplicationData() + "/Vellicor/Languages"};
+  QStringList folders{UserFolders::ApplicationData() + "/Vellicor/Languages"};
   if (QCoreApplication::instance()) {
     const QString appDir = QCoreApplication::applicationDirPath();
     folders << appDir + "/Resources/Languages" << appDir + "/../share/vellicor/Languages";

@@ -3,7 +3,7 @@
 #include "capture/GlobalCapture.h"
 #include "hotkeys/KeyCombo.h"
 #include "platform/MessageBoxes.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 #include "platform/ValueText.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
@@ -158,7 +158,7 @@ void readFile() {
 }  // namespace
 
 QString PrefFile() {
-  const QString folder = SpecialFolders::Preferences();
+  const QString folder = UserFolders::Preferences();
   if (folder.isEmpty()) return QString();
   return folder + QStringLiteral("/Vellicor Prefs");
 }

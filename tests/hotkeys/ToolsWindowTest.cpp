@@ -55,16 +55,16 @@ TEST_F(ToolsWindow, OpensCentredOnTheMainScreenWithTheThemesAreas) {
   EXPECT_LT(w->mask().boundingRect().width() * w->mask().boundingRect().height(), 500 * 215 + 1);
 }
 
-TEST_F(ToolsWindow, AreaSpecsReadLikeNumbers) {
+TEST_F(ToolsWindow, AreaAttributesReadLikeNumbers) {
   class wTools* w = wTools();
   QWidget* area = w->findChild<QWidget*>("aboutClick");
   const struct {
-    const char* spec;
+    const char* attribute;
     QRect bounds;
   } cases[] = {{"  ", {0, 0, 0, 0}}, {"1, 2, 3", {1, 2, 3, 0}}, {" 7 , 8x, abc, 9", {7, 8, 0, 9}}, {"5,6,7,8,9", {5, 6, 7, 8}}};
   for (const auto& c : cases) {
-    w->SetControlPos(area, QString::fromLatin1(c.spec));
-    EXPECT_EQ(area->geometry(), c.bounds) << c.spec;
+    w->SetControlPos(area, QString::fromLatin1(c.attribute));
+    EXPECT_EQ(area->geometry(), c.bounds) << c.attribute;
   }
 }
 

@@ -2,7 +2,7 @@
 #include <QString>
 
 // The user's special folders, following the XDG base directory rules.
-class SpecialFolders {
+class UserFolders {
 public:
   // $XDG_DATA_HOME, else ~/.local/share: where the support folder lives.
   static QString ApplicationData();

@@ -1,4 +1,4 @@
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +12,8 @@ QString xdgFolder(const char* var, const char* fallback) {
 }
 }  // namespace
 
-QString SpecialFolders::ApplicationData() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+QString UserFolders::ApplicationData() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
 
-QString SpecialFolders::Preferences() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+QString UserFolders::Preferences() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
-QString SpecialFolders::Temporary() { return QDir::tempPath(); }
+QString UserFolders::Temporary() { return QDir::tempPath(); }
