@@ -1,3 +1,4 @@
+#include "support/ProgramSession.h"
 #include "support/TempXdg.h"
 #include "support/VellicorProcess.h"
 #include "support/XvfbServer.h"
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <QThread>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -115,4 +118,26 @@ TEST_F(Lifecycle, OpenRunsItsStepsInOrder) {
                                 "Initializing: GlobalCapture"}));
   // The same lines reached the debug output.
   EXPECT_TRUE(p.stderrText().contains("Initializing: Launch_Timer"));
+}
+
+TEST(Reopen, SecondLaunchShowsTheToolsWindowWhenNoWindowIsOpen) {
+  ProgramSession s;
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  VellicorProcess second(s.xdg, s.x.display());
+  ASSERT_TRUE(second.start());
+  EXPECT_TRUE(second.waitForExit());
+  EXPECT_FALSE(s.waitForWindow("Vellicor Tools").isNull());
+  EXPECT_TRUE(s.program->running());
+}
+
+TEST(Reopen, DockClickSwitchedOffDoesNothing) {
+  ProgramSession s;
+  s.setPrefs({{"EnableDockClick", "False"}});
+  ASSERT_TRUE(s.start());
+  VellicorProcess second(s.xdg, s.x.display());
+  ASSERT_TRUE(second.start());
+  EXPECT_TRUE(second.waitForExit());
+  // Give the running instance time to act on the request, then look.
+  QThread::msleep(700);
+  EXPECT_TRUE(s.input->windowGeometry("Vellicor Tools").isNull());
 }
