@@ -62,9 +62,15 @@ TEST_P(WatermarkPositions, LabelLandsWhereTheAnchorSays) {
     return;
   }
   EXPECT_EQ(area, QRect(x, top, m.sw + 7, m.th).intersected(img.rect()));
-  if (c.position == 0 || c.position == 2) EXPECT_EQ(area.right(), c.w - 5);
-  if (c.position == 2 || c.position == 3) EXPECT_EQ(area.bottom(), c.h - 6);
-  if (c.position <= 1) EXPECT_EQ(area.top(), 5);
+  if (c.position == 0 || c.position == 2) {
+    EXPECT_EQ(area.right(), c.w - 5);
+  }
+  if (c.position == 2 || c.position == 3) {
+    EXPECT_EQ(area.bottom(), c.h - 6);
+  }
+  if (c.position <= 1) {
+    EXPECT_EQ(area.top(), 5);
+  }
   // The frame's corner is black at three quarters: dark, with a little of the ground showing.
   const QRgb corner = img.pixel(area.topLeft());
   EXPECT_LT(qRed(corner), 10);
