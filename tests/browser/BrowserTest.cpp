@@ -113,5 +113,6 @@ TEST_P(ReadFieldsTable, CursorPositionFromTheEditField) {
 INSTANTIATE_TEST_SUITE_P(Texts, ReadFieldsTable,
                          ::testing::Values(CursorText{"12, 34", 12, 34}, CursorText{"12", 12, 0}, CursorText{"", 0, 0},
                                            CursorText{"  7px,   -8", 7, -8}, CursorText{"x, 5", 0, 5},
-                                           CursorText{"12.9, 3.2", 12, 3}));
+                                           CursorText{"12.9, 3.2", 12, 3}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 }  // namespace
