@@ -1,5 +1,6 @@
 #include "platform/X11ScreenGrabber.h"
 
+#include "platform/PictureMemory.h"
 #include "platform/X11Connection.h"
 #include "platform/X11Screens.h"
 
@@ -141,7 +142,7 @@ bool X11ScreenGrabber::GrabPlain(const QRect& rootRect, QImage& into, const QPoi
 QImage X11ScreenGrabber::Grab(const QRect& desktopRect) {
   lastShared_ = false;
   if (!ok() || desktopRect.width() <= 0 || desktopRect.height() <= 0) return QImage();
-  QImage picture(desktopRect.size(), QImage::Format_RGB32);
+  QImage picture = PictureMemory::NewPicture(desktopRect.size(), QImage::Format_RGB32);
   if (picture.isNull()) return QImage();  // too large to hold
 
   Display* display = connection_->display();
