@@ -173,7 +173,13 @@ void wTools::paintEvent(QPaintEvent*) {
   if (cgimage.isNull()) return;
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(0, 0, cgimage);
+  if (testAttribute(Qt::WA_TranslucentBackground)) {
+    p.drawImage(0, 0, cgimage);
+    return;
+  }
+  // Without a compositor there is nothing to blend with: the shape cuts the window, and what it
+  // keeps shows the picture's own colours, not darkened towards black by the mask's alpha.
+  p.drawImage(0, 0, cgimage.convertToFormat(QImage::Format_RGB32));
 }
 
 void wTools::Show() {

@@ -1,0 +1,246 @@
+#include "support/ProgramSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+// The tools window of the real program on its own X server: shown by the invoke key, closed by
+// Escape or by itself, its full-screen area, and what it puts on the screen for each theme.
+namespace {
+const char* const kTitle = "Vellicor Tools";
+const QSize kThemeSize(500, 215);
+// Centred on the 1280 x 1024 main screen; the half pixel of (1024 - 215) / 2 is dropped.
+const QRect kCentred(390, 404, 500, 215);
+
+QString themeFile(const QString& theme, const QString& file) {
+  return QDir::cleanPath(QStringLiteral(VELLICOR_TEST_DATA "/../../resources/Themes/") + theme + "/" + file);
+}
+
+QImage readPicture(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
+
+// A desktop to tell from the theme: vertical bands of plain X windows over and around the place
+// where the tools window opens. The server repaints their colour when something over them goes.
+const unsigned kBands[] = {0xc03030, 0x30c030, 0x3030c0, 0xc0c030, 0x30c0c0, 0xc030c0};
+void paintDesktop(XTestDriver& input) {
+  input.fillRoot(QRect(0, 0, 1280, 1024), 0x203040);
+  for (int i = 0; i < 11; ++i) {
+    const QRect band(360 + i * 50, 380, 50, 270);
+    input.createWindow(band, kBands[i % 6], QStringLiteral("Band %1").arg(i));
+  }
+}
+
+XErrorHandler previousHandler = nullptr;
+// Windows are listed while the program maps and destroys its own: one that goes between the
+// listing and the question about it is no failure (Xlib's default handler would end the test).
+int ignoreGoneWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return previousHandler ? previousHandler(display, error) : 0;
+}
+
+class ToolsWindowRun : public ::testing::Test {
+protected:
+  ToolsWindowRun() { previousHandler = XSetErrorHandler(ignoreGoneWindows); }
+  ~ToolsWindowRun() override { XSetErrorHandler(previousHandler); }
+  void start(QList<QPair<QByteArray, QByteArray>> prefs) {
+    prefs.append(qMakePair(QByteArray("PPFunction"), QByteArray("0")));
+    prefs.append(qMakePair(QByteArray("showcursor"), QByteArray("False")));
+    s.setPrefs(prefs);
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    paintDesktop(*s.input);
+    // Off the window's place, so no pointer motion keeps it alive and no help tag shows.
+    s.input->moveTo(5, 5);
+  }
+  QRect showTools() {
+    const int before = s.countLog("HandleKeyPress: 1");
+    s.input->tap("F8");
+    EXPECT_TRUE(s.waitForLog("HandleKeyPress: 1", before + 1));
+    return s.waitForWindow(kTitle);
+  }
+  ProgramSession s;
+};
+}  // namespace
+
+TEST_F(ToolsWindowRun, InvokeKeyShowsItCentredAndEscapeAloneClosesIt) {
+  start({});
+  const QRect rect = showTools();
+  EXPECT_EQ(rect, kCentred);
+  EXPECT_EQ(s.countLog(" -- CaptureWindow.Open()"), 1);
+  QThread::msleep(300);
+  // Any other key leaves it open.
+  s.input->tap("a");
+  ASSERT_TRUE(s.waitForLog(" -- CaptureWindow.KeyDown()"));
+  QThread::msleep(300);
+  EXPECT_EQ(s.input->windowGeometry(kTitle), kCentred);
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForNoWindow(kTitle));
+  EXPECT_EQ(s.countLog(" -- CaptureWindow.KeyDown()"), 2);
+  EXPECT_EQ(s.countLog("state error"), 0);
+  // Back in run state 0: the full-screen key acts again.
+  QThread::msleep(200);
+  s.input->tap("F7");
+  EXPECT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  EXPECT_TRUE(s.waitForCacheFiles(1));
+  // And the invoke key opens a new window, once a poll with no key held released the latch.
+  QThread::msleep(300);
+  EXPECT_EQ(showTools(), kCentred);
+  EXPECT_EQ(s.countLog(" -- CaptureWindow.Open()"), 2);
+}
+
+TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverIt) {
+  start({{"FadeDelay", "1"}});
+  {  // Left alone it goes after about a second.
+    ASSERT_FALSE(showTools().isNull());
+    QElapsedTimer shown;
+    shown.start();
+    QThread::msleep(500);
+    EXPECT_FALSE(s.input->windowGeometry(kTitle).isNull());
+    EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000)) << shown.elapsed() << " ms";
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 1);
+  }
+  {  // Moving the mouse over it restarts the countdown each time.
+    QThread::msleep(200);
+    const QRect rect = showTools();
+    ASSERT_FALSE(rect.isNull());
+    for (int i = 0; i < 12; ++i) {
+      s.input->moveTo(rect.left() + 40 + 20 * (i % 2), rect.top() + 140);
+      QThread::msleep(250);
+    }
+    EXPECT_FALSE(s.input->windowGeometry(kTitle).isNull()) << "closed while the mouse moved over it";
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 1);
+    s.input->moveTo(5, 5);
+    EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 2);
+  }
+}
+
+TEST_F(ToolsWindowRun, FullScreenAreaTakesAShotWithoutTheWindow) {
+  start({});
+  const QRect rect = showTools();
+  ASSERT_EQ(rect, kCentred);
+  // Shown: the centre of the full-screen area is the theme's, not the desktop's.
+  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
+  const QPoint area(180 + 70, 14 + 57);  // "ButtonScreen" = 180, 14, 140, 114
+  ASSERT_TRUE(VellicorProcess::waitFor(
+      [&] { return s.input->grabRoot(QRect(rect.topLeft() + area, QSize(1, 1))).pixel(0, 0) == theme.pixel(area); }));
+  s.input->click(rect.left() + area.x(), rect.top() + area.y());
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  EXPECT_TRUE(s.waitForNoWindow(kTitle));
+  QThread::msleep(300);
+  ASSERT_EQ(s.cacheFiles().size(), 1);
+  EXPECT_EQ(s.countLog("state error"), 0);
+  const QImage shot = readPicture(s.cacheFolder() + "/" + s.cacheFiles().first());
+  ASSERT_EQ(shot.size(), QSize(1280, 1024));
+  // Where the window was, the shot shows the desktop bands under it.
+  const QImage screen = s.input->grabRoot();
+  EXPECT_EQ(shot.copy(rect), screen.copy(rect));
+  for (int i = 0; i < 10; ++i) {
+    const QPoint p(rect.left() + 5 + i * 50, rect.top() + 100);
+    EXPECT_EQ(shot.pixel(p), 0xff000000u | kBands[(p.x() - 360) / 50 % 6]) << "at " << p.x() << ", " << p.y();
+  }
+  // The run state is 0 again.
+  s.input->tap("F7");
+  EXPECT_TRUE(s.waitForCacheFiles(2));
+}
+
+TEST_F(ToolsWindowRun, ControlWDoesNothingDuringARegionSelection) {
+  start({{"FadeDelay", "9"}});
+  auto controlW = [&] {
+    s.input->keyDown("Control_L");
+    s.input->tap("w");
+    s.input->keyUp("Control_L");
+    QThread::msleep(600);
+  };
+  // The about window, opened from its area, carries the menus: Control-W closes it.
+  auto openAbout = [&] {
+    const QRect rect = showTools();
+    QThread::msleep(300);
+    s.input->click(rect.left() + 90, rect.top() + 155);  // "ButtonAbout" = 20, 145, 140, 20
+    const QRect about = s.waitForWindow("About Vellicor");
+    if (about.isNull()) return false;
+    // No window manager gives it the focus; a click in it does.
+    QThread::msleep(300);
+    s.input->click(about.center().x(), about.center().y());
+    return true;
+  };
+  ASSERT_TRUE(openAbout());
+  QThread::msleep(300);
+  controlW();
+  ASSERT_TRUE(s.waitForNoWindow("About Vellicor")) << "the shortcut does not reach the menus";
+  // With it open again, a region selection ignores Control-W: neither the overlay nor the
+  // window behind it closes.
+  ASSERT_TRUE(openAbout());
+  QThread::msleep(300);
+  s.input->tap("F6");
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 3"));
+  ASSERT_FALSE(s.waitForWindow("Untitled").isNull());
+  QThread::msleep(300);
+  controlW();
+  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0);
+  EXPECT_FALSE(s.input->windowGeometry("Untitled").isNull());
+  EXPECT_FALSE(s.input->windowGeometry("About Vellicor").isNull());
+  s.input->tap("Escape");
+  EXPECT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  EXPECT_TRUE(s.waitForNoWindow("Untitled"));
+  EXPECT_FALSE(s.input->windowGeometry("About Vellicor").isNull());
+}
+
+// The window shows the theme's picture where its mask is opaque and the desktop where it is clear.
+TEST_F(ToolsWindowRun, EachThemeShowsItsPictureCutToItsMask) {
+  const struct {
+    const char* theme;
+    const char* picture;
+    const char* mask;
+  } themes[] = {{"Triangles", "Triangles.png", "Triangles-mask.png"}, {"Ice", "Ice.png", "Ice-mask.png"}};
+  for (const auto& t : themes) {
+    SCOPED_TRACE(t.theme);
+    ProgramSession run;
+    run.setPrefs({{"theme", t.theme}, {"FadeDelay", "9"}});
+    ASSERT_TRUE(run.start()) << run.program->stderrText().constData();
+    paintDesktop(*run.input);
+    run.input->moveTo(5, 5);
+    const QImage desktop = run.input->grabRoot(kCentred);
+    const QImage picture = readPicture(themeFile(t.theme, t.picture));
+    const QImage mask = QImage(themeFile(t.theme, t.mask)).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(picture.size(), kThemeSize);
+    ASSERT_EQ(mask.size(), kThemeSize);
+
+    run.input->tap("F8");
+    ASSERT_EQ(run.waitForWindow(kTitle), kCentred);
+    // Black in the mask is opaque, white is clear. The X shape keeps what is at least half
+    // opaque, and shows it in the picture's own colours; the rest is the desktop.
+    int kept = 0, cut = 0, wrongKept = 0, wrongCut = 0;
+    QString firstWrong;
+    auto compare = [&](const QImage& shown) {
+      kept = cut = wrongKept = wrongCut = 0;
+      firstWrong.clear();
+      for (int y = 0; y < mask.height(); ++y) {
+        for (int x = 0; x < mask.width(); ++x) {
+          const bool inside = qGray(mask.pixel(x, y)) < 128;
+          const QRgb want = inside ? picture.pixel(x, y) : desktop.pixel(x, y);
+          (inside ? kept : cut)++;
+          if (shown.pixel(x, y) == want) continue;
+          (inside ? wrongKept : wrongCut)++;
+          if (firstWrong.isEmpty())
+            firstWrong = QStringLiteral("(%1, %2) mask %3: %4 instead of %5")
+                             .arg(x)
+                             .arg(y)
+                             .arg(qGray(mask.pixel(x, y)))
+                             .arg(shown.pixel(x, y), 6, 16)
+                             .arg(want, 6, 16);
+        }
+      }
+      return wrongKept == 0 && wrongCut == 0;
+    };
+    // Painting follows the mapping; give it a moment.
+    VellicorProcess::waitFor([&] { return compare(run.input->grabRoot(kCentred)); }, 3000);
+    EXPECT_GT(kept, kThemeSize.width() * kThemeSize.height() / 2);
+    EXPECT_GT(cut, 0);
+    EXPECT_EQ(wrongKept, 0) << firstWrong.toStdString();
+    EXPECT_EQ(wrongCut, 0) << firstWrong.toStdString();
+  }
+}
