@@ -47,9 +47,10 @@ selectionSample::selectionSample() {
   setWindowTitle(LocalizedStrings::kSample());
   setObjectName(QStringLiteral("selectionSample"));
   // A floating tool panel with a title but no buttons; it stays above the overlays and never
-  // takes the focus from them.
-  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
-                 Qt::WindowTitleHint);
+  // takes the focus from them. Presses pass through it to the overlay below, so a selection can
+  // start under the panel too.
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                 Qt::WindowTransparentForInput | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(150, 186);

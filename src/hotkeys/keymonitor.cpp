@@ -18,6 +18,10 @@ void keymonitor::TestKeys() {
   // Every poll starts a keyboard poll, so a key pressed while nothing may act is not kept
   // to fire later.
   Keyboard::Current().BeginPoll();
+  // The taps it catches are for this poll's reads only, whichever way it ends.
+  struct PollEnd {
+    ~PollEnd() { Keyboard::Current().EndPoll(); }
+  } pollEnd;
   if (busy_) return;
   // No command may run before the image cache exists, nor while start-up shows a message.
   if (!GlobalCapture::GlobalCache) return;
@@ -30,6 +34,8 @@ void keymonitor::TestKeys() {
   const bool screenshot = live && held(GlobalCapture::key_screenshot);
   const bool region = live && held(GlobalCapture::key_captureRegion);
   const bool objects = live && held(GlobalCapture::key_objects);
+  // Before any action runs: what it opens reads the keys as they are.
+  Keyboard::Current().EndPoll();
   if (state == 2 || state == 3) return;
 
   if (!invoke && !screenshot && !region && !objects) {

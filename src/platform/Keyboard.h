@@ -16,6 +16,9 @@ public:
   // than the poll period is not missed. Read the keys right after the call: such reports end
   // after a short while when no next call comes.
   virtual void BeginPoll() {}
+  // Ends the poll's reads: from here on only the keys held now read as held, so a tap that the
+  // poll caught is not taken again by other readers (the region overlay's arrows, say).
+  virtual void EndPoll() {}
 
   static Keyboard& Current();
   // Installs a keyboard for the process; nullptr restores the real one. The caller keeps ownership.

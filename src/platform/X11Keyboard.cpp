@@ -125,6 +125,8 @@ void X11Keyboard::BeginPoll() {
   sincePoll_.start();
 }
 
+void X11Keyboard::EndPoll() { reported_.reset(); }
+
 bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   if (!ok()) return false;
   // Keeps the event queue short even when nobody polls (the hot-key timer is off while the

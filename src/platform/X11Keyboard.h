@@ -27,6 +27,7 @@ public:
   bool AsyncOptionKey() override;
   bool AsyncCommandKey() override;
   void BeginPoll() override;
+  void EndPoll() override;
 
   bool ok() const;
   // Whether taps shorter than a poll are seen (the server has XInput 2).

@@ -31,6 +31,7 @@ TEST_F(RegionSelectionSample, AccessorMakesOneVisiblePanelThatNeverTakesFocus) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_TRUE(panel->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  EXPECT_TRUE(panel->windowFlags() & Qt::WindowTransparentForInput);
   EXPECT_EQ(panel->size(), QSize(150, 186));
   EXPECT_EQ(panel->windowTitle(), QStringLiteral("Sample"));
   EXPECT_EQ(text("StaticText1"), QStringLiteral("15, 274"));

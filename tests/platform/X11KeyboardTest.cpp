@@ -85,6 +85,19 @@ TEST_F(X11KeyboardTest, ShortTapIsSeenAtTheNextPollOnly) {
   EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
 }
 
+// Once the poll has read its keys, a reported tap is gone, a held key is not.
+TEST_F(X11KeyboardTest, EndPollLeavesOnlyTheKeysHeldNow) {
+  keyboard.BeginPoll();
+  client.Tap(XK_F6, 5);
+  client.Key(XK_F7, true);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  keyboard.EndPoll();
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF7));
+  client.Key(XK_F7, false);
+}
+
 // Without a next poll (the hot-key timer is off while the preferences window is open) a reported
 // tap must not read as held for long.
 TEST_F(X11KeyboardTest, ReportedTapExpiresWithoutANextPoll) {

@@ -1,0 +1,240 @@
+#include "support/ProgramSession.h"
+
+#include "shell/Rect.h"
+#include "shell/VectorStorage.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+// Region shots with the real program: F6, a selection made with the mouse and keys on the frozen
+// screen, and its acceptance or dismissal.
+namespace {
+constexpr int kWidth = 1280;
+constexpr int kHeight = 1024;
+// A press this long after the last taken one starts a new press instead of accepting.
+constexpr int kPastDoublePressMs = 600;
+
+// A screen on which every pixel tells its place: each column has its own colour, and every
+// third row has its own, so a cut-out one pixel off in either direction shows.
+void paintScreen(XTestDriver& input) {
+  for (int x = 0; x < kWidth; ++x) input.fillRoot(QRect(x, 0, 1, kHeight), unsigned((x & 0xff) << 16 | (x >> 8) << 8));
+  for (int y = 0; y < kHeight; y += 3)
+    input.fillRoot(QRect(0, y, kWidth, 1), unsigned((0x80 + (y >> 8)) << 8 | (y & 0xff)));
+}
+
+// Equal pictures, or where they first differ.
+::testing::AssertionResult samePicture(const QImage& got, const QImage& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height() << ", want "
+                                         << want.width() << "x" << want.height();
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x)
+      if (got.pixel(x, y) != want.pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                             << QString::number(got.pixel(x, y), 16).toStdString() << ", want "
+                                             << QString::number(want.pixel(x, y), 16).toStdString();
+  return ::testing::AssertionSuccess();
+}
+
+QImage readPicture(const QString& path) { return QImage(path, "PNG").convertToFormat(QImage::Format_RGB32); }
+
+// The preference as the program saved it on quitting.
+QByteArray savedPref(const ProgramSession& s, const QByteArray& key) {
+  QFile file(s.xdg.config() + "/Vellicor Prefs");
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  VectorStorage list;
+  list.SetVString(file.readAll());
+  for (int i = 0; i + 1 < list.Elements.size(); i += 2)
+    if (list.Elements.at(i).toByteArray() == key) return list.Elements.at(i + 1).toByteArray();
+  return QByteArray();
+}
+
+QRect savedSelection(const ProgramSession& s) {
+  Rect r;
+  r.Deserialize(savedPref(s, "lastselrect"));
+  return QRect(r.left, r.top, r.width, r.height);
+}
+
+QImage clipboardPicture(const ProgramSession& s) {
+  QImage pasted;
+  VellicorProcess::waitFor([&] {
+    QProcess xclip;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", s.x.display());
+    xclip.setProcessEnvironment(env);
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    xclip.waitForFinished(5000);
+    pasted = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+    return !pasted.isNull();
+  });
+  return pasted.convertToFormat(QImage::Format_RGB32);
+}
+
+// A press at from, a drag in a few steps, and the release at to.
+void drag(XTestDriver& input, QPoint from, QPoint to) {
+  input.moveTo(from.x(), from.y());
+  QThread::msleep(30);
+  input.buttonDown();
+  QThread::msleep(30);
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint p = from + (to - from) * step / 4;
+    input.moveTo(p.x(), p.y());
+    QThread::msleep(30);
+  }
+  input.buttonUp();
+  QThread::msleep(30);
+}
+
+// Two presses well within half a second.
+void doublePress(XTestDriver& input, QPoint at) {
+  input.click(at.x(), at.y());
+  QThread::msleep(60);
+  input.click(at.x(), at.y());
+}
+
+class RegionShot : public ::testing::Test {
+protected:
+  // Starts the program on the patterned screen and opens the overlay; the screen as it was
+  // before F6 is kept in screen.
+  void startSelection() {
+    s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    paintScreen(*s.input);
+    screen = s.input->grabRoot();
+    s.input->tap("F6");
+    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 3"));
+    ASSERT_FALSE(s.waitForWindow("Untitled").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+    QThread::msleep(300);  // the overlay takes the keyboard once it is mapped
+  }
+  // The one shot that the accepted selection made.
+  QImage onlyShot() {
+    if (!s.waitForCacheFiles(1)) return QImage();
+    const QStringList files = s.cacheFiles();
+    if (files.size() != 1) return QImage();
+    return readPicture(s.cacheFolder() + "/" + files.first());
+  }
+
+  ProgramSession s;
+  QImage screen;
+};
+
+TEST_F(RegionShot, DoublePressShootsTheDraggedRectangleAndRemembersIt) {
+  startSelection();
+  // Without a window manager the magnifier panel sits in the top-left corner, over (100, 100):
+  // the press goes through it to the overlay.
+  drag(*s.input, {100, 100}, {500, 400});
+  QThread::msleep(kPastDoublePressMs);
+  doublePress(*s.input, {300, 250});
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  const QImage shot = onlyShot();
+  EXPECT_TRUE(samePicture(shot, screen.copy(100, 100, 400, 300)));
+  QThread::msleep(200);
+  EXPECT_EQ(s.cacheFiles().size(), 1);
+  ASSERT_TRUE(s.quit());
+  EXPECT_EQ(savedSelection(s), QRect(100, 100, 400, 300));
+}
+
+TEST_F(RegionShot, ControlHeldAtAcceptanceCopiesToTheClipboardOnly) {
+  startSelection();
+  drag(*s.input, {100, 100}, {500, 400});
+  QThread::msleep(kPastDoublePressMs);
+  s.input->keyDown("Control_L");
+  doublePress(*s.input, {300, 250});
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  s.input->keyUp("Control_L");
+  EXPECT_TRUE(samePicture(clipboardPicture(s), screen.copy(100, 100, 400, 300)));
+  QThread::msleep(300);
+  EXPECT_TRUE(s.cacheFiles().isEmpty());
+  EXPECT_TRUE(s.picdata().isEmpty()) << s.picdata().constData();
+}
+
+TEST_F(RegionShot, EscapeMakesNoShotAndGivesTheHotKeysBack) {
+  startSelection();
+  drag(*s.input, {200, 150}, {300, 260});
+  // The full-screen key is dead while a selection is up.
+  s.input->tap("F7");
+  QThread::msleep(400);
+  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 0);
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  ASSERT_TRUE(s.waitForNoWindow("Untitled"));
+  QThread::msleep(300);
+  EXPECT_TRUE(s.cacheFiles().isEmpty());
+  // Back in the idle state: the full-screen key shoots the screen.
+  const QImage after = s.input->grabRoot();
+  s.input->tap("F7");
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  EXPECT_TRUE(samePicture(onlyShot(), after));
+  // The dismissed selection is remembered all the same.
+  ASSERT_TRUE(s.quit());
+  EXPECT_EQ(savedSelection(s), QRect(200, 150, 100, 110));
+}
+
+// The invoke key accepts the selection; the hot-key monitor leaves it to the overlay.
+TEST_F(RegionShot, InvokeKeyAcceptsTheSelection) {
+  startSelection();
+  drag(*s.input, {100, 100}, {500, 400});
+  s.input->tap("F8");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
+  QThread::msleep(400);
+  EXPECT_EQ(s.countLog("HandleKeyPress: 1"), 0);
+}
+
+// A selection changed after it was dragged out, and the rectangle whose pixels the shot holds.
+struct Gesture {
+  const char* name;
+  std::function<void(XTestDriver&)> act;
+  QRect shot;
+};
+
+void PrintTo(const Gesture& g, std::ostream* os) { *os << g.name; }
+
+class RegionGesture : public RegionShot, public ::testing::WithParamInterface<Gesture> {};
+
+TEST_P(RegionGesture, ShotHoldsTheChangedSelection) {
+  startSelection();
+  drag(*s.input, {100, 100}, {500, 400});
+  QThread::msleep(kPastDoublePressMs);
+  GetParam().act(*s.input);
+  QThread::msleep(kPastDoublePressMs);
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  const QRect want = GetParam().shot;
+  EXPECT_TRUE(samePicture(onlyShot(), screen.copy(want)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selection, RegionGesture,
+    ::testing::Values(
+        // Quick taps one after the other: each moves by one pixel only, however the hot-key
+        // poll falls between them.
+        Gesture{"ArrowsNudgeOnePixel",
+                [](XTestDriver& in) {
+                  for (const char* arrow : {"Right", "Down", "Right", "Down", "Left"}) in.tap(arrow, 20);
+                  QThread::msleep(50);
+                },
+                QRect(101, 102, 400, 300)},
+        Gesture{"DragInsideMoves", [](XTestDriver& in) { drag(in, {300, 250}, {310, 255}); }, QRect(110, 105, 400, 300)},
+        Gesture{"MoveStopsAtTheRightEdge", [](XTestDriver& in) { drag(in, {300, 250}, {1250, 250}); },
+                QRect(kWidth - 400, 100, 400, 300)},
+        Gesture{"BottomRightCornerResizes", [](XTestDriver& in) { drag(in, {500, 400}, {620, 450}); },
+                QRect(100, 100, 520, 350)},
+        Gesture{"TopLeftCornerResizes", [](XTestDriver& in) { drag(in, {100, 100}, {150, 130}); },
+                QRect(150, 130, 350, 270)},
+        Gesture{"ShiftKeepsANewSelectionSquare",
+                [](XTestDriver& in) {
+                  in.keyDown("Shift_L");
+                  QThread::msleep(50);
+                  drag(in, {600, 300}, {800, 350});
+                  in.keyUp("Shift_L");
+                },
+                QRect(600, 300, 200, 200)}),
+    [](const ::testing::TestParamInfo<Gesture>& info) { return std::string(info.param.name); });
+}  // namespace
