@@ -17,7 +17,8 @@ public:
   // after a short while when no next call comes.
   virtual void BeginPoll() {}
   // Ends the poll's reads: from here on only the keys held now read as held, so a tap that the
-  // poll caught is not taken again by other readers (the region overlay's arrows, say).
+  // poll caught is not taken again by other readers (the region overlay's arrows, say). The reads
+  // between the two calls may share one look at the keyboard.
   virtual void EndPoll() {}
 
   static Keyboard& Current();

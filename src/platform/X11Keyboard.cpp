@@ -1,5 +1,7 @@
 #include "platform/X11Keyboard.h"
 
+#include <cstring>
+
 #include "platform/MacKeyTable.h"
 #include "platform/X11Connection.h"
 
@@ -19,6 +21,8 @@ constexpr int kCommand = 55, kRightCommand = 54;
 // without a next poll, so they do not linger while nobody polls (the hot-key timer is off while
 // the preferences window captures a key combination).
 constexpr qint64 kReportLifetimeMs = 250;
+// A poll's reads share the key map BeginPoll read for this long at most.
+constexpr qint64 kPollKeysLifetimeMs = 20;
 }  // namespace
 
 X11Keyboard::X11Keyboard(const QByteArray& displayName)
@@ -89,11 +93,12 @@ void X11Keyboard::ResolveKeyCodes() {
   XFree(map);
 }
 
-void X11Keyboard::ReadEvents() {
+void X11Keyboard::ReadEvents(bool askServer) {
   Display* display = connection_->display();
   bool mappingChanged = false;
-  // XPending reads what has arrived without blocking.
-  while (XPending(display) > 0) {
+  // XPending reads what has arrived without blocking; right after a round trip everything that
+  // arrived is queued already, and looking at the queue costs no system call.
+  while ((askServer ? XPending(display) : XEventsQueued(display, QueuedAlready)) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
@@ -118,23 +123,32 @@ void X11Keyboard::ReadEvents() {
 void X11Keyboard::BeginPoll() {
   if (!ok()) return;
   // The round trip brings in every raw event the server sent before it answered.
-  XSync(connection_->display(), False);
-  ReadEvents();
+  XQueryKeymap(connection_->display(), pollKeys_);
+  pollKeysValid_ = true;
+  ReadEvents(false);
   reported_ = wentDown_;
   wentDown_.reset();
   sincePoll_.start();
 }
 
-void X11Keyboard::EndPoll() { reported_.reset(); }
+void X11Keyboard::EndPoll() {
+  reported_.reset();
+  pollKeysValid_ = false;
+}
 
 bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   if (!ok()) return false;
+  if (reported_.any() && sincePoll_.elapsed() > kReportLifetimeMs) reported_.reset();
+  // Outside a poll, or in one that lasts, the keys are read anew.
+  if (pollKeysValid_ && sincePoll_.elapsed() > kPollKeysLifetimeMs) pollKeysValid_ = false;
   // Keeps the event queue short even when nobody polls (the hot-key timer is off while the
   // preferences window is open); presses read here still count for the next poll.
-  ReadEvents();
-  if (reported_.any() && sincePoll_.elapsed() > kReportLifetimeMs) reported_.reset();
+  if (!pollKeysValid_) ReadEvents(true);
   char keys[32] = {};
-  XQueryKeymap(connection_->display(), keys);
+  if (pollKeysValid_)
+    std::memcpy(keys, pollKeys_, sizeof keys);
+  else
+    XQueryKeymap(connection_->display(), keys);
   for (int mac : macCodes) {
     if (mac < 0 || mac >= MacKeyTable::kCodeCount) continue;
     for (unsigned char code : keyCodes_[mac])

@@ -37,7 +37,7 @@ public:
 
 private:
   bool AnyDown(std::initializer_list<int> macCodes);
-  void ReadEvents();
+  void ReadEvents(bool askServer);
   void ResolveKeyCodes();
 
   std::unique_ptr<X11Connection> connection_;
@@ -49,4 +49,8 @@ private:
   std::bitset<256> wentDown_;
   std::bitset<256> reported_;
   QElapsedTimer sincePoll_;
+  // The key map read by BeginPoll, used by the reads of the same poll: one round trip a poll
+  // keeps the waiting program's CPU use low.
+  char pollKeys_[32] = {};
+  bool pollKeysValid_ = false;
 };

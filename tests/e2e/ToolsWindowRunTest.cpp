@@ -34,18 +34,9 @@ void paintDesktop(XTestDriver& input) {
   }
 }
 
-XErrorHandler previousHandler = nullptr;
-// Windows are listed while the program maps and destroys its own: one that goes between the
-// listing and the question about it is no failure (Xlib's default handler would end the test).
-int ignoreGoneWindows(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow) return 0;
-  return previousHandler ? previousHandler(display, error) : 0;
-}
 
 class ToolsWindowRun : public ::testing::Test {
 protected:
-  ToolsWindowRun() { previousHandler = XSetErrorHandler(ignoreGoneWindows); }
-  ~ToolsWindowRun() override { XSetErrorHandler(previousHandler); }
   void start(QList<QPair<QByteArray, QByteArray>> prefs) {
     prefs.append(qMakePair(QByteArray("PPFunction"), QByteArray("0")));
     prefs.append(qMakePair(QByteArray("showcursor"), QByteArray("False")));

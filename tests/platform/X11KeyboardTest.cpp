@@ -40,6 +40,7 @@ TEST_F(X11KeyboardTest, ModifierKeysDriveTheirOwnState) {
   for (const ModifierCase& c : cases) {
     SCOPED_TRACE(XKeysymToString(c.keysym));
     client.Key(c.keysym, true);
+    keyboard.EndPoll();  // reads outside a poll look at the keyboard now
     EXPECT_TRUE(keyboard.AsyncKeyDown(c.macCode));
     EXPECT_EQ(keyboard.AsyncShiftKey(), c.shift);
     EXPECT_EQ(keyboard.AsyncControlKey(), c.control);
@@ -146,6 +147,7 @@ TEST_F(X11KeyboardTest, FollowsAKeyboardMappingChange) {
   keyboard.BeginPoll();
   EXPECT_EQ(keyboard.KeyCodesOf(kF6), std::vector<int>{f12});
   client.KeyCodeEvent(f12, true);
+  keyboard.EndPoll();
   EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
   client.KeyCodeEvent(f12, false);
   client.KeyCodeEvent(oldF6, true);

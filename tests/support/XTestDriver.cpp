@@ -9,6 +9,14 @@
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
 
+XErrorHandler previousHandler = nullptr;
+// Windows are listed while the program maps and destroys its own: one that goes between the
+// listing and the question about it is no failure (Xlib's default handler would end the test).
+int ignoreGoneWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  return previousHandler ? previousHandler(display, error) : 0;
+}
+
 void collect(Display* d, Window w, QStringList& names, const QString& wanted, QRect* found) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
@@ -34,7 +42,10 @@ void collect(Display* d, Window w, QStringList& names, const QString& wanted, QR
 }
 }  // namespace
 
-XTestDriver::XTestDriver(const QString& display) { display_ = XOpenDisplay(display.toLocal8Bit().constData()); }
+XTestDriver::XTestDriver(const QString& display) {
+  display_ = XOpenDisplay(display.toLocal8Bit().constData());
+  if (XErrorHandler old = XSetErrorHandler(ignoreGoneWindows); old != ignoreGoneWindows) previousHandler = old;
+}
 
 XTestDriver::~XTestDriver() {
   if (display_) XCloseDisplay(dpy(display_));
