@@ -3,6 +3,7 @@
 // bar, lines of text and a photo), a temporary home for the program's folders, and timing helpers.
 #include "platform/Clock.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QImage>
@@ -63,6 +64,19 @@ class CountingClock : public Clock {
 public:
   mutable int64_t next = 3500000000;
   int64_t Seconds() const override { return next++; }
+};
+
+// What the offscreen benchmarks share: a QApplication, temporary folders and the counting clock.
+struct OffscreenRun {
+  static int& argcOf(int& argc) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+  }
+  OffscreenRun(int& argc, char** argv) : app(argcOf(argc), argv) { Clock::SetCurrent(&clock); }
+  ~OffscreenRun() { Clock::SetCurrent(nullptr); }
+  QApplication app;
+  TempHome home;
+  CountingClock clock;
 };
 
 inline double NowMs() {

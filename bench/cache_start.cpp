@@ -42,11 +42,8 @@ void makeStore(const QString& folder, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  bench::TempHome home;
-  bench::CountingClock clock;
-  Clock::SetCurrent(&clock);
+  bench::OffscreenRun run(argc, argv);
+  bench::TempHome& home = run.home;
   PreferenceManager::SetPref("watermarkText", QByteArray("<date>, <time>"));
 
   for (int n : {2500, 5000, 10000}) {

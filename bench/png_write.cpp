@@ -16,11 +16,8 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  bench::TempHome home;
-  bench::CountingClock clock;
-  Clock::SetCurrent(&clock);
+  bench::OffscreenRun run(argc, argv);
+  bench::TempHome& home = run.home;
   const QImage screen = bench::ScreenPicture();
   const int runs = 20;
 

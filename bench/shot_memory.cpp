@@ -11,11 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  bench::TempHome home;
-  bench::CountingClock clock;
-  Clock::SetCurrent(&clock);
+  bench::OffscreenRun run(argc, argv);
   const double baseline = bench::ResidentMb();
   GlobalCapture::GlobalCache = new ImageCache();
   const QImage screen = bench::ScreenPicture();
