@@ -5,6 +5,11 @@
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "capture/PicTools.h"
+#include "platform/PictureExport.h"
+#include "platform/PrinterSetup.h"
+#include "platform/ValueText.h"
+#include "shell/MenuBar1.h"
+#include "shell/PreferenceManager.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -111,4 +116,48 @@ class wImageBrowser* wImageBrowser() {
   static QPointer<class wImageBrowser> window;
   if (!window) window = new class wImageBrowser();
   return window;
+}
+
+wImageBrowser::~wImageBrowser() = default;
+
+void wImageBrowser::EnableMenuItems() {
+  FilePageSetup()->setEnabled(true);
+  const bool any = !SelectedImages.empty();
+  FileSave()->setEnabled(any);
+  EditCopy()->setEnabled(any);
+  FilePrint()->setEnabled(any);
+}
+
+bool wImageBrowser::MenuHandler(const QString& itemName) {
+  const QByteArray stored = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings")));
+  if (itemName == QLatin1String("EditCopy")) {
+    GlobalCapture::CopyToClipboard(CurrentlyDisplayedImage);
+  } else if (itemName == QLatin1String("FilePageSetup")) {
+    if (!p) {
+      p = std::make_unique<PrinterSetup>();
+      p->SetSetupString(stored);
+    }
+    p->PageSetupDialog();
+  } else if (itemName == QLatin1String("FilePrint")) {
+    if (!p) {
+      p = std::make_unique<PrinterSetup>();
+      if (!stored.trimmed().isEmpty()) p->SetSetupString(stored);
+    }
+    std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
+    if (!g) return false;
+    // One shot a page, shrunk to the printable area when it does not fit.
+    bool first = true;
+    for (const auto& shot : SelectedImages) {
+      const QImage picture = shot->GetProcessedImage();
+      if (picture.isNull()) continue;
+      if (!first) g->NextPage();
+      first = false;
+      const double scale = qMin(1.0, qMin(double(p->Width()) / picture.width(), double(p->Height()) / picture.height()));
+      g->DrawPicture(picture, QRect(0, 0, ValueText::Whole(picture.width() * scale),
+                                    ValueText::Whole(picture.height() * scale)));
+    }
+  } else if (itemName == QLatin1String("FileSave")) {
+    for (const auto& shot : SelectedImages) PictureExport::ExportPicture(shot->GetProcessedImage());
+  }
+  return false;
 }

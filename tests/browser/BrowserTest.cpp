@@ -9,6 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "platform/PrinterSetup.h"
+#include "shell/MenuBar1.h"
+
+#include <QAction>
 
 namespace {
 class BrowserTest : public StoreFixture {
@@ -115,4 +122,36 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadFieldsTable,
                                            CursorText{"  7px,   -8", 7, -8}, CursorText{"x, 5", 0, 5},
                                            CursorText{"12.9, 3.2", 12, 3}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
+}  // namespace
+
+namespace {
+TEST_F(BrowserTest, MenusFollowTheSelectionAndPrintOneShotAPage) {
+  addShot(1);
+  addShot(2);
+  class wImageBrowser* browser = wImageBrowser();
+  browser->Show();
+  browser->activateWindow();
+  const auto enabled = [] {
+    MenuBar1()->Refresh();
+    return QList<bool>{FilePageSetup()->isEnabled(), FileSave()->isEnabled(), EditCopy()->isEnabled(),
+                       FilePrint()->isEnabled()};
+  };
+  EXPECT_EQ(enabled(), (QList<bool>{true, true, true, true}));
+  browser->SelectedImages.clear();
+  EXPECT_EQ(enabled(), (QList<bool>{true, false, false, false}));
+
+  // Both shots printed, one a page, into a PDF the dialog was pointed at.
+  browser->SelectedImages = {cache().GetShot(0), cache().GetShot(1)};
+  QTemporaryDir out;
+  PrintDialogs::SetHandler([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out.filePath("shots.pdf"));
+    return true;
+  });
+  EXPECT_FALSE(browser->MenuHandler("FilePrint"));
+  PrintDialogs::SetHandler({});
+  QFile pdf(out.filePath("shots.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_EQ(pdf.readAll().count("/Type /Page\n") + 0, 2) << "one page a shot";
+}
 }  // namespace
