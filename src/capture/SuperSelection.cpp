@@ -258,13 +258,15 @@ void SuperSelection::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: key = QString(QChar(31)), macCode = SelectionModel::kDownArrow; break;
     default: break;
   }
+  typedKey_ = Keyboard::Current().MacCodeOfNativeKey(event->nativeScanCode());
   if (!KeyDown(key, macCode)) event->ignore();
+  typedKey_ = -1;
 }
 
 bool SuperSelection::KeyDown(const QString& key, int macCode) {
   RunTools::DebugWrite(QStringLiteral(" -- SuperSelection.KeyDown(") + key + QStringLiteral(")"));
   if (!initialised_) return false;
-  const bool invokeHeld = GlobalCapture::key_invoke && GlobalCapture::key_invoke->IsBeingPressed();
+  const bool invokeHeld = GlobalCapture::key_invoke && GlobalCapture::key_invoke->IsBeingPressed(typedKey_);
   switch (SelectionModel::Classify(key, invokeHeld)) {
     case SelectionModel::Key::Dismiss:
       close();

@@ -91,6 +91,8 @@ private:
   void takeKeyboard(int triesLeft);
 
   bool initialised_ = false;
+  // The Mac code of the key whose event is being handled: it counts as held for the invoke key.
+  int typedKey_ = -1;
   bool closing_ = false;
   bool pressTaken_ = false;
   ulong lastPressTime_ = 0;

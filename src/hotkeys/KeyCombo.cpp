@@ -146,11 +146,13 @@ QString KeyCombo::GetString() const {
   return text;
 }
 
-bool KeyCombo::IsBeingPressed() const {
+bool KeyCombo::IsBeingPressed() const { return IsBeingPressed(-1); }
+
+bool KeyCombo::IsBeingPressed(int32_t heldCode) const {
   if (keys.empty()) return false;
   Keyboard& keyboard = Keyboard::Current();
   for (int32_t code : keys)
-    if (code != kCapsLock && !keyboard.AsyncKeyDown(code)) return false;
+    if (code != kCapsLock && code != heldCode && !keyboard.AsyncKeyDown(code)) return false;
   // Modifiers must match exactly, so F6 and Shift-F6 stay apart.
   if (RequiresCommand() != keyboard.AsyncCommandKey()) return false;
   if (RequiresOption() != keyboard.AsyncOptionKey()) return false;

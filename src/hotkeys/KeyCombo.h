@@ -22,6 +22,9 @@ public:
   QString GetString() const;
   // Whether every listed key is held now and the four modifiers match exactly. Never true when empty.
   bool IsBeingPressed() const;
+  // The same, counting the key with this code as held: a key event's own key is down when it was
+  // typed, even when the event is handled after a short tap has already released it.
+  bool IsBeingPressed(int32_t heldCode) const;
   void Reset() { keys.clear(); }
   // Appends one code per byte of s (0..255); the list is not emptied first.
   void LoadString(const QByteArray& s);

@@ -20,6 +20,8 @@ public:
   // poll caught is not taken again by other readers (the region overlay's arrows, say). The reads
   // between the two calls may share one look at the keyboard.
   virtual void EndPoll() {}
+  // The Mac virtual key code of a key event's native key code; -1 when unknown.
+  virtual int MacCodeOfNativeKey(unsigned nativeKeyCode) { return -1; }
 
   static Keyboard& Current();
   // Installs a keyboard for the process; nullptr restores the real one. The caller keeps ownership.

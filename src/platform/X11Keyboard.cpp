@@ -157,6 +157,13 @@ bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   return false;
 }
 
+int X11Keyboard::MacCodeOfNativeKey(unsigned nativeKeyCode) {
+  for (int mac = 0; mac < MacKeyTable::kCodeCount; ++mac)
+    for (unsigned char code : keyCodes_[mac])
+      if (code == nativeKeyCode) return mac;
+  return -1;
+}
+
 bool X11Keyboard::AsyncKeyDown(int macCode) { return AnyDown({macCode}); }
 bool X11Keyboard::AsyncShiftKey() { return AnyDown({kShift, kRightShift}); }
 bool X11Keyboard::AsyncControlKey() { return AnyDown({kControl, kRightControl}); }

@@ -28,6 +28,7 @@ public:
   bool AsyncCommandKey() override;
   void BeginPoll() override;
   void EndPoll() override;
+  int MacCodeOfNativeKey(unsigned nativeKeyCode) override;
 
   bool ok() const;
   // Whether taps shorter than a poll are seen (the server has XInput 2).

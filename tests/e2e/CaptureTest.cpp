@@ -83,7 +83,8 @@ TEST_F(Capture, ObjectKeyThenAClickShootsThatWindow) {
   s.input->tap("F6");
   s.input->keyUp("Shift_L");
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5"));
-  QThread::msleep(300);  // the picker grabs the pointer
+  // The picker holds the pointer and the keyboard while it waits for the click.
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
   s.input->click(400, 300);
   ASSERT_TRUE(s.waitForCacheFiles(1));
   const QImage shot = readPicture(s.cacheFolder() + "/" + s.cacheFiles().first());
@@ -98,7 +99,7 @@ TEST_F(Capture, ObjectShotCancelledWithEscapeMakesNoShot) {
   s.input->tap("F6");
   s.input->keyUp("Shift_L");
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5"));
-  QThread::msleep(300);
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
   s.input->tap("Escape");
   QThread::msleep(500);
   EXPECT_TRUE(s.cacheFiles().isEmpty());
@@ -111,7 +112,9 @@ TEST_F(Capture, ATapFiresOnceAndAHeldKeyFiresOnce) {
   start({{"PPFunction", "0"}});
   s.input->tap("F7", 5);
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
-  QThread::msleep(300);  // a poll with no key held releases the latch
+  // The shot is done, then a poll with no key held releases the latch.
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  QThread::msleep(300);
   s.input->keyDown("F7");
   QThread::msleep(1000);
   s.input->keyUp("F7");
@@ -125,7 +128,7 @@ TEST_F(Capture, NoKeyActsDuringARegionSelection) {
   start({{"PPFunction", "0"}});
   s.input->tap("F6");
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 3"));
-  QThread::msleep(300);
+  ASSERT_TRUE(s.waitForOverlay());
   s.input->tap("F7");
   s.input->tap("F8");
   QThread::msleep(400);

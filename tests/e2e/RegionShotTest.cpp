@@ -109,8 +109,7 @@ protected:
     screen = s.input->grabRoot();
     s.input->tap("F6");
     ASSERT_TRUE(s.waitForLog("HandleKeyPress: 3"));
-    ASSERT_FALSE(s.waitForWindow("Untitled").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
-    QThread::msleep(300);  // the overlay takes the keyboard once it is mapped
+    ASSERT_TRUE(s.waitForOverlay()) << s.input->mappedWindowNames().join(", ").toStdString();
   }
   // The one shot that the accepted selection made.
   QImage onlyShot() {

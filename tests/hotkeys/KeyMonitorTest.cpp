@@ -152,3 +152,20 @@ TEST_F(KeyMonitorTest, EveryPollStartsAKeyboardPoll) {
   monitor.TestKeys();
   EXPECT_EQ(keys.polls, 2);
 }
+
+TEST(KeyComboTypedKey, AKeyEventsOwnKeyCountsAsHeld) {
+  FakeKeyboard keys;
+  Keyboard::SetCurrent(&keys);
+  KeyCombo f8, shiftF6;
+  f8.AddKey(kF8);
+  shiftF6.AddKey(KeyCombo::kShift);
+  shiftF6.AddKey(kF6);
+  EXPECT_FALSE(f8.IsBeingPressed());
+  EXPECT_TRUE(f8.IsBeingPressed(kF8));   // typed, already released
+  EXPECT_FALSE(f8.IsBeingPressed(kF7));
+  EXPECT_FALSE(shiftF6.IsBeingPressed(kF6));  // the modifier must still be held
+  keys.held = {KeyCombo::kShift};
+  keys.shift = true;
+  EXPECT_TRUE(shiftF6.IsBeingPressed(kF6));
+  Keyboard::SetCurrent(nullptr);
+}

@@ -83,3 +83,8 @@ QRect ProgramSession::waitForWindow(const QString& title, int timeoutMs) {
 bool ProgramSession::waitForNoWindow(const QString& title, int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->windowGeometry(title).isNull(); }, timeoutMs);
 }
+
+bool ProgramSession::waitForOverlay(int timeoutMs) {
+  if (waitForWindow(QStringLiteral("Untitled"), timeoutMs).isNull()) return false;
+  return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);
+}

@@ -146,3 +146,11 @@ void XTestDriver::createWindow(const QRect& rect, unsigned rgb, const QString& t
   XMapWindow(d, w);
   XSync(d, False);
 }
+
+bool XTestDriver::keyboardGrabbedByOther() {
+  Display* d = dpy(display_);
+  const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (result == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+  return result == AlreadyGrabbed;
+}

@@ -33,6 +33,8 @@ public:
   void fillRoot(const QRect& rect, unsigned rgb);
   // Maps a plain top-level window of one colour; it stays until the driver goes.
   void createWindow(const QRect& rect, unsigned rgb, const QString& title);
+  // True while another client holds the keyboard grab (the region overlay takes it).
+  bool keyboardGrabbedByOther();
   void sync();
 
 private:
