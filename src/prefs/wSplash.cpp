@@ -1,5 +1,6 @@
 #include "prefs/wSplash.h"
 
+#include "platform/ValueText.h"
 #include "shell/PreferenceManager.h"
 
 #include "shell/MenuBar1.h"
@@ -17,7 +18,7 @@ wSplash::wSplash() {
   MenuBar1()->AttachTo(this);
   CheckBox1 = new QCheckBox(QStringLiteral("Show this window at start-up"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setChecked(PreferenceManager::GetPref(QStringLiteral("ShowSplash")).toBool());
+  CheckBox1->setChecked(ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("ShowSplash"))));
   connect(CheckBox1, &QCheckBox::toggled, this,
           [](bool on) { PreferenceManager::SetPref(QStringLiteral("ShowSplash"), on); });
   PushButton1 = new QPushButton(QStringLiteral("OK"), this);

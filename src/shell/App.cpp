@@ -7,6 +7,7 @@
 #include "platform/FrontProcess.h"
 #include "platform/MessageBoxes.h"
 #include "platform/UserFolders.h"
+#include "platform/ValueText.h"
 #include "platform/WindowList.h"
 #include "browser/wImageBrowser.h"
 #include "prefs/wAbout.h"
@@ -112,7 +113,7 @@ void App::Open() {
   step("Initializing: GlobalCapture", [] { GlobalCapture::InitGlobalCapture(); });
   step(nullptr, [] { MenuBar1()->Refresh(); });
   step(nullptr, [] {
-    if (PreferenceManager::GetPref(QStringLiteral("ShowSplash")).toBool()) wSplash()->Show();
+    if (ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("ShowSplash")))) wSplash()->Show();
   });
   opening_ = false;
   if (quitRequested_) Close();
@@ -158,7 +159,7 @@ void App::EnableMenuItems() {
 }
 
 bool App::HandleAppleEvent(const QString& eventClass, const QString& eventID) {
-  if (!PreferenceManager::GetPref(QStringLiteral("EnableDockClick")).toBool()) return false;
+  if (!ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("EnableDockClick")))) return false;
   if (eventClass == QLatin1String("aevt") && eventID == QLatin1String("rapp") && WindowList::Count() == 0)
     wTools()->Show();
   return false;
