@@ -4,11 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 if [[ -z "${DISPLAY:-}" ]]; then
-  echo "No X display is set (DISPLAY is empty): Vellicor needs an X11 desktop to run." >&2
-  exit 1
-fi
-if [[ "${XDG_SESSION_TYPE:-}" == "wayland" && -z "${DISPLAY:-}" ]]; then
-  echo "Vellicor needs X11; Wayland gives no global key state or screen grab." >&2
+  echo "No X display is set (DISPLAY is empty): Vellicor needs an X11 desktop to run" \
+       "(Wayland gives no global key state or screen grab)." >&2
   exit 1
 fi
 nohup "$root/build/vellicor" >/dev/null 2>&1 &
