@@ -1,0 +1,142 @@
+#include "capture/StoreFixture.h"
+
+#include "browser/ThumbViewer.h"
+#include "browser/wImageBrowser.h"
+#include "platform/FakeKeyboard.h"
+#include "platform/PictureExport.h"
+#include "platform/Screens.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+
+// Post-processing of a new shot by the three preferences, and the full-screen command.
+namespace {
+class ProcessImageTest : public StoreFixture {
+protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    makeCache();
+    PreferenceManager::SetPref("PPAddToCache", true);
+    PreferenceManager::SetPref("PPCopyToClipboard", false);
+    PreferenceManager::SetPref("PPFunction", 0);
+    PictureExport::SetHandler([this](const QString&) {
+      ++exportDialogs;
+      return QString();  // cancelled
+    });
+  }
+  void TearDown() override {
+    PictureExport::SetHandler({});
+    delete wImageBrowser();
+    StoreFixture::TearDown();
+  }
+  std::shared_ptr<FinalShot> newShot(int seed) {
+    clock.now += 1;
+    return std::make_shared<FinalShot>(picture(seed), true);
+  }
+  int exportDialogs = 0;
+};
+}  // namespace
+
+TEST_F(ProcessImageTest, DefaultsAddTheShotAndShowItSelectedInTheBrowser) {
+  GlobalCapture::ProcessImage(newShot(1), true);
+  PreferenceManager::SetPref("PPFunction", 1);
+  const auto shot = newShot(2);
+  GlobalCapture::ProcessImage(shot, true);
+  ASSERT_EQ(cache().ItemCount(), 2);
+  EXPECT_EQ(cache().GetShot(1), shot);
+  class wImageBrowser* browser = wImageBrowser();
+  EXPECT_TRUE(browser->isVisible());
+  EXPECT_EQ(browser->LastImage, shot);
+  EXPECT_EQ(browser->ScrollBar1->value(), browser->ScrollBar1->maximum());
+}
+
+TEST_F(ProcessImageTest, WithoutCachingTheBrowserSelectsTheNewestCachedShot) {
+  const auto cached = newShot(1);
+  GlobalCapture::ProcessImage(cached, true);
+  PreferenceManager::SetPref("PPAddToCache", false);
+  PreferenceManager::SetPref("PPFunction", 1);
+  const auto loose = newShot(2);
+  GlobalCapture::ProcessImage(loose, true);
+  EXPECT_EQ(cache().ItemCount(), 1);
+  EXPECT_EQ(wImageBrowser()->LastImage, cached);
+  // Its file was written all the same; the next start adopts it.
+  EXPECT_FALSE(loose->Location().isEmpty());
+}
+
+TEST_F(ProcessImageTest, FunctionsOtherThanTheFourDoNothingMore) {
+  const struct {
+    int function;
+    int exportDialogs;
+  } cases[] = {{0, 0}, {3, 1}, {5, 0}, {-1, 0}};
+  for (const auto& c : cases) {
+    exportDialogs = 0;
+    PreferenceManager::SetPref("PPFunction", c.function);
+    GlobalCapture::ProcessImage(newShot(c.function + 10), true);
+    EXPECT_EQ(exportDialogs, c.exportDialogs) << c.function;
+    EXPECT_FALSE(wImageBrowser()->isVisible()) << c.function;
+    delete wImageBrowser();
+  }
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ProcessImageTest, ClipboardGetsTheProcessedPicture) {
+  PreferenceManager::SetPref("PPCopyToClipboard", true);
+  PreferenceManager::SetPref("showcursor", true);
+  GlobalCapture::thecursor = QImage(4, 4, QImage::Format_ARGB32);
+  GlobalCapture::thecursor.fill(Qt::red);
+  auto shot = newShot(3);
+  shot->SetMousePos(2, 2);
+  GlobalCapture::ProcessImage(shot, true);
+  const QImage clip = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(clip.pixel(3, 3), qRgb(255, 0, 0)) << "the cursor mark is in the copied picture";
+  EXPECT_EQ(shot->GetRawImage().pixel(3, 3), picture(3).pixel(3, 3)) << "the file keeps the raw grab";
+  GlobalCapture::thecursor = QImage();
+}
+
+TEST_F(ProcessImageTest, AShotWithoutAPictureIsReportedAndNotKept) {
+  GlobalCapture::ProcessImage(std::make_shared<FinalShot>(), true);
+  EXPECT_EQ(messages, QStringList{GlobalCapture::CaptureErrorMessage()});
+  EXPECT_EQ(logCount("FinalShot does not contain picture."), 1);
+  EXPECT_EQ(cache().ItemCount(), 0);
+  GlobalCapture::ProcessImage(nullptr, true);  // an absent shot is ignored
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(ProcessImageTest, FullScreenCommandWithOneScreenShootsItAndWithTwoOpensTheChooser) {
+  FakeScreens one({QRect(0, 0, 64, 48)});
+  Screens::SetCurrent(&one);
+  GlobalCapture::DoFullscreenCapture();
+  ASSERT_EQ(cache().ItemCount(), 1);
+  EXPECT_EQ(cache().GetShot(0)->GetRawImage().size(), QSize(64, 48));
+  EXPECT_EQ(cache().GetShot(0)->GetRawImage().pixel(5, 7), FakeScreenGrabber::PatternAt(5, 7));
+
+  FakeScreens two({QRect(0, 0, 64, 48), QRect(-32, 0, 32, 48)});
+  Screens::SetCurrent(&two);
+  GlobalCapture::DoFullscreenCapture();
+  EXPECT_EQ(cache().ItemCount(), 1) << "the chooser saves only when asked";
+  bool chooser = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "wCaptureMultiScreen" && w->isVisible()) {
+      chooser = true;
+      w->close();
+    }
+  EXPECT_TRUE(chooser);
+  Screens::SetCurrent(nullptr);
+}
+
+TEST_F(ProcessImageTest, GrabsOfNoSizeGiveNothingSilently) {
+  EXPECT_TRUE(GlobalCapture::RawScreenshot(0, 0, 0, 100).isNull());
+  EXPECT_TRUE(GlobalCapture::RawScreenshot(0, 0, 10, -1).isNull());
+  FakeScreens one({QRect(0, 0, 64, 48)});
+  Screens::SetCurrent(&one);
+  EXPECT_TRUE(GlobalCapture::CaptureScreen(1).isNull());
+  EXPECT_FALSE(GlobalCapture::CaptureScreen(0).isNull());
+  Screens::SetCurrent(nullptr);
+  EXPECT_TRUE(messages.isEmpty());
+  // A failed grab is reported.
+  grabber.paint = [](const QRect&) { return QImage(); };
+  EXPECT_TRUE(GlobalCapture::RawScreenshot(0, 0, 10, 10).isNull());
+  EXPECT_EQ(messages, QStringList{GlobalCapture::CaptureErrorMessage()});
+  EXPECT_EQ(logCount("Error Capturing Screen (I have no idea either)"), 1);
+}
