@@ -145,16 +145,14 @@ bool wImageBrowser::MenuHandler(const QString& itemName) {
     }
     std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
     if (!g) return false;
-    // One shot a page, shrunk to the printable area when it does not fit.
+    // One shot a page.
     bool first = true;
     for (const auto& shot : SelectedImages) {
       const QImage picture = shot->GetProcessedImage();
       if (picture.isNull()) continue;
       if (!first) g->NextPage();
       first = false;
-      const double scale = qMin(1.0, qMin(double(p->Width()) / picture.width(), double(p->Height()) / picture.height()));
-      g->DrawPicture(picture, QRect(0, 0, ValueText::Whole(picture.width() * scale),
-                                    ValueText::Whole(picture.height() * scale)));
+      g->DrawPictureOnPage(picture, p->Width(), p->Height());
     }
   } else if (itemName == QLatin1String("FileSave")) {
     for (const auto& shot : SelectedImages) PictureExport::ExportPicture(shot->GetProcessedImage());

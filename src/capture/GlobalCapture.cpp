@@ -185,16 +185,7 @@ void PrintImage(const std::shared_ptr<FinalShot>& shot) {
   if (!g) return;
   const QImage picture = shot->GetProcessedImage();
   if (picture.isNull()) return;
-  const int pw = setup.Width();
-  const int ph = setup.Height();
-  // Shrunk to the printable area when it does not fit; never enlarged.
-  if (pw < picture.width() || ph < picture.height()) {
-    const double scale = qMin(double(pw) / picture.width(), double(ph) / picture.height());
-    g->DrawPicture(picture, QRect(0, 0, ValueText::Whole(picture.width() * scale),
-                                  ValueText::Whole(picture.height() * scale)));
-  } else {
-    g->DrawPicture(picture, QRect(QPoint(0, 0), picture.size()));
-  }
+  g->DrawPictureOnPage(picture, setup.Width(), setup.Height());
 }
 
 void CopyToClipboard(const QImage& picture) {

@@ -7,6 +7,7 @@
 #include "movie/wMovieSetup.h"
 #include "platform/Clock.h"
 #include "platform/Compositor.h"
+#include "platform/PictureMask.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "prefs/wAbout.h"
@@ -40,21 +41,6 @@ const char* const kAreas[][3] = {
     {"prefClick", "Display the preferences window.", "ButtonPreferences"},
     {"quitClick", "Vellicor will no longer respond to hotkeys.", "ButtonQuit"},
 };
-
-QImage maskedScene(const QImage& picture, const QImage& mask) {
-  QImage scene = picture.convertToFormat(QImage::Format_ARGB32);
-  if (mask.isNull()) return scene;  // no mask: fully opaque
-  const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
-  for (int y = 0; y < scene.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(scene.scanLine(y));
-    const uchar* m = y < grey.height() ? grey.constScanLine(y) : nullptr;
-    for (int x = 0; x < scene.width(); ++x) {
-      const int alpha = (m && x < grey.width()) ? 255 - m[x] : 255;
-      line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alpha * qAlpha(line[x]) / 255);
-    }
-  }
-  return scene;
-}
 
 // Desktop coordinates put the main screen at (0, 0); Qt's may not.
 QPoint desktopOrigin() {
@@ -162,7 +148,8 @@ void wTools::MakeBackdrop() {
     close();
     return;
   }
-  cgimage = maskedScene(picture, Themes::ThemeMask());
+  // No mask: fully opaque.
+  cgimage = PictureMask::Apply(picture, Themes::ThemeMask()).convertToFormat(QImage::Format_ARGB32);
   resize(cgimage.size());
   // The X shape works without a compositor; lacking transparency is never a reason to quit.
   // Pixels at least half opaque belong to the shape.

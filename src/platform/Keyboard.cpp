@@ -1,16 +1,12 @@
 #include "platform/Keyboard.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/X11Keyboard.h"
 
 namespace {
-Keyboard* current = nullptr;
+using Slot = ServiceSlot<Keyboard, X11Keyboard>;
 }  // namespace
 
-Keyboard& Keyboard::Current() {
-  if (current) return *current;
-  // Opened on first use, on the default display; a fake installed by a test never opens it.
-  static X11Keyboard real;
-  return real;
-}
+Keyboard& Keyboard::Current() { return Slot::Get(); }
 
-void Keyboard::SetCurrent(Keyboard* keyboard) { current = keyboard; }
+void Keyboard::SetCurrent(Keyboard* keyboard) { Slot::Set(keyboard); }

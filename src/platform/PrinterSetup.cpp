@@ -1,5 +1,7 @@
 #include "platform/PrinterSetup.h"
 
+#include "platform/ValueText.h"
+
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -88,6 +90,16 @@ bool PrinterGraphics::IsActive() const { return painter_->isActive(); }
 
 void PrinterGraphics::DrawPicture(const QImage& picture, const QRect& target) {
   if (painter_->isActive() && !picture.isNull()) painter_->drawImage(target, picture);
+}
+
+void PrinterGraphics::DrawPictureOnPage(const QImage& picture, int pageWidth, int pageHeight) {
+  if (picture.isNull()) return;
+  if (pageWidth < picture.width() || pageHeight < picture.height()) {
+    const double scale = qMin(double(pageWidth) / picture.width(), double(pageHeight) / picture.height());
+    DrawPicture(picture, QRect(0, 0, ValueText::Whole(picture.width() * scale), ValueText::Whole(picture.height() * scale)));
+  } else {
+    DrawPicture(picture, QRect(QPoint(0, 0), picture.size()));
+  }
 }
 
 void PrinterGraphics::NextPage() { printer_->newPage(); }

@@ -37,6 +37,8 @@ public:
   bool IsActive() const;
   // Draws the picture into the rectangle (in points from the printable area's top-left).
   void DrawPicture(const QImage& picture, const QRect& target);
+  // Draws the picture at the top-left, shrunk to the page when it does not fit; never enlarged.
+  void DrawPictureOnPage(const QImage& picture, int pageWidth, int pageHeight);
   void NextPage();
   QPainter* Painter() const { return painter_.get(); }
 

@@ -1,19 +1,15 @@
 #include "platform/ScreenGrabber.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/X11ScreenGrabber.h"
 
 namespace {
-ScreenGrabber* current = nullptr;
-}
+using Slot = ServiceSlot<ScreenGrabber, X11ScreenGrabber>;
+}  // namespace
 
-ScreenGrabber& ScreenGrabber::Current() {
-  if (current) return *current;
-  // Opened on first use, on the default display.
-  static X11ScreenGrabber real;
-  return real;
-}
+ScreenGrabber& ScreenGrabber::Current() { return Slot::Get(); }
 
-void ScreenGrabber::SetCurrent(ScreenGrabber* grabber) { current = grabber; }
+void ScreenGrabber::SetCurrent(ScreenGrabber* grabber) { Slot::Set(grabber); }
 
 QRgb FakeScreenGrabber::PatternAt(int x, int y) { return qRgb(x & 0xFF, y & 0xFF, ((x >> 8) ^ (y >> 8)) & 0xFF); }
 

@@ -1,16 +1,12 @@
 #include "platform/Screens.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/X11Screens.h"
 
 namespace {
-Screens* current = nullptr;
-}
+using Slot = ServiceSlot<Screens, X11Screens>;
+}  // namespace
 
-Screens& Screens::Current() {
-  if (current) return *current;
-  // Opened on first use, on the default display.
-  static X11Screens real;
-  return real;
-}
+Screens& Screens::Current() { return Slot::Get(); }
 
-void Screens::SetCurrent(Screens* screens) { current = screens; }
+void Screens::SetCurrent(Screens* screens) { Slot::Set(screens); }

@@ -1,15 +1,12 @@
 #include "platform/WindowPicker.h"
 
+#include "platform/ServiceSlot.h"
 #include "platform/X11WindowPicker.h"
 
 namespace {
-WindowPicker* current = nullptr;
-}
+using Slot = ServiceSlot<WindowPicker, X11WindowPicker>;
+}  // namespace
 
-WindowPicker& WindowPicker::Current() {
-  if (current) return *current;
-  static X11WindowPicker real;
-  return real;
-}
+WindowPicker& WindowPicker::Current() { return Slot::Get(); }
 
-void WindowPicker::SetCurrent(WindowPicker* picker) { current = picker; }
+void WindowPicker::SetCurrent(WindowPicker* picker) { Slot::Set(picker); }
