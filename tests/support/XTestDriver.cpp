@@ -17,7 +17,7 @@ int ignoreGoneWindows(Display* display, XErrorEvent* error) {
   return previousHandler ? previousHandler(display, error) : 0;
 }
 
-void collect(Display* d, Window w, QStringList& names, const QString& wanted, QRect* found) {
+void collect(Display* d, Window w, QStringList& names, const QString& wanted, QRect* found, Window* foundId = nullptr) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
@@ -33,10 +33,11 @@ void collect(Display* d, Window w, QStringList& names, const QString& wanted, QR
         Window child;
         XTranslateCoordinates(d, children[i], root, 0, 0, &x, &y, &child);
         *found = QRect(x, y, a.width, a.height);
+        if (foundId) *foundId = children[i];
       }
       XFree(name);
     }
-    collect(d, children[i], names, wanted, found);
+    collect(d, children[i], names, wanted, found, foundId);
   }
   if (children) XFree(children);
 }
@@ -116,6 +117,26 @@ QRect XTestDriver::windowGeometry(const QString& name) {
   QRect found;
   collect(dpy(display_), DefaultRootWindow(dpy(display_)), names, name, &found);
   return found;
+}
+
+bool XTestDriver::closeWindow(const QString& name) {
+  Display* d = dpy(display_);
+  QStringList names;
+  QRect found;
+  Window id = 0;
+  collect(d, DefaultRootWindow(d), names, name, &found, &id);
+  if (!id) return false;
+  // What a window manager sends when its close button is pressed.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, id, False, NoEventMask, &e);
+  XSync(d, False);
+  return true;
 }
 
 void XTestDriver::fillRoot(const QRect& rect, unsigned rgb) {

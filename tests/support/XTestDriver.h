@@ -29,6 +29,8 @@ public:
   QStringList mappedWindowNames();
   // Geometry of the first mapped window whose name is name; empty when none.
   QRect windowGeometry(const QString& name);
+  // Asks the first mapped window with this name to close, as a window manager's close button does.
+  bool closeWindow(const QString& name);
   // Fills a rectangle of the root window with one colour (a known picture to grab).
   void fillRoot(const QRect& rect, unsigned rgb);
   // Maps a plain top-level window of one colour; it stays until the driver goes.
