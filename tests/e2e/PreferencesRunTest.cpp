@@ -1,6 +1,9 @@
 #include "support/ProgramSession.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,43 @@ protected:
   // A point of a control, given at its place on the page panel, which fills the window's bottom.
   static QPoint onPage(const QRect& window, int x, int y) {
     return QPoint(window.left() + x, window.top() + window.height() - 277 + y);
+  }
+  // Clicks the toolbar's last button, "Advanced", found by its caption's dark pixels in the row
+  // just above the page panel, whatever the font makes the captions' widths.
+  bool showAdvancedPage(const QRect& window) {
+    const QRect row(window.left(), window.top() + window.height() - 277 - 26, window.width(), 22);
+    QImage strip;
+    // Once the window has drawn itself the row is light, with dark captions.
+    if (!VellicorProcess::waitFor([&] {
+          strip = s.input->grabRoot(row);
+          return qGray(strip.pixel(2, strip.height() / 2)) > 150;
+        }))
+      return false;
+    int right = -1;
+    for (int x = 0; x < strip.width(); ++x)
+      for (int y = 0; y < strip.height(); ++y)
+        if (qGray(strip.pixel(x, y)) < 80) right = x;
+    if (right < 20) return false;
+    s.input->click(row.left() + right - 12, row.top() + row.height() / 2);
+    return true;
+  }
+  // Types into the focused window, as a user would.
+  void type(const QString& text) {
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", s.x.display());
+    xdotool.setProcessEnvironment(env);
+    xdotool.start("xdotool", {"type", "--delay", "15", text});
+    xdotool.waitForFinished(20000);
+  }
+  // Chooses a folder for the image cache through the Advanced page's folder dialog.
+  bool chooseImageCacheFolder(const QRect& prefs, const QString& folder) {
+    const QPoint choose = onPage(prefs, 21 + 40, 97 + 10);
+    s.input->click(choose.x(), choose.y());
+    if (s.waitForWindow("Select Folder").isNull()) return false;
+    type(folder);
+    s.input->tap("Return");
+    return s.waitForNoWindow("Select Folder");
   }
   ProgramSession s;
 };
@@ -80,4 +120,48 @@ TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray content = file.readAll();
   EXPECT_TRUE(content.contains(QByteArray("regionkey") + char(0) + char(1) + char(101)));
+}
+
+TEST_F(PreferencesRun, ImageCacheFolderJoinsTheShotsOrIsRefusedWithAMessage) {
+  s.input->tap("F7");
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  const QString oldShot = s.cacheFiles().first();
+
+  // Another place that already keeps a shot of its own.
+  const QString other = s.xdg.root() + "/Other Place";
+  QDir().mkpath(other + "/Image Cache");
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  ASSERT_TRUE(picture.save(other + "/Image Cache/kept there.png"));
+  const QString blocked = s.xdg.root() + "/Blocked";
+  QDir().mkpath(blocked);
+  QFile inTheWay(blocked + "/Image Cache");
+  ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+  inTheWay.close();
+
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  ASSERT_TRUE(showAdvancedPage(prefs));
+  ASSERT_TRUE(chooseImageCacheFolder(prefs, other));
+  QByteArray index;
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    QFile file(other + "/Image Cache/picdata.txt");
+    index = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return index.contains(oldShot.toUtf8()) && index.contains("kept there.png");
+  })) << "the new index lists the old and the new shots: " << index.constData();
+
+  ASSERT_TRUE(chooseImageCacheFolder(prefs, blocked));
+  EXPECT_FALSE(s.waitForWindow("Vellicor").isNull()) << "no message about the refused folder";
+  EXPECT_TRUE(s.waitForLog(("Image cache location refused, cannot write there: " + blocked).toUtf8()));
+  EXPECT_TRUE(s.program->running()) << "a refused folder must never quit the program";
+
+  // The cache stayed in the place chosen before: the next shot lands there.
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow("Vellicor"));
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+  s.input->tap("F7");
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    return QDir(other + "/Image Cache").entryList({"*.pict"}, QDir::Files).size() == 1;
+  })) << QDir(other + "/Image Cache").entryList().join(", ").toStdString();
 }
