@@ -1,3 +1,4 @@
+#include "hotkeys/ThemeFixtures.h"
 #include "support/ProgramSession.h"
 
 #include <QDir>
@@ -37,9 +38,9 @@ protected:
   static QPoint onPage(const QRect& window, int x, int y) {
     return QPoint(window.left() + x, window.top() + window.height() - 277 + y);
   }
-  // Clicks the toolbar's last button, "Advanced", found by its caption's dark pixels in the row
-  // just above the page panel, whatever the font makes the captions' widths.
-  bool showAdvancedPage(const QRect& window) {
+  // Clicks a toolbar button counted from the last ("Advanced" 0, "Themes" 1), found by the dark
+  // pixels of the captions in the row just above the page panel, whatever their font's widths.
+  bool showPage(const QRect& window, int fromRight) {
     const QRect row(window.left(), window.top() + window.height() - 277 - 26, window.width(), 22);
     QImage strip;
     // Once the window has drawn itself the row is light, with dark captions.
@@ -48,12 +49,19 @@ protected:
           return qGray(strip.pixel(2, strip.height() / 2)) > 150;
         }))
       return false;
-    int right = -1;
-    for (int x = 0; x < strip.width(); ++x)
-      for (int y = 0; y < strip.height(); ++y)
-        if (qGray(strip.pixel(x, y)) < 80) right = x;
-    if (right < 20) return false;
-    s.input->click(row.left() + right - 12, row.top() + row.height() / 2);
+    // Captions as runs of columns holding dark pixels; letters and words are closer than buttons.
+    const int kButtonGap = 8;
+    QList<QPair<int, int>> captions;
+    for (int x = 0; x < strip.width(); ++x) {
+      bool dark = false;
+      for (int y = 0; y < strip.height() && !dark; ++y) dark = qGray(strip.pixel(x, y)) < 80;
+      if (!dark) continue;
+      if (!captions.isEmpty() && x - captions.last().second <= kButtonGap) captions.last().second = x;
+      else captions.append({x, x});
+    }
+    if (captions.size() <= fromRight) return false;
+    const auto& caption = captions[captions.size() - 1 - fromRight];
+    s.input->click(row.left() + (caption.first + caption.second) / 2, row.top() + row.height() / 2);
     return true;
   }
   // Types into the focused window, as a user would.
@@ -141,7 +149,7 @@ TEST_F(PreferencesRun, ImageCacheFolderJoinsTheShotsOrIsRefusedWithAMessage) {
 
   const QRect prefs = openPreferences();
   ASSERT_FALSE(prefs.isNull());
-  ASSERT_TRUE(showAdvancedPage(prefs));
+  ASSERT_TRUE(showPage(prefs, 0));
   ASSERT_TRUE(chooseImageCacheFolder(prefs, other));
   QByteArray index;
   EXPECT_TRUE(VellicorProcess::waitFor([&] {
@@ -164,4 +172,30 @@ TEST_F(PreferencesRun, ImageCacheFolderJoinsTheShotsOrIsRefusedWithAMessage) {
   EXPECT_TRUE(VellicorProcess::waitFor([&] {
     return QDir(other + "/Image Cache").entryList({"*.pict"}, QDir::Files).size() == 1;
   })) << QDir(other + "/Image Cache").entryList().join(", ").toStdString();
+}
+
+TEST_F(PreferencesRun, AThemeFolderDraggedOntoTheListIsInstalledAndListed) {
+  const QString download = s.xdg.root() + "/Downloads";
+  ThemeFixtures::makeTheme(download, "Dropped Theme", "dropped");
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  ASSERT_TRUE(showPage(prefs, 1));
+  // The list (20, 20, 146 x 195) is on show once its page is.
+  const QPoint list = onPage(prefs, 20 + 73, 20 + 97);
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    return qGray(s.input->grabRoot(QRect(list, QSize(1, 1))).pixel(0, 0)) > 240;
+  }));
+  ASSERT_TRUE(s.input->dropFiles(list, {download}));
+  EXPECT_TRUE(VellicorProcess::waitFor(
+      [&] { return QFile::exists(s.xdg.supportFolder() + "/Themes/dropped/themedata.txt"); }));
+
+  // Listed last: End in the list chooses it, and closing stores its name.
+  const QPoint firstRow = onPage(prefs, 20 + 40, 20 + 8);
+  s.input->click(firstRow.x(), firstRow.y());
+  s.input->tap("End");
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+  QFile file(s.xdg.config() + "/Vellicor Prefs");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains(QByteArray("theme") + char(0) + char(13) + "Dropped Theme"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,10 @@ public:
   QRect windowGeometry(const QString& name);
   // Asks the first mapped window with this name to close, as a window manager's close button does.
   bool closeWindow(const QString& name);
+  // Drags files from a window of this client onto the point (desktop coordinates) and drops
+  // them there, through the X drag-and-drop protocol, as a file manager does. True when the
+  // window under the point accepted and finished the drop.
+  bool dropFiles(const QPoint& at, const QStringList& paths, int timeoutMs = 5000);
   // Fills a rectangle of the root window with one colour (a known picture to grab).
   void fillRoot(const QRect& rect, unsigned rgb);
   // Maps a plain top-level window of one colour; it stays until the driver goes.
