@@ -137,7 +137,9 @@ TEST_F(ToolsWindowRun, OnAScaledScreenItOpensCentred) {
   const QRect rect = showTools();
   ASSERT_FALSE(rect.isNull());
   EXPECT_EQ(rect.size(), kThemeSize * 2);
-  EXPECT_LE((rect.center() - QPoint(640, 512)).manhattanLength(), 2) << rect.x() << "," << rect.y();
+  // Half of an odd number of Qt's pixels is rounded: up to two screen pixels off on each axis.
+  EXPECT_LE(qAbs(rect.center().x() - 640), 2) << rect.x();
+  EXPECT_LE(qAbs(rect.center().y() - 512), 2) << rect.y();
 }
 
 TEST_F(ToolsWindowRun, FullScreenAreaTakesAShotWithoutTheWindow) {

@@ -114,6 +114,11 @@ TEST(LocalizedStrings, WindowCaptionsComeFromTheTable) {
             "LocalizedStrings.kPictureSettings=Bildeinstellungen\n"
             "LocalizedStrings.kVisible=Sichtbar\n");
   LanguageScope german("de_DE");
+  // Made anew, so they read the texts now.
+  delete wSplash();
+  delete CrashReporter();
+  delete wImageBrowser();
+  delete wPicProperties();
   std::unique_ptr<QWidget> splash(wSplash()), reporter(CrashReporter()), browser(wImageBrowser()),
       properties(wPicProperties());
   EXPECT_EQ(splash->windowTitle(), QStringLiteral("Erster Start"));
