@@ -39,6 +39,8 @@ public:
   // even when a short tap has released it before the event is handled.
   void CopyCurrentKeyState(int32_t heldCode);
   bool IsEmpty() const { return keys.empty(); }
+  // The one key besides the modifiers, or -1 when there are none or several.
+  int32_t SingleKey() const;
   bool RequiresShift() const;
   bool RequiresControl() const;
   bool RequiresOption() const;

@@ -362,7 +362,11 @@ void wPreferences::Open() {
   showKeys();
   RefreshIconStuff();
   ShowScratch();
-  if (App* a = TheApp(); a && a->mytimer) a->mytimer->SetMode(0);
+  if (App* a = TheApp(); a && a->mytimer) {
+    a->mytimer->SetMode(0);
+    // The Keys page must receive the hot keys themselves.
+    a->mytimer->ReleaseHotKeys();
+  }
   SelectTab(QStringLiteral("Settings"));
   SelectTab(QStringLiteral("Keys"));
 }
@@ -372,6 +376,8 @@ void wPreferences::Close() {
   PreferenceManager::SetPref(QStringLiteral("ShowingPrefTab"), int32_t(PrefsPages->currentIndex()));
   const bool saved = PreferenceManager::SavePrefs();
   if (App* a = TheApp(); a && a->mytimer) {
+    // The combinations may have changed.
+    a->mytimer->GrabHotKeys();
     // Presses made while the window was open were meant for it: the keyboard remembers short
     // taps until the next poll, and the monitor's first poll must not act on them.
     Keyboard::Current().BeginPoll();
