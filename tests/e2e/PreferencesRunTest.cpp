@@ -23,8 +23,12 @@ protected:
   }
   // Opened from the tools window's preferences area, as a user would.
   QRect openPreferences() {
-    s.input->tap("F8");
-    const QRect tools = s.waitForWindow(kTools);
+    // A tap that lands while the monitor's latch still holds the previous key is not acted on.
+    QRect tools;
+    for (int attempt = 0; attempt < 5 && tools.isNull(); ++attempt) {
+      s.input->tap("F8");
+      tools = s.waitForWindow(kTools, 2000);
+    }
     if (tools.isNull()) return QRect();
     // "ButtonPreferences" = 180, 183, 140, 20; the first click may come before the window takes it.
     for (int attempt = 0; attempt < 5; ++attempt) {
