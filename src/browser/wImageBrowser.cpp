@@ -5,7 +5,6 @@
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "capture/PicTools.h"
-#include "platform/PictureExport.h"
 #include "platform/PrinterSetup.h"
 #include "platform/ValueText.h"
 #include "shell/MenuBar1.h"
@@ -15,6 +14,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -53,6 +54,7 @@ wImageBrowser::wImageBrowser() {
   ScrollBar1->setGeometry(kStripWidth, 0, kScrollWidth, height() - kInfoHeight);
   Canvas1->setGeometry(kPreviewLeft, 0, width() - kPreviewLeft, height() - kInfoHeight);
   picsize->setGeometry(103, height() - 37, 85, 20);
+  Canvas1->installEventFilter(this);
   Thumbnails_Open();
   Thumbnails->redraw();
 }
@@ -129,33 +131,30 @@ void wImageBrowser::EnableMenuItems() {
 }
 
 bool wImageBrowser::MenuHandler(const QString& itemName) {
-  const QByteArray stored = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings")));
-  if (itemName == QLatin1String("EditCopy")) {
-    GlobalCapture::CopyToClipboard(CurrentlyDisplayedImage);
-  } else if (itemName == QLatin1String("FilePageSetup")) {
-    if (!p) {
-      p = std::make_unique<PrinterSetup>();
-      p->SetSetupString(stored);
-    }
-    p->PageSetupDialog();
-  } else if (itemName == QLatin1String("FilePrint")) {
-    if (!p) {
-      p = std::make_unique<PrinterSetup>();
-      if (!stored.trimmed().isEmpty()) p->SetSetupString(stored);
-    }
-    std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
-    if (!g) return false;
-    // One shot a page.
-    bool first = true;
-    for (const auto& shot : SelectedImages) {
-      const QImage picture = shot->GetProcessedImage();
-      if (picture.isNull()) continue;
-      if (!first) g->NextPage();
-      first = false;
-      g->DrawPictureOnPage(picture, p->Width(), p->Height());
-    }
-  } else if (itemName == QLatin1String("FileSave")) {
-    for (const auto& shot : SelectedImages) PictureExport::ExportPicture(shot->GetProcessedImage());
-  }
+  if (itemName == QLatin1String("EditCopy")) return _EditCopy_Action();
+  if (itemName == QLatin1String("FilePageSetup")) return _FilePageSetup_Action();
+  if (itemName == QLatin1String("FilePrint")) return _FilePrint_Action();
+  if (itemName == QLatin1String("FileSave")) return _FileSave_Action();
   return false;
+}
+
+bool wImageBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Canvas1) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() == Qt::LeftButton) Canvas1_MouseDown(int(e->position().x()), int(e->position().y()));
+    } else if (event->type() == QEvent::MouseMove) {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      if (e->buttons() & Qt::LeftButton) Canvas1_MouseDrag(int(e->position().x()), int(e->position().y()));
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void wImageBrowser::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+    doDelete();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
