@@ -55,6 +55,7 @@ struct TempHome {
     QDir().mkpath(dir.path() + "/config");
     qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
   }
   QString cacheFolder() const { return dir.path() + "/data/Vellicor/Image Cache"; }
 };

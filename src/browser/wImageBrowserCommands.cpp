@@ -9,6 +9,7 @@
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
+#include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/DragItem.h"
 #include "platform/FileDialogs.h"
@@ -131,12 +132,6 @@ void wImageBrowser::DoSave() {
   // Mac creator and type codes have no counterpart here; the extension tells the format.
   if (!exporter->SavePicture(path, CurrentlyDisplayedImage))
     MessageBoxes::Show(QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()));
-}
-
-void wImageBrowser::Canvas1_MouseDown(int x, int y) {
-  clickX = x;
-  clickY = y;
-  dragArmed_ = true;
 }
 
 void wImageBrowser::Canvas1_MouseDrag(int x, int y) {

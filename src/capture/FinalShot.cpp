@@ -8,6 +8,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ThumbnailCache.h"
 #include "platform/Trash.h"
 #include "platform/ValueText.h"
 #include "shell/PreferenceManager.h"
@@ -90,7 +91,10 @@ FinalShot::FinalShot(const QFileInfo& file) : cacheKey_(nextCacheKey()) {
   imageloc = file.absoluteFilePath();
 }
 
-FinalShot::~FinalShot() { RawPictureCache::Instance().Remove(cacheKey_); }
+FinalShot::~FinalShot() {
+  RawPictureCache::Instance().Remove(cacheKey_);
+  RawPictureCache::Thumbnails().Remove(cacheKey_);
+}
 
 void FinalShot::readWatermarkPrefs() {
   usewatermark = ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("watermarkUsed")));
@@ -233,15 +237,27 @@ void FinalShot::OffsetCursorPos(int32_t dx, int32_t dy) {
 
 QImage FinalShot::GetThumbnail(int32_t size) {
   if (size <= 0) return QImage();
-  if (ImageThumb.isNull() || ImageThumb.width() != size) {
-    QImage thumb(size, size, QImage::Format_RGB32);
-    QPainter g(&thumb);
-    // A picture that cannot be loaded leaves the thumbnail white, as DrawThumbnail fills it.
-    PicTools::DrawThumbnail(GetRawImage(), g);
-    g.end();
-    ImageThumb = thumb;
+  RawPictureCache& thumbnails = RawPictureCache::Thumbnails();
+  const QImage kept = thumbnails.Get(cacheKey_);
+  if (kept.width() == size) return kept;
+  QImage source;
+  if (pinnedRaw_.isNull() && !imageloc.isEmpty()) {
+    // A saved shot: the desktop's stored thumbnail of its file spares decoding the whole picture.
+    // When one must be made, the picture is decoded without entering RawPictureCache, so that
+    // browsing thousands of shots does not push out the pictures in use.
+    source = ThumbnailCache::Get(imageloc, size, [this] {
+      const QImage inMemory = RawPictureCache::Instance().Get(cacheKey_);
+      return inMemory.isNull() ? PictureFile::Read(imageloc) : inMemory;
+    });
   }
-  return ImageThumb;
+  if (source.isNull()) source = GetRawImage();
+  QImage thumb(size, size, QImage::Format_RGB32);
+  QPainter g(&thumb);
+  // A picture that cannot be loaded leaves the thumbnail white, as DrawThumbnail fills it.
+  PicTools::DrawThumbnail(source, g);
+  g.end();
+  thumbnails.Put(cacheKey_, thumb);
+  return thumb;
 }
 
 void FinalShot::SetScale(double factor) { Scale = factor; }

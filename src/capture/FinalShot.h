@@ -56,8 +56,10 @@ public:
   // there is no file or it is not a picture.
   QImage GetRawImage();
   void OffsetCursorPos(int32_t dx, int32_t dy);
-  // The square thumbnail of side size, kept until another size is asked for. A shot whose picture
-  // cannot be loaded gives a white thumbnail.
+  // The square thumbnail of side size, kept in the bounded RawPictureCache::Thumbnails() until
+  // another size is asked for or it is the least recently used. A saved shot's thumbnail is made
+  // from the desktop's thumbnail store, which it fills when needed. A shot whose picture cannot
+  // be loaded gives a white thumbnail.
   QImage GetThumbnail(int32_t size);
   void SetScale(double factor);
   // Writes the unprocessed picture to a new file in the image cache folder when the shot has none.
@@ -79,7 +81,6 @@ public:
   int32_t cursorY = 0;
   QString WatermarkString;
   int32_t watermarkpos = 0;
-  QImage ImageThumb;
   double Scale = 0;
 
 private:

@@ -1,10 +1,11 @@
-#include "capture/StoreFixture.h"
+#include "browser/BrowserFixture.h"
 
 #include "browser/ThumbViewer.h"
 #include "browser/wAskDelete.h"
 #include "browser/wImageBrowser.h"
 #include "browser/wPicExporter.h"
 #include "browser/wPicProperties.h"
+#include "platform/Canvas.h"
 #include "platform/DragItem.h"
 #include "platform/FakeKeyboard.h"
 #include "platform/FileDialogs.h"
@@ -28,11 +29,10 @@
 namespace {
 // The browser with recorded dialogs: the exporter's settings, the save-file dialog and the
 // folder chooser answer from fields the test sets.
-class BrowserCommands : public StoreFixture {
+class BrowserCommands : public BrowserTest {
 protected:
   void SetUp() override {
-    StoreFixture::SetUp();
-    makeCache();
+    BrowserTest::SetUp();
     Keyboard::SetCurrent(&keys);
     PreferenceManager::SetPref("exportFormat", QByteArray("NONE"));
     PreferenceManager::SetPref("exportQuality", 900);
@@ -56,8 +56,6 @@ protected:
   }
   void TearDown() override {
     delete wPicExporter();
-    delete wPicProperties();
-    delete wImageBrowser();
     QTGraphicsExporter::SetSettingsHandler({});
     FileDialogs::SetSaveHandler({});
     FileDialogs::SetFolderHandler({});
@@ -65,13 +63,7 @@ protected:
     wAskDelete::SetHandler({});
     DragItem::SetHandler({});
     Keyboard::SetCurrent(nullptr);
-    StoreFixture::TearDown();
-  }
-  std::shared_ptr<FinalShot> addShot(int seed, int w = 40, int h = 30) {
-    clock.now += 1;
-    auto shot = std::make_shared<FinalShot>(picture(seed, w, h), true);
-    EXPECT_TRUE(cache().AddItem(shot));
-    return shot;
+    BrowserTest::TearDown();
   }
   // The browser with exactly these strip indexes marked, the last one clicked.
   class wImageBrowser* browserWith(std::initializer_list<int> marked) {
@@ -188,7 +180,7 @@ TEST_F(BrowserCommands, FailedOrImpossibleSavesAreReported) {
   browser->DoSave();
   browser->copyImage();
   browser->DoPrint();
-  browser->Canvas1_MouseDown(3, 3);
+  browser->Canvas1_MouseDown(3, 3, false);
   browser->Canvas1_MouseDrag(9, 9);
   EXPECT_EQ(messages.size(), 4) << messages.join('|').toStdString();
   EXPECT_TRUE(saveNames.isEmpty());
@@ -210,12 +202,12 @@ TEST_F(BrowserCommands, DragOutWritesAJpegBesideThePicture) {
   // 5 March 2007, 09:07:30 local time.
   clock.now = QDateTime(QDate(2007, 3, 5), QTime(9, 7, 30)).toSecsSinceEpoch();
 
-  browser->Canvas1_MouseDown(10, 10);
+  browser->Canvas1_MouseDown(10, 10, false);
   browser->Canvas1_MouseDrag(10, 10);
   EXPECT_TRUE(drags.isEmpty()) << "a press without movement drags nothing";
   browser->Canvas1_MouseDrag(10, 11);
   browser->Canvas1_MouseDrag(12, 14);  // the same press drags once
-  browser->Canvas1_MouseDown(10, 10);
+  browser->Canvas1_MouseDown(10, 10, false);
   browser->Canvas1_MouseDrag(11, 10);
   ASSERT_EQ(drags.size(), 2);
   const QString folder = QFileInfo(drags[0].FolderItem).absolutePath();
@@ -225,13 +217,13 @@ TEST_F(BrowserCommands, DragOutWritesAJpegBesideThePicture) {
   EXPECT_EQ(QImageReader(drags[0].FolderItem).format(), "jpeg");
   EXPECT_EQ(QImage(drags[1].FolderItem).size(), QSize(60, 50));
   EXPECT_EQ(drags[0].Picture, browser->CurrentlyDisplayedImage);
-  EXPECT_EQ(drags[0].Source(), browser->Canvas1);
+  EXPECT_EQ(drags[0].Source(), static_cast<QWidget*>(browser->Canvas1));
   EXPECT_TRUE(messages.isEmpty());
 
   // Without a folder of ours to write into, the picture alone is dragged and the user is told.
   QDir(folder).removeRecursively();
   writeFile(folder, "in the way");
-  browser->Canvas1_MouseDown(10, 10);
+  browser->Canvas1_MouseDown(10, 10, false);
   browser->Canvas1_MouseDrag(11, 10);
   ASSERT_EQ(drags.size(), 3);
   EXPECT_TRUE(drags[2].FolderItem.isEmpty());
@@ -240,7 +232,7 @@ TEST_F(BrowserCommands, DragOutWritesAJpegBesideThePicture) {
 
   // No clicked shot: nothing.
   browser->LastImage = nullptr;
-  browser->Canvas1_MouseDown(10, 10);
+  browser->Canvas1_MouseDown(10, 10, false);
   browser->Canvas1_MouseDrag(11, 10);
   EXPECT_EQ(drags.size(), 3);
 }

@@ -1,8 +1,6 @@
-#include "capture/StoreFixture.h"
+#include "browser/BrowserFixture.h"
 
 #include "browser/ThumbViewer.h"
-#include "browser/wImageBrowser.h"
-#include "browser/wPicProperties.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,25 +16,6 @@
 #include <QAction>
 
 namespace {
-class BrowserTest : public StoreFixture {
-protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    makeCache();
-  }
-  void TearDown() override {
-    delete wImageBrowser();
-    delete wPicProperties();
-    StoreFixture::TearDown();
-  }
-  std::shared_ptr<FinalShot> addShot(int seed) {
-    clock.now += 1;
-    auto shot = std::make_shared<FinalShot>(picture(seed), true);
-    EXPECT_TRUE(cache().AddItem(shot));
-    return shot;
-  }
-};
-
 TEST_F(BrowserTest, SelectImageMarksOneShotAndRecordsTheIndex) {
   std::vector<std::shared_ptr<FinalShot>> shots;
   for (int i = 0; i < 6; ++i) shots.push_back(addShot(i));
