@@ -6,7 +6,9 @@
 #include "browser/wPicExporter.h"
 #include "browser/wPicProperties.h"
 #include "platform/Canvas.h"
+#include "platform/Clipboard.h"
 #include "platform/DragItem.h"
+#include "platform/FileManager.h"
 #include "platform/FakeKeyboard.h"
 #include "platform/FileDialogs.h"
 #include "platform/PrinterSetup.h"
@@ -484,5 +486,32 @@ TEST_F(BrowserCommands, PropertiesCancelLeavesTheShotAlone) {
   EXPECT_TRUE(dialog->CheckBox2->isChecked());
   dialog->PushButton2->click();
   EXPECT_EQ(shot->MakeDataString(), before);
+}
+TEST_F(BrowserCommands, CopyRevealAndOpenReachTheDesktopForTheChosenShots) {
+  auto first = addShot(1);
+  auto second = addShot(2, 50, 20);
+  class wImageBrowser* browser = browserWith({0, 1});
+  QList<QUrl> opened;
+  // No bus here: the file manager is reached through the desktop's default program.
+  FileManager::SetBusAddress("unix:path=/nonexistent/bus");
+  FileManager::SetOpener([&](const QUrl& url) { return opened << url, true; });
+
+  browser->copyImage();
+  EXPECT_EQ(Clipboard::Image().size(), QSize(50, 20));
+  browser->RevealInFinder();
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(cacheFolder())});
+  opened.clear();
+  browser->OpenSelectionWithCreator("prvw");
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(first->Location()), QUrl::fromLocalFile(second->Location())}));
+
+  // Without a clicked shot, nothing.
+  opened.clear();
+  browser->LastImage = nullptr;
+  browser->RevealInFinder();
+  browser->showInfo();
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_FALSE(wPicProperties()->isVisible());
+  FileManager::SetBusAddress({});
+  FileManager::SetOpener({});
 }
 }  // namespace
