@@ -51,14 +51,16 @@ struct FormatCase {
   const char* code;
   const char* extension;
   double tolerance;  // 0: lossless
+  // ImageMagick 6 ignores a Targa file's row order, so netpbm reads those.
+  bool netpbm = false;
 };
 
 class ExporterFormats : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(ExporterFormats, WrittenPictureReadsBackThroughImageMagick) {
+TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
   const FormatCase c = GetParam();
-  const QString convert = convertProgram();
-  if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+  const QString reader = c.netpbm ? QStandardPaths::findExecutable(QStringLiteral("tgatoppm")) : convertProgram();
+  if (reader.isEmpty()) GTEST_SKIP() << "the reader is not installed";
   auto exporter = GetQTGraphicsExporter(QLatin1String(c.code));
   ASSERT_TRUE(exporter);
   EXPECT_EQ(exporter->OutputFileType(), QLatin1String(c.code));
@@ -73,7 +75,8 @@ TEST_P(ExporterFormats, WrittenPictureReadsBackThroughImageMagick) {
   exporter->CompressionQuality = QTGraphicsExporter::kMaxQuality;
   ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
   // The "[0]" takes the merged picture of a Photoshop file; other formats have one frame anyway.
-  const QImage back = readBack(convert, {path + QStringLiteral("[0]"), QStringLiteral("ppm:-")});
+  const QImage back = c.netpbm ? readBack(reader, {path})
+                               : readBack(reader, {path + QStringLiteral("[0]"), QStringLiteral("ppm:-")});
   ASSERT_EQ(back.size(), picture.size());
   EXPECT_LE(meanChannelDifference(back, picture), c.tolerance);
 }
@@ -81,7 +84,7 @@ TEST_P(ExporterFormats, WrittenPictureReadsBackThroughImageMagick) {
 INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
                          ::testing::Values(FormatCase{"BMPf", "bmp", 0}, FormatCase{"PNGf", "png", 0},
                                            FormatCase{"8BPS", "psd", 0}, FormatCase{".SGI", "sgi", 0},
-                                           FormatCase{"TPIC", "tga", 0}, FormatCase{"JPEG", "jpg", 6}),
+                                           FormatCase{"TPIC", "tga", 0, true}, FormatCase{"JPEG", "jpg", 6}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
 TEST(PictureExporter, MacPaintIsAOneBitPageThatMacptopbmReads) {
