@@ -39,6 +39,16 @@ bool fits(const QImage& picture, int limit, const char* format, QString* error) 
   return true;
 }
 
+// One channel after the other, each as whole rows of bytes, from the top or from the bottom row.
+void appendPlanes(QByteArray& out, const QImage& img, int channels, bool bottomUp) {
+  const int w = img.width(), h = img.height();
+  for (int c = 0; c < channels; ++c)
+    for (int r = 0; r < h; ++r) {
+      const uchar* line = img.constScanLine(bottomUp ? h - 1 - r : r);
+      for (int x = 0; x < w; ++x) out.append(char(line[x * 4 + c]));
+    }
+}
+
 // PackBits: runs of 2 to 128 equal bytes as (1 - n, byte), other bytes as (n - 1, n bytes).
 void packBits(const uchar* row, int length, QByteArray& out) {
   int i = 0;
@@ -119,11 +129,7 @@ QByteArray PictureWriters::Photoshop(const QImage& picture, QString* error) {
   put32be(out, 0);   // image resources
   put32be(out, 0);   // layers and masks: the picture is the merged image alone
   put16be(out, 0);   // raw data
-  for (int c = 0; c < channels; ++c)
-    for (int y = 0; y < h; ++y) {
-      const uchar* line = img.constScanLine(y);
-      for (int x = 0; x < w; ++x) out.append(char(line[x * 4 + c]));
-    }
+  appendPlanes(out, img, channels, false);
   return out;
 }
 
@@ -146,12 +152,7 @@ QByteArray PictureWriters::Sgi(const QImage& picture, QString* error) {
   out.append(4 + 80, '\0');  // unused, then the image name
   put32be(out, 0);    // normal colour map
   out.append(512 - out.size(), '\0');
-  // Channel planes, each from the bottom row up.
-  for (int c = 0; c < channels; ++c)
-    for (int y = h - 1; y >= 0; --y) {
-      const uchar* line = img.constScanLine(y);
-      for (int x = 0; x < w; ++x) out.append(char(line[x * 4 + c]));
-    }
+  appendPlanes(out, img, channels, true);  // SGI rows go from the bottom up
   return out;
 }
 
