@@ -24,10 +24,6 @@ constexpr int kShots = 10000;
 // every shot still has a real picture file of its own name to decode.
 constexpr int kDistinct = 16;
 
-QByteArray element(const QByteArray& text) {
-  return QByteArray(1, char(text.size() >> 8)) + QByteArray(1, char(text.size() & 0xFF)) + text;
-}
-
 QString shotPath(const QString& folder, int i) {
   return folder + QStringLiteral("/%1.pict").arg(3000000000LL + i, 11, 10, QLatin1Char('0'));
 }
@@ -43,10 +39,7 @@ void makeStore(const QString& folder) {
   for (int i = 0; i < kShots; ++i) {
     const QString path = shotPath(folder, i);
     ::link(QFile::encodeName(originals[i % kDistinct]).constData(), QFile::encodeName(path).constData());
-    const QByteArray record = element(QByteArray::number(3000000000LL + i)) + element("100") + element("200") +
-                              element("False") + element(QFile::encodeName(path)) + element("False") + element("0") +
-                              element("<date>, <time>");
-    index += element(record);
+    index += bench::IndexEntry(3000000000LL + i, path);
   }
   QFile f(folder + "/picdata.txt");
   f.open(QIODevice::WriteOnly);
@@ -80,20 +73,12 @@ void forgetMemory() {
 double openBrowser() {
   const double t0 = bench::NowMs();
   class wImageBrowser* browser = wImageBrowser();
-  return untilPainted(browser->Thumbnails, t0);
+  const double made = bench::NowMs() - t0;
+  const double painted = untilPainted(browser->Thumbnails, t0);
+  if (qEnvironmentVariableIsSet("BENCH_DETAIL")) std::printf("  (window made in %.0f ms, painted at %.0f ms)\n", made, painted);
+  return painted;
 }
 
-double peakResidentMb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key)
-    if (key == "VmHWM:") {
-      double kb = 0;
-      status >> kb;
-      return kb / 1024;
-    }
-  return 0;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,12 +92,24 @@ int main(int argc, char** argv) {
   GlobalCapture::GlobalCache = new ImageCache();
   std::printf("image cache loaded: %d shots in %.0f ms\n", GlobalCapture::GlobalCache->ItemCount(), bench::NowMs() - t0);
 
+  std::vector<double> decodes;
+  for (int i = 0; i < 5; ++i) {
+    t0 = bench::NowMs();
+    PictureFile::Read(run.home.cacheFolder() + QStringLiteral("/../original %1.png").arg(i));
+    decodes.push_back(bench::NowMs() - t0);
+  }
+  std::printf("one 1920 x 1080 shot decoded: median %.0f ms (the yardstick of this machine)\n", bench::Median(decodes));
+
   const double cold = openBrowser();
   std::printf("open, no thumbnail made yet:   %.0f ms to the first screen of thumbnails (goal 300 ms)\n", cold);
   forgetMemory();
-  const double warm = openBrowser();
-  std::printf("open, thumbnails made before: %.0f ms to the first screen of thumbnails (goal 100 ms)\n", warm);
-  forgetMemory();
+  std::vector<double> warm;
+  for (int i = 0; i < 5; ++i) {
+    warm.push_back(openBrowser());
+    forgetMemory();
+  }
+  std::printf("open, thumbnails made before: median %.0f ms of %zu opens to the first screen of thumbnails (goal 100 ms)\n",
+              bench::Median(warm), warm.size());
 
   // Every other thumbnail, as an earlier run would have left them.
   t0 = bench::NowMs();
@@ -142,7 +139,7 @@ int main(int argc, char** argv) {
   std::printf("scroll top to bottom: %zu steps of %d px, median %.2f ms, 95th %.2f ms, worst %.2f ms (goal: median 50 ms)\n",
               steps.size(), step, bench::Median(steps), sorted[sorted.size() * 95 / 100], sorted.back());
   std::printf("peak resident memory during the scroll: %.0f MB (goal 300 MB); thumbnails kept in memory: %d\n",
-              peakResidentMb(), RawPictureCache::Thumbnails().Count());
+              bench::ResidentMb("VmHWM:"), RawPictureCache::Thumbnails().Count());
   delete wImageBrowser();
   GlobalCapture::ReleaseGlobalCache();
   return 0;

@@ -23,7 +23,10 @@
 #include <QTimeZone>
 #include <QVariant>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 // One capture second offers the base name plus these many numbered alternatives.
@@ -241,22 +244,57 @@ QImage FinalShot::GetThumbnail(int32_t size) {
   const QImage kept = thumbnails.Get(cacheKey_);
   if (kept.width() == size) return kept;
   QImage source;
-  if (pinnedRaw_.isNull() && !imageloc.isEmpty()) {
-    // A saved shot: the desktop's stored thumbnail of its file spares decoding the whole picture.
-    // When one must be made, the picture is decoded without entering RawPictureCache, so that
-    // browsing thousands of shots does not push out the pictures in use.
-    source = ThumbnailCache::Get(imageloc, size, [this] {
-      const QImage inMemory = RawPictureCache::Instance().Get(cacheKey_);
-      return inMemory.isNull() ? PictureFile::Read(imageloc) : inMemory;
-    });
-  }
+  if (fromFileThumbnail()) source = fileThumbnail(imageloc, size, RawPictureCache::Instance().Get(cacheKey_));
   if (source.isNull()) source = GetRawImage();
+  const QImage thumb = squareThumbnail(source, size);
+  thumbnails.Put(cacheKey_, thumb);
+  return thumb;
+}
+
+void FinalShot::PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size) {
+  struct Job {
+    FinalShot* shot;
+    QString file;
+    QImage inMemory;
+    QImage source;
+  };
+  std::vector<Job> jobs;
+  for (const auto& shot : shots) {
+    if (!shot || size <= 0 || !shot->fromFileThumbnail()) continue;
+    if (RawPictureCache::Thumbnails().Get(shot->cacheKey_).width() == size) continue;
+    jobs.push_back(Job{shot.get(), shot->imageloc, RawPictureCache::Instance().Get(shot->cacheKey_), QImage()});
+  }
+  if (jobs.size() < 2) return;
+  // Only files and pictures are touched on the workers; the stores in memory stay on this thread.
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++)
+      jobs[i].source = fileThumbnail(jobs[i].file, size, jobs[i].inMemory);
+  };
+  const size_t workers = std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (const Job& job : jobs)
+    if (!job.source.isNull()) RawPictureCache::Thumbnails().Put(job.shot->cacheKey_, squareThumbnail(job.source, size));
+}
+
+bool FinalShot::fromFileThumbnail() const { return pinnedRaw_.isNull() && !imageloc.isEmpty(); }
+
+QImage FinalShot::fileThumbnail(const QString& file, int32_t size, const QImage& inMemory) {
+  // The desktop's stored thumbnail of the file spares decoding the whole picture. When one must be
+  // made, the picture is decoded without entering RawPictureCache, so that browsing thousands of
+  // shots does not push out the pictures in use.
+  return ThumbnailCache::Get(file, size, [&] { return inMemory.isNull() ? PictureFile::Read(file) : inMemory; });
+}
+
+QImage FinalShot::squareThumbnail(const QImage& source, int32_t size) {
   QImage thumb(size, size, QImage::Format_RGB32);
   QPainter g(&thumb);
   // A picture that cannot be loaded leaves the thumbnail white, as DrawThumbnail fills it.
   PicTools::DrawThumbnail(source, g);
   g.end();
-  thumbnails.Put(cacheKey_, thumb);
   return thumb;
 }
 

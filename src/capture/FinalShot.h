@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class QFileInfo;
 class QObject;
@@ -61,6 +63,10 @@ public:
   // from the desktop's thumbnail store, which it fills when needed. A shot whose picture cannot
   // be loaded gives a white thumbnail.
   QImage GetThumbnail(int32_t size);
+  // Makes the missing thumbnails of side size of these shots at once, on several threads, so that
+  // the GetThumbnail calls that follow find them. Only saved shots are prepared; others are left
+  // to GetThumbnail.
+  static void PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size);
   void SetScale(double factor);
   // Writes the unprocessed picture to a new file in the image cache folder when the shot has none.
   // True when the shot has its file. A failed write, or no free name, is logged, shown as the
@@ -85,6 +91,12 @@ public:
 
 private:
   void DefaultInitializer(bool readMouse = true);
+  // True when the thumbnail comes from the picture file (the picture in memory is the file's).
+  bool fromFileThumbnail() const;
+  // The file's thumbnail from the desktop's store, made from inMemory or the file when missing.
+  // Safe on any thread.
+  static QImage fileThumbnail(const QString& file, int32_t size, const QImage& inMemory);
+  static QImage squareThumbnail(const QImage& source, int32_t size);
   void readWatermarkPrefs();
 
   // The last record made and the values it was made from: the index is rewritten whole after

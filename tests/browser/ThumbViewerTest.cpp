@@ -255,3 +255,25 @@ TEST_F(ThumbViewerTest, ARedrawAtTheSameWidthDecodesNothingAgain) {
   EXPECT_EQ(at(50, 320), shotColour(3));
 }
 }  // namespace
+
+namespace {
+TEST_F(ThumbViewerTest, AfterARestartThumbnailsComeFromTheDesktopsStoreWithoutDecoding) {
+  addShots(5);
+  open();
+  ASSERT_EQ(QDir(xdg.cache() + "/thumbnails/normal").entryList(QDir::Files).size(), 5);
+  // A new run: nothing in memory. Every picture file garbled but with its old time, so a decode
+  // would give white rows while the stored thumbnails still count as fresh.
+  RawPictureCache::Instance().Clear();
+  RawPictureCache::Thumbnails().Clear();
+  for (int i = 0; i < cache().ItemCount(); ++i) {
+    QFile file(cache().GetShot(i)->Location());
+    const QDateTime modified = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("garbled");
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  }
+  strip->redraw();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(at(50, 50 + 90 * i), shotColour(i)) << i;
+}
+}  // namespace
