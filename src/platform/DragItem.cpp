@@ -19,14 +19,18 @@ void DragItem::Drag() {
     return;
   }
   if (!source_) return;
-  auto* data = new QMimeData;
-  if (!FolderItem.isEmpty()) data->setUrls({QUrl::fromLocalFile(FolderItem)});
-  if (!Picture.isNull()) data->setImageData(Picture);
   auto* drag = new QDrag(source_);
-  drag->setMimeData(data);
+  drag->setMimeData(MimeData());
   if (!Picture.isNull())
     drag->setPixmap(QPixmap::fromImage(Picture.scaled(kDragIconSide, kDragIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   drag->exec(Qt::CopyAction);
+}
+
+QMimeData* DragItem::MimeData() const {
+  auto* data = new QMimeData;
+  if (!FolderItem.isEmpty()) data->setUrls({QUrl::fromLocalFile(FolderItem)});
+  if (!Picture.isNull()) data->setImageData(Picture);
+  return data;
 }
 
 void DragItem::SetHandler(std::function<void(const DragItem&)> h) { handler = std::move(h); }

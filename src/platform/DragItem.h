@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QMimeData;
 class QWidget;
 
 // A drag out of a widget, carrying a file, a picture or both.
@@ -15,6 +16,8 @@ public:
   QImage Picture;
   // Runs the drag until it is dropped or abandoned.
   void Drag();
+  // What a drop receives: the file as a URL (for file managers) and the picture (for editors).
+  QMimeData* MimeData() const;
 
   QWidget* Source() const { return source_; }
   QRect Rect() const { return rect_; }

@@ -21,6 +21,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -220,6 +221,11 @@ TEST_F(BrowserCommands, DragOutWritesAJpegBesideThePicture) {
   EXPECT_EQ(QImage(drags[1].FolderItem).size(), QSize(60, 50));
   EXPECT_EQ(drags[0].Picture, browser->CurrentlyDisplayedImage);
   EXPECT_EQ(drags[0].Source(), static_cast<QWidget*>(browser->Canvas1));
+  {
+    std::unique_ptr<QMimeData> data(drags[0].MimeData());
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(drags[0].FolderItem)});
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(60, 50));
+  }
   EXPECT_TRUE(messages.isEmpty());
 
   // Without a folder of ours to write into, the picture alone is dragged and the user is told.
@@ -229,6 +235,7 @@ TEST_F(BrowserCommands, DragOutWritesAJpegBesideThePicture) {
   browser->Canvas1_MouseDrag(11, 10);
   ASSERT_EQ(drags.size(), 3);
   EXPECT_TRUE(drags[2].FolderItem.isEmpty());
+  EXPECT_FALSE(std::unique_ptr<QMimeData>(drags[2].MimeData())->hasUrls());
   EXPECT_FALSE(drags[2].Picture.isNull());
   EXPECT_EQ(messages.size(), 1);
 
