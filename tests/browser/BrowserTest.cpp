@@ -184,7 +184,8 @@ TEST_F(BrowserTest, TheBrowserCarriesTheMenuBarAboveItsContents) {
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->actions().size(), MenuBar1()->Menus().size());
   auto* strip = browser->findChild<ThumbViewer*>("Thumbnails");
-  EXPECT_EQ(strip->y(), bar->geometry().bottom() + 1);
+  // Below the bar (and the toolbar under it), in the window's coordinates.
+  EXPECT_GE(strip->mapTo(browser, QPoint(0, 0)).y(), bar->geometry().bottom() + 1);
   EXPECT_EQ(bar->width(), 700);
 }
 }  // namespace
