@@ -76,14 +76,13 @@ void ThumbViewer::drawBackdrop() {
   const int32_t first = int32_t(std::floor(double(Offset) / P));
   const int32_t last = std::min<int32_t>(first + int32_t(std::ceil(double(H) / P)), n - 1);
   g.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  const int32_t side = qCeil(T * ratio);
   std::vector<std::shared_ptr<FinalShot>> rows;
   for (int32_t i = std::max(0, first); i <= last; ++i) rows.push_back(GlobalCapture::GlobalCache->GetShot(i));
   // Thumbnails not made yet are made side by side rather than one after another.
-  FinalShot::PrepareThumbnails(rows, side);
+  FinalShot::PrepareThumbnails(rows, T, ratio);
   for (int32_t i = std::max(0, first); i <= last; ++i) {
     const std::shared_ptr<FinalShot>& shot = rows[size_t(i - std::max(0, first))];
-    const QImage thumb = shot ? shot->GetThumbnail(side) : QImage();
+    const QImage thumb = shot ? shot->GetThumbnail(T, ratio) : QImage();
     if (thumb.isNull()) continue;
     const int y = P * i - Offset + 10;
     g.drawImage(QRect(10, y, T, T), thumb);

@@ -62,11 +62,14 @@ public:
   // another size is asked for or it is the least recently used. A saved shot's thumbnail is made
   // from the desktop's thumbnail store, which it fills when needed. A shot whose picture cannot
   // be loaded gives a white thumbnail.
-  QImage GetThumbnail(int32_t size);
+  // At a device-pixel ratio other than 1 the square has size * ratio pixels, showing what the
+  // thumbnail of side size shows at a ratio of 1 in finer detail.
+  QImage GetThumbnail(int32_t size, qreal ratio = 1);
   // Makes the missing thumbnails of side size of these shots at once, on several threads, so that
   // the GetThumbnail calls that follow find them. Only saved shots are prepared; others are left
   // to GetThumbnail.
-  static void PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size);
+  static void PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size,
+                                qreal ratio = 1);
   void SetScale(double factor);
   // Writes the unprocessed picture to a new file in the image cache folder when the shot has none.
   // True when the shot has its file. A failed write, or no free name, is logged, shown as the
@@ -95,8 +98,9 @@ private:
   bool fromFileThumbnail() const;
   // The file's thumbnail from the desktop's store, made from inMemory or the file when missing.
   // Safe on any thread.
-  static QImage fileThumbnail(const QString& file, int32_t size, const QImage& inMemory);
-  static QImage squareThumbnail(const QImage& source, int32_t size);
+  static QImage fileThumbnail(const QString& file, int32_t side, const QImage& inMemory);
+  static QImage squareThumbnail(const QImage& source, int32_t size, qreal ratio);
+  static int32_t deviceSide(int32_t size, qreal ratio);
   void readWatermarkPrefs();
 
   // The last record made and the values it was made from: the index is rewritten whole after

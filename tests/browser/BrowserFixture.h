@@ -4,6 +4,13 @@
 #include "browser/wImageBrowser.h"
 #include "browser/wPicProperties.h"
 
+// The pixel at (x, y) in logical pixels of a picture drawn at any device-pixel ratio: the first of
+// the device pixels that cover it.
+inline QRgb PixelAt(const QImage& picture, int x, int y) {
+  const qreal ratio = picture.devicePixelRatio();
+  return picture.pixel(int(x * ratio), int(y * ratio));
+}
+
 // A store with an image cache; the browser and the properties dialog go with each test.
 class BrowserTest : public StoreFixture {
 protected:

@@ -184,8 +184,9 @@ TEST_F(BrowserTest, TheBrowserCarriesTheMenuBarAboveItsContents) {
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->actions().size(), MenuBar1()->Menus().size());
   auto* strip = browser->findChild<ThumbViewer*>("Thumbnails");
-  // Below the bar (and the toolbar under it), in the window's coordinates.
-  EXPECT_GE(strip->mapTo(browser, QPoint(0, 0)).y(), bar->geometry().bottom() + 1);
+  // The toolbar sits between the menu bar and the contents.
+  EXPECT_EQ(strip->mapTo(browser, QPoint()).y(), browser->centralWidget()->y());
+  EXPECT_GT(browser->centralWidget()->y(), bar->geometry().bottom());
   EXPECT_EQ(bar->width(), 700);
 }
 }  // namespace

@@ -84,13 +84,13 @@ TEST_F(ImageBrowserTest, OpensOnTheOldestShotWithItsReadOutsAndPreview) {
   EXPECT_EQ(b->Thumbnails->Offset, 0);
   // The larger picture is shrunk into the preview with its aspect, 524 x 328, centred on white.
   const QImage view = preview(b);
-  ASSERT_EQ(view.size(), QSize(524, 350));
-  EXPECT_EQ(view.pixel(262, 5), qRgb(255, 255, 255));
-  EXPECT_EQ(view.pixel(262, 344), qRgb(255, 255, 255));
-  EXPECT_EQ(view.pixel(5, 20), qRgb(255, 0, 0));
-  EXPECT_EQ(view.pixel(250, 330), qRgb(255, 0, 0));
-  EXPECT_EQ(view.pixel(275, 20), qRgb(0, 0, 255));
-  EXPECT_EQ(view.pixel(518, 330), qRgb(0, 0, 255));
+  ASSERT_EQ(view.deviceIndependentSize(), QSizeF(524, 350));
+  EXPECT_EQ(PixelAt(view, 262, 5), qRgb(255, 255, 255));
+  EXPECT_EQ(PixelAt(view, 262, 344), qRgb(255, 255, 255));
+  EXPECT_EQ(PixelAt(view, 5, 20), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelAt(view, 250, 330), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelAt(view, 275, 20), qRgb(0, 0, 255));
+  EXPECT_EQ(PixelAt(view, 518, 330), qRgb(0, 0, 255));
   EXPECT_EQ(menuItems(), (QList<bool>{true, true, true, true}));
 }
 
@@ -99,9 +99,9 @@ TEST_F(ImageBrowserTest, ASmallPictureIsPreviewedAtItsNaturalSizeCentred) {
   class wImageBrowser* b = wImageBrowser();
   const QImage view = preview(b);
   const QImage picture = shot->GetProcessedImage();
-  EXPECT_EQ(view.pixel((524 - 40) / 2, (350 - 30) / 2), picture.pixel(0, 0));
-  EXPECT_EQ(view.pixel((524 - 40) / 2 + 39, (350 - 30) / 2 + 29), picture.pixel(39, 29));
-  EXPECT_EQ(view.pixel((524 - 40) / 2 - 1, 175), qRgb(255, 255, 255));
+  EXPECT_EQ(PixelAt(view, (524 - 40) / 2, (350 - 30) / 2), picture.pixel(0, 0));
+  EXPECT_EQ(PixelAt(view, (524 - 40) / 2 + 39, (350 - 30) / 2 + 29), picture.pixel(39, 29));
+  EXPECT_EQ(PixelAt(view, (524 - 40) / 2 - 1, 175), qRgb(255, 255, 255));
 }
 
 TEST_F(ImageBrowserTest, AnEmptyCacheOpensBlankAndItsCommandsDoNothing) {
@@ -113,7 +113,7 @@ TEST_F(ImageBrowserTest, AnEmptyCacheOpensBlankAndItsCommandsDoNothing) {
   EXPECT_TRUE(readOutsShown(b).isEmpty());
   // The preview shows only its erased background.
   const QImage view = preview(b);
-  EXPECT_EQ(view.pixel(262, 175), b->palette().color(QPalette::Window).rgb());
+  EXPECT_EQ(PixelAt(view, 262, 175), b->palette().color(QPalette::Window).rgb());
   b->Show();
   QApplication::setActiveWindow(b);
   EXPECT_EQ(menuItems(), (QList<bool>{true, false, false, false}));
@@ -131,14 +131,14 @@ TEST_F(ImageBrowserTest, AShotWhosePictureCannotBeLoadedShowsNothingAndStays) {
   RawPictureCache::Instance().Clear();
   class wImageBrowser* b = wImageBrowser();
   // Its thumbnail is white inside its frame; the shot stays in the cache.
-  EXPECT_EQ(b->Thumbnails->Backdrop().pixel(50, 140), qRgb(255, 255, 255));
-  EXPECT_EQ(b->Thumbnails->Backdrop().pixel(9, 99), qRgb(128, 128, 128));
+  EXPECT_EQ(PixelAt(b->Thumbnails->Backdrop(), 50, 140), qRgb(255, 255, 255));
+  EXPECT_EQ(PixelAt(b->Thumbnails->Backdrop(), 9, 99), qRgb(128, 128, 128));
   b->Thumbnails->SelectImage(1);
   EXPECT_EQ(b->LastImage, bad);
   EXPECT_TRUE(b->CurrentlyDisplayedImage.isNull());
   EXPECT_EQ(b->picsize->text(), "N/A");
   EXPECT_EQ(b->filesize->text(), "N/A");
-  EXPECT_EQ(preview(b).pixel(262, 175), b->palette().color(QPalette::Window).rgb());
+  EXPECT_EQ(PixelAt(preview(b), 262, 175), b->palette().color(QPalette::Window).rgb());
   EXPECT_EQ(cache().ItemCount(), 2);
   // Choosing the good one again shows it.
   b->Thumbnails->SelectImage(0);
@@ -183,7 +183,7 @@ TEST_F(ImageBrowserTest, PostProcessingScrollsTheStripToTheNewestShot) {
   EXPECT_EQ(b->ScrollBar1->value(), b->ScrollBar1->maximum());
   // The newest row is in view, darkened as selected, ending 10 pixels above the strip's bottom.
   const int bottom = b->Thumbnails->height() - 11;
-  const QRgb drawn = b->Thumbnails->Backdrop().pixel(50, bottom - 40);
+  const QRgb drawn = PixelAt(b->Thumbnails->Backdrop(), 50, bottom - 40);
   EXPECT_NE(drawn, qRgb(255, 255, 255));
   // The scroll bar drives the strip.
   b->ScrollBar1->setValue(90);

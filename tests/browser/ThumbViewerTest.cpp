@@ -1,4 +1,4 @@
-#include "capture/StoreFixture.h"
+#include "browser/BrowserFixture.h"
 
 #include "browser/ThumbViewer.h"
 #include "platform/FakeKeyboard.h"
@@ -48,7 +48,7 @@ protected:
       if (cache().GetShot(i) == shot) return i;
     return -2;
   }
-  QRgb at(int x, int y) const { return strip->Backdrop().pixel(x, y); }
+  QRgb at(int x, int y) const { return PixelAt(strip->Backdrop(), x, y); }
 
   FakeKeyboard keys;
   std::unique_ptr<ThumbViewer> strip;
