@@ -2,13 +2,11 @@
 
 #include "browser/ImageTools.h"
 #include "browser/ThumbViewer.h"
-#include "browser/wPicProperties.h"
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "capture/PicTools.h"
 #include "platform/Canvas.h"
-#include "platform/PictureExport.h"
 #include "platform/PrinterSetup.h"
 #include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
@@ -153,6 +151,13 @@ bool wImageBrowser::eventFilter(QObject* watched, QEvent* event) {
     auto* press = static_cast<QMouseEvent*>(event);
     const QPoint at = press->position().toPoint();
     if (Canvas1_MouseDown(at.x(), at.y(), press->button() == Qt::RightButton)) return true;
+  } else if (watched == Canvas1 && event->type() == QEvent::MouseMove) {
+    auto* move = static_cast<QMouseEvent*>(event);
+    if (move->buttons() & Qt::LeftButton) {
+      const QPoint at = move->position().toPoint();
+      Canvas1_MouseDrag(at.x(), at.y());
+      return true;
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -174,6 +179,7 @@ void wImageBrowser::Canvas1_Open() {
 bool wImageBrowser::Canvas1_MouseDown(int x, int y, bool contextual) {
   clickX = x;
   clickY = y;
+  dragArmed_ = !contextual;
   if (contextual) openContextMenu(QCursor::pos());
   // Claimed in every case, so the preview receives the drag that follows.
   return true;
@@ -241,70 +247,7 @@ bool wImageBrowser::MenuHandler(const QString& itemName) {
   return false;
 }
 
-bool wImageBrowser::_FileSave_Action() {
-  DoSave();
-  return false;
-}
-
-bool wImageBrowser::_EditCopy_Action() {
-  copyImage();
-  return false;
-}
-
-bool wImageBrowser::_FilePageSetup_Action() {
-  if (!p) {
-    p = std::make_unique<PrinterSetup>();
-    p->SetSetupString(ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings"))));
-  }
-  p->PageSetupDialog();
-  return false;
-}
-
-bool wImageBrowser::_FilePrint_Action() {
-  DoPrint();
-  return false;
-}
-
-void wImageBrowser::DoSave() {
-  for (const auto& shot : SelectedImages) PictureExport::ExportPicture(shot->GetProcessedImage());
-}
-
-void wImageBrowser::copyImage() {
-  if (!CurrentlyDisplayedImage.isNull()) GlobalCapture::CopyToClipboard(CurrentlyDisplayedImage);
-}
-
-void wImageBrowser::showInfo() {
-  if (LastImage) wPicProperties()->InitWith(LastImage);
-}
-
-void wImageBrowser::DoPrint() {
-  if (!p) {
-    p = std::make_unique<PrinterSetup>();
-    const QByteArray stored = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings")));
-    if (!stored.trimmed().isEmpty()) p->SetSetupString(stored);
-  }
-  std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
-  if (!g) return;
-  // One shot a page.
-  bool first = true;
-  for (const auto& shot : SelectedImages) {
-    const QImage picture = shot->GetProcessedImage();
-    if (picture.isNull()) continue;
-    if (!first) g->NextPage();
-    first = false;
-    g->DrawPictureOnPage(picture, p->Width(), p->Height());
-  }
-}
-
-void wImageBrowser::doDelete() {
-  // The confirmation and the delete itself come with the browser's other commands.
-  RunTools::DebugWrite(QStringLiteral(" -- wImageBrowser.doDelete"));
-}
-
-void wImageBrowser::RevealInFinder() {
-  // Opening the shot's folder in the file manager comes with the browser's other commands.
-  RunTools::DebugWrite(QStringLiteral(" -- wImageBrowser.RevealInFinder"));
-}
+// The commands themselves are in wImageBrowserCommands.cpp.
 
 void wImageBrowser::SetSelected(const std::vector<std::shared_ptr<FinalShot>>& shots,
                                 const std::shared_ptr<FinalShot>& shot) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
 
@@ -42,6 +43,9 @@ public:
   void Canvas1_Open();
   // A press in the preview: remembers where, and a secondary click opens the context menu.
   bool Canvas1_MouseDown(int x, int y, bool contextual);
+  // Each move with the button held after a press: the previewed picture dragged out once per
+  // press, as a JPEG file and as a picture.
+  void Canvas1_MouseDrag(int x, int y);
   void Canvas1_Paint(QPainter& g);
   void ContextualMenu1_Action(const QString& text);
   void Thumbnails_Relist();
@@ -64,6 +68,15 @@ public:
   void DoPrint();
   void doDelete();
   void RevealInFinder();
+  // Opens each chosen shot's file with the desktop's default program (creator codes have no
+  // counterpart here). Nothing calls it yet.
+  void OpenSelectionWithCreator(const QString& creator);
+  // Reads the "filetypes" pairs of creator code and program; no menu is built from them yet.
+  void BuildSendToMenu();
+  // The file a drag-out at that local time writes: "Y-M-D-h-m.jpg" in our folder inside the
+  // temporary folder, or "Y-M-D-h-m-N.jpg" with the first N from 2 whose name is free. Empty
+  // when the folder cannot be had.
+  static QString DragOutFile(const QDateTime& localTime);
 
   void SetSelected(const std::vector<std::shared_ptr<FinalShot>>& shots, const std::shared_ptr<FinalShot>& shot);
   // Shows the processed picture of LastImage with its dimensions and file size.
@@ -111,6 +124,8 @@ private:
   void openContextMenu(const QPoint& globalPos);
 
   QWidget* content_;
+  // Set by a press in the preview, cleared by the drag it starts: one press, one drag at most.
+  bool dragArmed_ = false;
 };
 
 // The accessor: the open image browser, or a new one, shown at once.

@@ -17,6 +17,7 @@
 #include "shell/StartupSettings.h"
 #include "support/TempXdg.h"
 
+#include <QUrl>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,8 +65,8 @@ protected:
       links << url;
       return true;
     });
-    FileManager::SetOpener([this](const QString& folder) {
-      shownFolders << folder;
+    FileManager::SetOpener([this](const QUrl& folder) {
+      shownFolders << folder.toLocalFile();
       return true;
     });
     const QString bundle = xdg.root() + "/bundle/Themes";
