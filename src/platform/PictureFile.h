@@ -10,12 +10,21 @@ namespace PictureFile {
 // The PNG bytes of a picture: RGB when it has no alpha channel, RGBA (not premultiplied) otherwise.
 // An empty array for a null picture.
 QByteArray EncodePng(const QImage& picture);
-// Writes the picture to a new file at path; never replaces an existing file. On failure nothing is
-// left at path, false is returned and error (when given) says why.
+// The longest picture file read: far beyond a PNG of the largest screens.
+constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
+// Pictures are written under a name starting so, beside their final name, then renamed to it when
+// whole. Such files left by a killed run are the program's own to remove.
+constexpr const char* kPartialPrefix = ".vellicor-partial-";
+// Writes the picture to a new file at path; never replaces an existing file, and path never names
+// a file that does not hold the whole picture. On failure nothing is left at path, false is
+// returned and error (when given) says why.
 bool Write(const QImage& picture, const QString& path, QString* error = nullptr);
 // The picture in the file at 32 bits per pixel: RGB32 when opaque, ARGB32 with an alpha channel.
 // A null picture when the file cannot be read as a picture.
 QImage Read(const QString& path, QString* error = nullptr);
-// True when the file's header says it is a picture Qt can read. Decodes nothing, so it is cheap.
+// True when the file is a regular file whose header says it is a picture Qt can read. Decodes
+// nothing, so it is cheap.
 bool IsPicture(const QString& path);
+// IsPicture, and for a PNG also that it ends with its closing chunk: not cut off while copied.
+bool IsCompletePicture(const QString& path);
 }  // namespace PictureFile

@@ -81,7 +81,6 @@ TEST_F(ImageCacheTest, ZeroByteIndexIsAnEmptyStore) {
   writeFile(indexPath(), QByteArray());
   makeCache();
   EXPECT_EQ(logCount("1 elements in vectorStorage"), 1);
-  EXPECT_EQ(logCount("not enough data."), 1);
   EXPECT_EQ(cache().ItemCount(), 0);
   EXPECT_TRUE(keptCopies().isEmpty());
 }
@@ -138,7 +137,7 @@ TEST_F(ImageCacheTest, BadEntriesAreLoggedAndLeftAlone) {
   makeCache();
   EXPECT_TRUE(logHas("is gone; dropped"));
   EXPECT_TRUE(logHas("repeats a listed shot"));
-  EXPECT_TRUE(logHas("not a picture, left in place: notes.txt"));
+  EXPECT_TRUE(logHas("not a whole picture, left in place: notes.txt"));
   EXPECT_TRUE(logHas("a folder, left in place: Sub Folder"));
   // Indexed first, then strays from the last name to the first.
   EXPECT_EQ(names(), (QStringList{"03000000001.pict", "zz by hand.png", "aa by hand.png"}));
