@@ -67,7 +67,7 @@ void SendCrashLogs() {
   if (!QFileInfo::exists(logfile())) return;
   // The window shows the end of a long log: that is where the crash is, and a log of any length
   // must not be held in memory whole. Anything but a regular file shows nothing.
-  constexpr qint64 kShownBytes = 1024 * 1024;
+  constexpr qint64 kShownBytes = 64 * 1024;
   QByteArray text;
   StoredFile::ReadTail(logfile(), kShownBytes, text);
   CrashReporter()->ReportCrash(QString::fromUtf8(text));
