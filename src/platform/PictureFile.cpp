@@ -29,6 +29,11 @@ constexpr int kDeflateLevel = 1;
 constexpr qint64 kThreadedPixels = 256 * 1024;
 constexpr int kMaxStrips = 8;
 
+std::function<void()>& beforeWrite() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 void putBE32(QByteArray& out, quint32 v) {
   out.append(char(v >> 24));
   out.append(char(v >> 16));
@@ -182,6 +187,7 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (beforeWrite()) beforeWrite()();
   const char* p = data.constData();
   qsizetype left = data.size();
   while (left > 0) {
@@ -211,6 +217,8 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
   }
   return true;
 }
+
+void SetBeforeWriteHook(std::function<void()> hook) { beforeWrite() = std::move(hook); }
 
 QImage Read(const QString& path, QString* error) {
   QFile file;

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 // Picture files. Shots are written as PNG (whatever the file's extension), encoded here for
 // speed: a cheap "Up" row filter and zlib level 1, deflated in strips on several threads.
 // Any picture format Qt reads can be read back.
@@ -19,6 +21,9 @@ constexpr const char* kPartialPrefix = ".vellicor-partial-";
 // a file that does not hold the whole picture. On failure nothing is left at path, false is
 // returned and error (when given) says why.
 bool Write(const QImage& picture, const QString& path, QString* error = nullptr);
+// For tests: run between creating the temporary file and writing its bytes (where a kill would
+// once have left an empty shot). Empty to remove.
+void SetBeforeWriteHook(std::function<void()> hook);
 // The picture in the file at 32 bits per pixel: RGB32 when opaque, ARGB32 with an alpha channel.
 // A null picture when the file cannot be read as a picture.
 QImage Read(const QString& path, QString* error = nullptr);
