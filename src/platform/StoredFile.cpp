@@ -19,6 +19,9 @@ Status fail(Status status, const QString& text, QString* why) {
   return status;
 }
 
+// Files are read in pieces of at most this much.
+constexpr qint64 kPieceBytes = 1 << 20;
+
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 }  // namespace
 
@@ -63,7 +66,9 @@ Status Read(const QString& path, qint64 maxBytes, QByteArray& data, QString* why
   // One byte more than allowed tells a file that grew since it was opened.
   data.reserve(qsizetype(file.size()));
   while (data.size() <= maxBytes) {
-    const QByteArray piece = file.read(qMin<qint64>(1 << 20, maxBytes + 1 - data.size()));
+    // Pieces fit what is left of the file, so a small file costs a small buffer.
+    const qint64 left = qMax<qint64>(file.size() - data.size(), 0) + 1;
+    const QByteArray piece = file.read(qMin<qint64>(qMin<qint64>(kPieceBytes, left), maxBytes + 1 - data.size()));
     if (file.error() != QFileDevice::NoError) {
       data.clear();
       return fail(Status::Unreadable, file.errorString(), why);
@@ -105,7 +110,7 @@ QString KeepDamagedCopy(const QString& path) {
   if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return QString();
   // In pieces: a damaged file may be large.
   while (!source.atEnd()) {
-    const QByteArray piece = source.read(1 << 20);
+    const QByteArray piece = source.read(qMin<qint64>(kPieceBytes, qMax<qint64>(source.size() - source.pos(), 1)));
     if (source.error() != QFileDevice::NoError || target.write(piece) != piece.size()) {
       target.close();
       target.remove();
