@@ -216,3 +216,20 @@ TEST(BundledThemes, AreCompleteAndLabelTheirNineAreas) {
     }
   }
 }
+
+// Geometry fields beyond what a window system can place are taken as the nearest bound, so a
+// rectangle's far edge never overflows.
+TEST(ThemeCoordinate, NumbersAreBoundedToWindowCoordinates) {
+  const struct {
+    const char* field;
+    int32_t value;
+  } cases[] = {
+      {" 120 ", 120}, {"-40", -40}, {"1e308", 32767}, {"-1e308", -32767}, {"nan", 0},
+      {"inf", 0},     {"", 0},      {"99999", 32767}, {"12.9", 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ThemeData::Coordinate(QString::fromLatin1(c.field)), c.value) << c.field;
+  const QStringList f = QStringLiteral("1e308,-1e308,nan,inf").split(',');
+  const QRect r(ThemeData::Coordinate(f[0]), ThemeData::Coordinate(f[1]), ThemeData::Coordinate(f[2]),
+                ThemeData::Coordinate(f[3]));
+  EXPECT_EQ(r.right(), 32766);
+}
