@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList f = theme.GetAttribute(QString::fromLatin1(name)).split(QLatin1Char(','));
     auto field = [&f](int i) { return i < f.size() ? ThemeData::Coordinate(f[i]) : 0; };
     const QRect r(field(0), field(1), field(2), field(3));
-    if (qAbs(r.right()) > 2 * 32767 || qAbs(r.bottom()) > 2 * 32767) abort();
+    // Origin and size are each within 32767, so the far edge is too, by twice that.
+    if (qAbs(r.right()) > 2 * 32767 + 1 || qAbs(r.bottom()) > 2 * 32767 + 1) abort();
   }
   return 0;
 }
