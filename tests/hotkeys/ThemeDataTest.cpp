@@ -4,9 +4,11 @@
 #include "platform/ValueText.h"
 #include "support/TempXdg.h"
 
+#include <QFile>
 #include <QRect>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ThemeFixtures;
 
@@ -232,4 +234,21 @@ TEST(ThemeCoordinate, NumbersAreBoundedToWindowCoordinates) {
   const QRect r(ThemeData::Coordinate(f[0]), ThemeData::Coordinate(f[1]), ThemeData::Coordinate(f[2]),
                 ThemeData::Coordinate(f[3]));
   EXPECT_EQ(r.right(), 32766);
+}
+
+// Pictures in place of which something else stands are not read: no wait on a FIFO, no endless read.
+TEST_F(ThemeDataTest, PicturesThatAreNotFilesAreNotRead) {
+  const QString folder = themeWith(kPictures);
+  for (const char* name : {"face.png", "face-mask.png"}) {
+    const QString path = folder + "/" + name;
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  }
+  ThemeData theme(folder);
+  EXPECT_FALSE(theme.Valid());
+  EXPECT_TRUE(theme.LoadImage().isNull());
+  EXPECT_TRUE(theme.LoadMask().isNull());
+  QFile::remove(folder + "/face.png");
+  ASSERT_TRUE(QFile::link("/dev/zero", folder + "/face.png"));
+  EXPECT_FALSE(ThemeData(folder).Valid());
 }
