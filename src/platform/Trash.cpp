@@ -35,7 +35,8 @@ bool writeInfo(const QString& name, const QString& original) {
 bool moveFile(const QString& from, const QString& to) {
   if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
     return true;
-  if (QFileInfo(from).isDir()) return false;
+  // Only a regular file is copied: reading a FIFO or device would block or never end.
+  if (!QFileInfo(from).isFile()) return false;
   if (!QFile::copy(from, to)) return false;
   if (!QFile::remove(from)) {
     QFile::remove(to);

@@ -1,6 +1,7 @@
 #include "shell/Logger.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/StoredFile.h"
 #include "platform/Trash.h"
 #include "prefs/CrashReporter.h"
 #include "shell/App.h"
@@ -64,10 +65,11 @@ QString FreeTrashName() {
 
 void SendCrashLogs() {
   if (!QFileInfo::exists(logfile())) return;
-  QFile log(logfile());
+  // The window shows the end of a long log: that is where the crash is, and a log of any length
+  // must not be held in memory whole. Anything but a regular file shows nothing.
+  constexpr qint64 kShownBytes = 64 * 1024;
   QByteArray text;
-  if (log.open(QIODevice::ReadOnly)) text = log.readAll();
-  log.close();
+  StoredFile::ReadTail(logfile(), kShownBytes, text);
   CrashReporter()->ReportCrash(QString::fromUtf8(text));
   // A log that cannot be moved is deleted, or the next start would report it again.
   if (!Trash::MoveToTrash(logfile(), FreeTrashName())) QFile::remove(logfile());

@@ -1,5 +1,6 @@
 #include "support/ProgramSession.h"
 
+#include "platform/StoredFile.h"
 #include "shell/VectorStorage.h"
 
 #include <QDir>
@@ -8,9 +9,11 @@
 #include <QThread>
 
 namespace {
+// Only a regular file: tests plant FIFOs where the program keeps its files.
 QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  QByteArray data;
+  StoredFile::Read(path, 256 * 1024 * 1024, data);
+  return data;
 }
 }  // namespace
 
