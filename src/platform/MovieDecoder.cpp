@@ -96,6 +96,16 @@ bool MovieDecoder::openFile(const QString& path, QString* error) {
   if (count <= 0 && st->duration != AV_NOPTS_VALUE)
     count = std::llround(double(st->duration) * av_q2d(st->time_base) * fps_);
   frameCount_ = int32_t(std::clamp<int64_t>(count, 1, INT32_MAX));
+  // A movie whose first picture cannot be decoded (no frames at all, or damaged) is no movie here.
+  if (!decodeNext()) {
+    *error = QStringLiteral("The movie holds no picture that can be shown.");
+    return false;
+  }
+  av_frame_unref(av_->frame);
+  if (!Seek(0)) {
+    *error = QStringLiteral("The movie cannot be played from its start.");
+    return false;
+  }
   return true;
 }
 
