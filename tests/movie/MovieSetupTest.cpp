@@ -12,6 +12,7 @@
 #include "shell/Rect.h"
 #include "shell/RunTools.h"
 #include "support/TempXdg.h"
+#include "support/WidgetMouse.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,12 +76,6 @@ protected:
     r.Deserialize(PreferenceManager::GetPref(QStringLiteral("movieregion")).toByteArray());
     return r;
   }
-  void mouse(QWidget* w, QEvent::Type type, QPoint p) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-  }
   // Runs Select Region; while the overlay is up, act gets it (and notes the run state).
   void selectRegion(class wMovieSetup* w, const std::function<void(class SuperSelection*)>& act) {
     QTimer::singleShot(0, [this, act] {
@@ -94,9 +89,9 @@ protected:
   }
   void dragAndAccept(class SuperSelection* overlay, QPoint from, QPoint to) {
     clock.ticks += 100;
-    mouse(overlay, QEvent::MouseButtonPress, from);
-    mouse(overlay, QEvent::MouseMove, to);
-    mouse(overlay, QEvent::MouseButtonRelease, to);
+    SendMouse(overlay, QEvent::MouseButtonPress, from);
+    SendMouse(overlay, QEvent::MouseMove, to);
+    SendMouse(overlay, QEvent::MouseButtonRelease, to);
     QTest::keyClick(overlay, Qt::Key_Return);
   }
 
