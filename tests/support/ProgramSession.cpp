@@ -57,6 +57,14 @@ bool ProgramSession::start() {
 
 bool ProgramSession::quit() { return program->terminate(); }
 
+QByteArray ProgramSession::savedPref(const QByteArray& key) const {
+  VectorStorage list;
+  list.SetVString(readFile(xdg.config() + "/Vellicor Prefs"));
+  for (int i = 0; i + 1 < list.Elements.size(); i += 2)
+    if (list.Elements.at(i).toByteArray() == key) return list.Elements.at(i + 1).toByteArray();
+  return QByteArray();
+}
+
 QByteArray ProgramSession::log() const { return readFile(xdg.supportFolder() + "/crash.log"); }
 
 QList<QByteArray> ProgramSession::logLines() const { return log().split('\n'); }
