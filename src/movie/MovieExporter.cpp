@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QProgressBar>
 
+#include <future>
+
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
 }  // namespace
@@ -56,6 +58,13 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
   log(QStringLiteral("NumberFrames = %1").arg(MovieCache->NumberFrames));
   log(QStringLiteral("FrameCount = %1").arg(MovieCache->FrameCount()));
   CancelKeys::Reset();
+  // The next frame is read back (unpacked or loaded) on a worker while this one is encoded.
+  FrameSeries& store = *MovieCache;
+  const auto fetch = [&store](int32_t i) {
+    return std::async(std::launch::async, [&store, i] { return store.Frame(i); });
+  };
+  std::future<QImage> next;
+  if (store.FrameCount() >= 0) next = fetch(0);
   for (int32_t i = 0; i <= MovieCache->FrameCount(); ++i) {
     if (i % 10 == 0) {
       display->updateTimeEstimate();
@@ -64,7 +73,8 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
         bar->repaint();
       }
     }
-    const QImage picture = MovieCache->Frame(i);
+    const QImage picture = next.valid() ? next.get() : MovieCache->Frame(i);
+    if (i + 1 <= MovieCache->FrameCount()) next = fetch(i + 1);
     if (!picture.isNull()) {
       if (!track.AppendPicture(picture)) {
         log(QStringLiteral("Frame %1 could not be written: %2").arg(i).arg(track.Error()));
