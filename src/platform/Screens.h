@@ -9,6 +9,13 @@ public:
   virtual ~Screens() = default;
   virtual QList<QRect> List() = 0;
   int Count() { return int(List().size()); }
+  // Where the main screen's top-left lies on the X root window: desktop coordinates plus this
+  // are root coordinates, in screen pixels.
+  virtual QPoint Origin() { return {}; }
+  // The geometry to give a top-level widget so that it covers exactly this desktop rectangle:
+  // placed on the root window and in Qt's device-independent pixels, which differ from screen
+  // pixels when the screen is scaled.
+  QRect WidgetGeometry(const QRect& desktopRect);
 
   static Screens& Current();
   // Installs a screen list for the process; nullptr restores the real one. The caller keeps ownership.
@@ -19,5 +26,7 @@ class FakeScreens : public Screens {
 public:
   explicit FakeScreens(QList<QRect> list = {}) : screens(std::move(list)) {}
   QList<QRect> List() override { return screens; }
+  QPoint Origin() override { return origin; }
   QList<QRect> screens;
+  QPoint origin;
 };

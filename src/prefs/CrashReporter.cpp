@@ -1,5 +1,6 @@
 #include "prefs/CrashReporter.h"
 
+#include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,7 @@
 
 CrashReporter::CrashReporter() {
   setObjectName(QStringLiteral("CrashReporter"));
-  setWindowTitle(QStringLiteral("Crash Reporter"));
+  setWindowTitle(LocalizedStrings::kReportCrash());
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   MenuBar1()->AttachTo(this);

@@ -3,6 +3,7 @@
 #include "platform/ValueText.h"
 #include "shell/PreferenceManager.h"
 
+#include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
 
 #include <QCheckBox>
@@ -12,16 +13,16 @@
 
 wSplash::wSplash() {
   setObjectName(QStringLiteral("wSplash"));
-  setWindowTitle(QStringLiteral("Welcome to Vellicor"));
+  setWindowTitle(LocalizedStrings::kFirstRun());
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   MenuBar1()->AttachTo(this);
-  CheckBox1 = new QCheckBox(QStringLiteral("Show this window at start-up"), this);
+  CheckBox1 = new QCheckBox(LocalizedStrings::kShowAtLaunch(), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->setChecked(ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("ShowSplash"))));
   connect(CheckBox1, &QCheckBox::toggled, this,
           [](bool on) { PreferenceManager::SetPref(QStringLiteral("ShowSplash"), on); });
-  PushButton1 = new QPushButton(QStringLiteral("OK"), this);
+  PushButton1 = new QPushButton(LocalizedStrings::kOK(), this);
   PushButton1->setObjectName(QStringLiteral("PushButton1"));
   connect(PushButton1, &QPushButton::clicked, this, &QWidget::close);
   layout->addWidget(CheckBox1);

@@ -46,6 +46,8 @@ App* TheApp() { return instance; }
 
 App::App() {
   instance = this;
+  // Close Window, Minimize Window and bringing us forward act on the window activated last.
+  WindowList::Track();
   // The menu bar is built and the application's command handlers installed before Open.
   class MenuBar1* menus = MenuBar1();
   menus->SetApplicationRules([this] { EnableMenuItems(); });
