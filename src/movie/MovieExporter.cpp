@@ -19,7 +19,10 @@
 
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
+int writers = 0;
 }  // namespace
+
+bool MovieExporter::AnyWriting() { return writers > 0; }
 
 MovieExporter::MovieExporter(const MovieSettings& settings, std::shared_ptr<FrameSeries> series)
     : MovieCache(std::move(series)) {
@@ -96,9 +99,13 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
     return false;
   }
   writing_ = true;
+  ++writers;
   struct Done {
     bool& flag;
-    ~Done() { flag = false; }
+    ~Done() {
+      flag = false;
+      --writers;
+    }
   } done{writing_};
   if (!ExportedMovie->Finished()) {
     MovieCache->Finish();
