@@ -6,6 +6,11 @@ RawPictureCache& RawPictureCache::Instance() {
   return *instance;
 }
 
+RawPictureCache& RawPictureCache::Thumbnails() {
+  static RawPictureCache* instance = new RawPictureCache(kThumbnailLimitBytes);
+  return *instance;
+}
+
 void RawPictureCache::Put(uint64_t key, const QImage& picture) {
   Remove(key);
   if (picture.isNull()) return;

@@ -11,8 +11,15 @@
 class RawPictureCache {
 public:
   static constexpr qint64 kDefaultLimitBytes = qint64(256) * 1024 * 1024;
+  // About 1,300 thumbnails of 80 x 80: dozens of screens of the browser's strip.
+  static constexpr qint64 kThumbnailLimitBytes = qint64(32) * 1024 * 1024;
+
+  explicit RawPictureCache(qint64 limitBytes = kDefaultLimitBytes) : limit_(limitBytes) {}
 
   static RawPictureCache& Instance();
+  // The same kind of store for the shots' thumbnails, under its own bound: thousands of shots
+  // would otherwise keep one each for as long as they live.
+  static RawPictureCache& Thumbnails();
 
   // Keeps the picture under the key as the most recently used, dropping older ones over the limit.
   void Put(uint64_t key, const QImage& picture);
@@ -35,6 +42,6 @@ private:
 
   std::list<Entry> order_;  // most recently used first
   std::unordered_map<uint64_t, std::list<Entry>::iterator> entries_;
-  qint64 limit_ = kDefaultLimitBytes;
+  qint64 limit_;
   qint64 bytes_ = 0;
 };
