@@ -1,6 +1,6 @@
 #include "movie/FrameFileWriter.h"
 
-#include "platform/PictureFile.h"
+#include "movie/FrameFile.h"
 
 #include <algorithm>
 
@@ -41,7 +41,7 @@ void FrameFileWriter::Work() {
     lock.unlock();
     changed_.notify_all();
 
-    const bool ok = !job.picture.isNull() && PictureFile::Write(job.picture, job.path);
+    const bool ok = !job.picture.isNull() && FrameFile::Write(job.picture, job.path);
     job.picture = QImage();
 
     lock.lock();

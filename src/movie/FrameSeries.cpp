@@ -1,8 +1,8 @@
 #include "movie/FrameSeries.h"
 
+#include "movie/FrameFile.h"
 #include "movie/FrameFileWriter.h"
 #include "movie/PackedFrames.h"
-#include "platform/PictureFile.h"
 #include "platform/ValueText.h"
 #include "shell/App.h"
 #include "shell/PreferenceManager.h"
@@ -113,7 +113,7 @@ QImage FrameSeries::Frame(int32_t i) {
     log(QStringLiteral("Frame %1 doesn't exist").arg(i));
     return QImage();
   }
-  return PictureFile::Read(path);
+  return FrameFile::Read(path);
 }
 
 void FrameSeries::Cleanup(const QString& source) {

@@ -15,9 +15,14 @@
 #include <QFile>
 #include <QProgressBar>
 
+#include <future>
+
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
+int writers = 0;
 }  // namespace
+
+bool MovieExporter::AnyWriting() { return writers > 0; }
 
 MovieExporter::MovieExporter(const MovieSettings& settings, std::shared_ptr<FrameSeries> series)
     : MovieCache(std::move(series)) {
@@ -56,6 +61,13 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
   log(QStringLiteral("NumberFrames = %1").arg(MovieCache->NumberFrames));
   log(QStringLiteral("FrameCount = %1").arg(MovieCache->FrameCount()));
   CancelKeys::Reset();
+  // The next frame is read back (unpacked or loaded) on a worker while this one is encoded.
+  FrameSeries& store = *MovieCache;
+  const auto fetch = [&store](int32_t i) {
+    return std::async(std::launch::async, [&store, i] { return store.Frame(i); });
+  };
+  std::future<QImage> next;
+  if (store.FrameCount() >= 0) next = fetch(0);
   for (int32_t i = 0; i <= MovieCache->FrameCount(); ++i) {
     if (i % 10 == 0) {
       display->updateTimeEstimate();
@@ -64,7 +76,8 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
         bar->repaint();
       }
     }
-    const QImage picture = MovieCache->Frame(i);
+    const QImage picture = next.valid() ? next.get() : MovieCache->Frame(i);
+    if (i + 1 <= MovieCache->FrameCount()) next = fetch(i + 1);
     if (!picture.isNull()) {
       if (!track.AppendPicture(picture)) {
         log(QStringLiteral("Frame %1 could not be written: %2").arg(i).arg(track.Error()));
@@ -86,9 +99,13 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
     return false;
   }
   writing_ = true;
+  ++writers;
   struct Done {
     bool& flag;
-    ~Done() { flag = false; }
+    ~Done() {
+      flag = false;
+      --writers;
+    }
   } done{writing_};
   if (!ExportedMovie->Finished()) {
     MovieCache->Finish();

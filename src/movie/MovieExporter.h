@@ -26,6 +26,8 @@ public:
   // The compression dialog of the video track; any number of times before the write.
   void SelectSettings();
   bool Writing() const { return writing_; }
+  // True while any exporter writes: its frame store must stay as it is until then.
+  static bool AnyWriting();
   QString Error() const { return error_; }
 
   std::shared_ptr<FrameSeries> MovieCache;

@@ -20,6 +20,16 @@
 
 namespace {
 double now() { return double(Clock::Current().Microseconds()); }
+
+// The rule that a late frame is never made up turns every oversleep into a lost share of the
+// rate, and a scheduler wakes us some 50 us to a few ms late. So sleep to just before the time
+// and yield for the last half millisecond: about 1.5 % of a core at 30 frames a second.
+void PreciseSleep(int64_t micros) {
+  constexpr int64_t kSpin = 500;
+  const int64_t until = Clock::Current().Microseconds() + micros;
+  if (micros > kSpin) std::this_thread::sleep_for(std::chrono::microseconds(micros - kSpin));
+  while (Clock::Current().Microseconds() < until) std::this_thread::yield();
+}
 void log(const QString& text) { RunTools::DebugWrite(text); }
 }  // namespace
 
@@ -33,7 +43,7 @@ MovieRecorder::MovieRecorder(std::shared_ptr<MovieSettings> s) : settings(std::m
       if (TheApp() && TheApp()->mytimer) TheApp()->mytimer->TestKeys();
     };
   Sleep = Defaults.Sleep;
-  if (!Sleep) Sleep = [](int64_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); };
+  if (!Sleep) Sleep = PreciseSleep;
   Stop = [] { MovieManager::stopRecordingMovie(); };
 }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <mutex>
 
 namespace Logger {
 namespace {
@@ -43,6 +44,9 @@ void InitializeLogger() {
 
 void WriteDebugMessage(const QString& text) {
   if (!islogging) return;
+  // The movie writer reads frames back on a worker thread, which may log a missing frame.
+  static std::mutex writing;
+  const std::lock_guard<std::mutex> lock(writing);
   DebugOutput::Write(text);
   if (logStream) {
     logStream->write(text.toUtf8() + '\n');

@@ -171,10 +171,17 @@ TEST_F(MovieExporterTest, WriteCannotStartTwiceAndAFailedMoveKeepsTheMovie) {
   auto store = record(15, {16, 16}, 10);
   MovieExporter exporter(recording, store);
   bool second = true;
-  QTimer::singleShot(0, wMovieDisplay(), [&] { second = exporter.SaveMovieTo(out.filePath("twice.mov")); });
+  QTimer::singleShot(0, wMovieDisplay(), [&] {
+    second = exporter.SaveMovieTo(out.filePath("twice.mov"));
+    // Nor can a new recording start and discard the frames being written.
+    MovieManager::startRecordingMovie(settings(QRect(0, 0, 16, 16), 10));
+  });
   // A folder that does not exist: the move fails, the written movie stays where it was.
   EXPECT_FALSE(exporter.SaveMovieTo(out.filePath("missing/folder/movie.mov")));
   EXPECT_FALSE(second);
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_TRUE(grabRects.empty());
+  EXPECT_EQ(RunTools::AppState(), 0);
   EXPECT_TRUE(exporter.Error().contains("Recorded Movie.mov"));
   EXPECT_EQ(MovieCheck::probe(MovieExporter::TempMovieFile()).frames, 15);
   // Trying again moves the same movie without writing it anew.
