@@ -6,7 +6,7 @@
 #include "movie/MoviePlayer.h"
 #include "platform/CancelKeys.h"
 #include "platform/Clock.h"
-#include "platform/DesktopLaunch.h"
+#include "platform/FileManager.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MovieDecoder.h"
 #include "shell/FileTypes.h"
@@ -202,11 +202,11 @@ void wMovieDisplay::PushButton6_Action() {
 }
 
 void wMovieDisplay::PushButton2_Action() {
-  if (!MovieDestination.isEmpty()) DesktopLaunch::Launch(MovieDestination);
+  if (!MovieDestination.isEmpty()) FileManager::OpenFile(MovieDestination);
 }
 
 void wMovieDisplay::PushButton1_Action() {
-  if (!MovieDestination.isEmpty()) DesktopLaunch::ShowFolder(QFileInfo(MovieDestination).absolutePath());
+  if (!MovieDestination.isEmpty()) FileManager::ShowFolder(QFileInfo(MovieDestination).absolutePath());
 }
 
 void wMovieDisplay::closeEvent(QCloseEvent* event) {

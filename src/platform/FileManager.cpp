@@ -22,7 +22,9 @@ QDBusConnection bus() {
   return QDBusConnection::connectToBus(busAddress, QStringLiteral("vellicor-filemanager"));
 }
 
-bool showItems(const QUrl& url) {
+// The FileManager1 call ("ShowItems" selects files, "ShowFolders" opens folders); false when no
+// file manager on the bus answers it.
+bool callFileManager(const char* method, const QUrl& url) {
   QDBusConnection connection = bus();
   if (!connection.isConnected() || !connection.interface()) return false;
   const QString service = QLatin1String(kService);
@@ -30,7 +32,7 @@ bool showItems(const QUrl& url) {
   const bool running = connection.interface()->isServiceRegistered(service);
   const QStringList activatable = connection.interface()->activatableServiceNames();
   if (!running && !activatable.contains(service)) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(service, QLatin1String(kPath), service, QStringLiteral("ShowItems"));
+  QDBusMessage call = QDBusMessage::createMethodCall(service, QLatin1String(kPath), service, QLatin1String(method));
   call << QStringList{url.toString()} << QString();
   const QDBusMessage reply = connection.call(call, QDBus::Block, kCallTimeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;
@@ -39,13 +41,14 @@ bool showItems(const QUrl& url) {
 
 bool FileManager::ShowItem(const QString& path) {
   const QFileInfo file(path);
-  if (showItems(QUrl::fromLocalFile(file.absoluteFilePath()))) return true;
+  if (callFileManager("ShowItems", QUrl::fromLocalFile(file.absoluteFilePath()))) return true;
   return open(QUrl::fromLocalFile(file.absolutePath()));
 }
 
 bool FileManager::ShowFolder(const QString& folder) {
   if (folder.isEmpty()) return false;
-  return open(QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()));
+  const QUrl url = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath());
+  return callFileManager("ShowFolders", url) || open(url);
 }
 
 bool FileManager::OpenFile(const QString& path) { return open(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())); }

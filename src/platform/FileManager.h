@@ -9,7 +9,8 @@ public:
   // Shows the file selected in its folder through the freedesktop FileManager1 ShowItems call on
   // the session bus; without such a service, opens the folder with the desktop's default program.
   static bool ShowItem(const QString& path);
-  // Opens the folder in the desktop's file manager; false when it could not be started.
+  // Opens the folder in the file manager through the FileManager1 ShowFolders call; without that
+  // service, with the desktop's default program for folders. False when neither could.
   static bool ShowFolder(const QString& folder);
   // Opens the file with the desktop's default program for it.
   static bool OpenFile(const QString& path);

@@ -7,7 +7,7 @@
 #include "movie/MoviePlayer.h"
 #include "movie/MovieSettings.h"
 #include "movie/wMovieDisplay.h"
-#include "platform/DesktopLaunch.h"
+#include "platform/FileManager.h"
 #include "platform/FakeClock.h"
 #include "platform/MessageBoxes.h"
 #include "shell/PreferenceManager.h"
@@ -36,8 +36,10 @@ protected:
     PreferenceManager::RestoreDefaultPrefs();
     Clock::SetCurrent(&clock);
     MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
-    DesktopLaunch::SetOpener([this](const QString& how, const QUrl& url) {
-      launched << how + QStringLiteral(" ") + url.toLocalFile();
+    // No file manager on this bus: both buttons fall back to the desktop's default program.
+    FileManager::SetBusAddress(QStringLiteral("unix:path=/nonexistent/bus"));
+    FileManager::SetOpener([this](const QUrl& url) {
+      launched << url.toLocalFile();
       return true;
     });
     saveAnswer = out.filePath(QStringLiteral("Screen Movie.mov"));
@@ -51,7 +53,8 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MovieManager::EraseMovieFiles();
     wMovieDisplay::ChooseDestination = {};
-    DesktopLaunch::SetOpener({});
+    FileManager::SetBusAddress({});
+    FileManager::SetOpener({});
     MessageBoxes::SetHandler({});
     Clock::SetCurrent(nullptr);
     PreferenceManager::Reset();
@@ -168,7 +171,7 @@ TEST_F(MovieDisplay, PageTwoButtonsOpenTheMovieAndItsFolder) {
   ASSERT_EQ(w->PagePanel1->currentIndex(), 1);
   w->PushButton2->click();
   w->PushButton1->click();
-  EXPECT_EQ(launched, QStringList({QStringLiteral("open ") + saveAnswer, QStringLiteral("ShowFolders ") + out.path()}));
+  EXPECT_EQ(launched, QStringList({saveAnswer, out.path()}));
 }
 
 TEST_F(MovieDisplay, SavedMovieWithoutFramesShowsAMessageAndTheWindowStaysUsable) {
