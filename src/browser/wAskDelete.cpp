@@ -24,7 +24,7 @@ wAskDelete::wAskDelete() {
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
   QFont bold = StaticText1->font();
   bold.setBold(true);
-  bold.setPointSize(13);
+  bold.setPixelSize(13);
   StaticText1->setFont(bold);
   StaticText1->setGeometry(96, 14, 228, 20);
   StaticText2 = new QLabel(LocalizedStrings::kDeleteImageHelp().replace(QLatin1Char('\r'), QLatin1Char('\n')), this);

@@ -64,7 +64,7 @@ QLabel* readOut(QWidget* parent, const char* name, const QString& text, Qt::Alig
   label->setObjectName(QLatin1String(name));
   label->setAlignment(align | Qt::AlignVCenter);
   QFont font = label->font();
-  font.setPointSize(11);
+  font.setPixelSize(11);
   label->setFont(font);
   return label;
 }

@@ -45,7 +45,7 @@ constexpr double kEstimateAfterSeconds = 5.0;
 const QString kCalculating = QStringLiteral("Calculating Time Remaining...");
 
 QFont sized(QFont font, int points, bool bold = false) {
-  font.setPointSize(points);
+  font.setPixelSize(points);
   font.setBold(bold);
   return font;
 }

@@ -44,7 +44,7 @@ void placeIn(QWidget* control, QGroupBox* box, int left, int top, int width, int
 }
 
 QFont sized(QFont font, int points, bool bold = false) {
-  font.setPointSize(points);
+  font.setPixelSize(points);
   font.setBold(bold);
   return font;
 }

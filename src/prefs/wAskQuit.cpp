@@ -23,7 +23,7 @@ wAskQuit::wAskQuit() {
   heading->setGeometry(105, 14, 295, 20);
   QFont bold = heading->font();
   bold.setBold(true);
-  bold.setPointSize(13);
+  bold.setPixelSize(13);
   heading->setFont(bold);
   auto* warning = new QLabel(LocalizedStrings::kQuitWarning(), this);
   warning->setObjectName(QStringLiteral("StaticText1"));

@@ -312,7 +312,7 @@ void wPreferences::buildThemesPage(QWidget* page) {
   StaticText19->setWordWrap(true);
   QFont font = StaticText19->font();
   font.setUnderline(true);
-  font.setPointSize(11);
+  font.setPixelSize(11);
   StaticText19->setFont(font);
   StaticText19->setStyleSheet(QStringLiteral("color: rgb(0, 11, 255);"));
   StaticText19->setCursor(Qt::PointingHandCursor);
@@ -338,7 +338,7 @@ void wPreferences::buildAdvancedPage(QWidget* page) {
   StaticText17 = label(page, "StaticText17", QStringLiteral("Drive/Folder"), 113, 184, 427, 15);
   for (QLabel* small : {StaticText22, StaticText17}) {
     QFont font = small->font();
-    font.setPointSize(9);
+    font.setPixelSize(9);
     small->setFont(font);
   }
   // Nothing shows the switch; it is kept for the start-up settings it changes.
