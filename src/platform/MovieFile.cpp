@@ -63,9 +63,12 @@ struct MovieFile::Av {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* sws = nullptr;
+  // Wraps the picture being appended; owns no pixels.
+  AVFrame* source = nullptr;
 
   ~Av() {
     sws_freeContext(sws);
+    av_frame_free(&source);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&codec);
@@ -155,8 +158,24 @@ bool MovieFile::Open() {
   av_->frame->height = height_;
   rc = av_frame_get_buffer(av_->frame, 0);
   if (rc < 0) return Fail(QStringLiteral("Out of memory"), rc);
-  av_->sws = sws_getContext(width_, height_, AV_PIX_FMT_BGRA, width_, height_, c->pix_fmt, SWS_POINT, nullptr,
-                            nullptr, nullptr);
+  // The colour conversion runs in slices on several threads; on one it held the encoders back.
+  av_->sws = sws_alloc_context();
+  if (av_->sws) {
+    av_opt_set_int(av_->sws, "srcw", width_, 0);
+    av_opt_set_int(av_->sws, "srch", height_, 0);
+    av_opt_set_int(av_->sws, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(av_->sws, "dstw", width_, 0);
+    av_opt_set_int(av_->sws, "dsth", height_, 0);
+    av_opt_set_int(av_->sws, "dst_format", c->pix_fmt, 0);
+    av_opt_set_int(av_->sws, "sws_flags", SWS_POINT, 0);
+    av_opt_set_int(av_->sws, "threads", 0, 0);
+    if (sws_init_context(av_->sws, nullptr, nullptr) < 0) {
+      sws_freeContext(av_->sws);
+      av_->sws = nullptr;
+    }
+  }
+  av_->source = av_frame_alloc();
+  if (!av_->source) return Fail(QStringLiteral("Out of memory"));
   if (!av_->sws) return Fail(QStringLiteral("No colour conversion"));
   return true;
 }
@@ -183,9 +202,15 @@ bool MovieFile::AppendPicture(const QImage& picture) {
           : picture.convertToFormat(QImage::Format_RGB32);
   int rc = av_frame_make_writable(av_->frame);
   if (rc < 0) return Fail(QStringLiteral("Out of memory"), rc);
-  const uint8_t* src[1] = {source.constBits()};
-  const int srcStride[1] = {int(source.bytesPerLine())};
-  sws_scale(av_->sws, src, srcStride, 0, height_, av_->frame->data, av_->frame->linesize);
+  AVFrame* in = av_->source;
+  in->format = AV_PIX_FMT_BGRA;
+  in->width = width_;
+  in->height = height_;
+  in->data[0] = const_cast<uint8_t*>(source.constBits());
+  in->linesize[0] = int(source.bytesPerLine());
+  rc = sws_scale_frame(av_->sws, av_->frame, in);
+  in->data[0] = nullptr;
+  if (rc < 0) return Fail(QStringLiteral("No colour conversion"), rc);
   av_->frame->pts = frames_;
   if (compression_.codec == MovieCompression::Codec::MotionJPEG) av_->frame->quality = av_->codec->global_quality;
   rc = avcodec_send_frame(av_->codec, av_->frame);
