@@ -10,3 +10,10 @@ using Slot = ServiceSlot<Screens, X11Screens>;
 Screens& Screens::Current() { return Slot::Get(); }
 
 void Screens::SetCurrent(Screens* screens) { Slot::Set(screens); }
+
+QPoint Screens::CentredOnFirst(const QSize& size) {
+  const QList<QRect> screens = Current().List();
+  if (screens.isEmpty()) return QPoint();
+  const QRect first = screens.first();
+  return first.topLeft() + QPoint((first.width() - size.width()) / 2, (first.height() - size.height()) / 2);
+}

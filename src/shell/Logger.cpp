@@ -68,7 +68,8 @@ void SendCrashLogs() {
   QByteArray text;
   if (log.open(QIODevice::ReadOnly)) text = log.readAll();
   log.close();
-  CrashReporter()->ReportCrash(QString::fromUtf8(text));
+  // The bytes as they are: the report posts them unchanged.
+  CrashReporter()->ReportCrash(text);
   // A log that cannot be moved is deleted, or the next start would report it again.
   if (!Trash::MoveToTrash(logfile(), FreeTrashName())) QFile::remove(logfile());
 }

@@ -75,7 +75,7 @@ TEST_F(Preferences, FirstRunHasEveryDefault) {
   VectorStorage filetypes;
   filetypes.SetVString(GetPref("filetypes").toByteArray());
   EXPECT_EQ(filetypes.Length(), 5);
-  EXPECT_EQ(PreferenceManager::Entries().size(), 29);
+  EXPECT_EQ(PreferenceManager::Entries().size(), 30);
   expectDefaultHotKeys();
   EXPECT_TRUE(boxes.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(file()));
