@@ -8,10 +8,12 @@
 #include "platform/PictureExport.h"
 #include "platform/PrinterSetup.h"
 #include "platform/ValueText.h"
+#include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
 #include "shell/PreferenceManager.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -23,11 +25,17 @@ constexpr int kStripWidth = 100;
 constexpr int kScrollWidth = 16;
 constexpr int kPreviewLeft = 126;
 constexpr int kInfoHeight = 54;
+
+// The height of the window's menu bar along its top; the rest lies below it.
+int menuHeight(const QWidget* window) {
+  const auto* bar = window->findChild<QMenuBar*>(QStringLiteral("MenuBar1"), Qt::FindDirectChildrenOnly);
+  return bar ? bar->sizeHint().height() : 0;
+}
 }  // namespace
 
 wImageBrowser::wImageBrowser() {
   setObjectName(QStringLiteral("wImageBrowser"));
-  setWindowTitle(QStringLiteral("Preview"));
+  setWindowTitle(LocalizedStrings::kPreview());
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(300, 100);
   resize(650, 404);
@@ -49,10 +57,9 @@ wImageBrowser::wImageBrowser() {
   connect(Thumbnails, &ThumbViewer::NewMaxOffset, this, &wImageBrowser::Thumbnails_NewMaxOffset);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, &wImageBrowser::ScrollBar1_ValueChanged);
 
-  Thumbnails->setGeometry(0, 0, kStripWidth, height() - kInfoHeight);
-  ScrollBar1->setGeometry(kStripWidth, 0, kScrollWidth, height() - kInfoHeight);
-  Canvas1->setGeometry(kPreviewLeft, 0, width() - kPreviewLeft, height() - kInfoHeight);
-  picsize->setGeometry(103, height() - 37, 85, 20);
+  MenuBar1()->AttachTo(this);
+  resize(width(), height() + menuHeight(this));
+  resizeEvent(nullptr);
   Thumbnails_Open();
   Thumbnails->redraw();
 }
@@ -104,11 +111,14 @@ void wImageBrowser::DoPreview() {
 }
 
 void wImageBrowser::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int h = std::max(1, height() - kInfoHeight);
-  Thumbnails->setGeometry(0, 0, kStripWidth, h);
-  ScrollBar1->setGeometry(kStripWidth, 0, kScrollWidth, h);
-  Canvas1->setGeometry(kPreviewLeft, 0, std::max(1, width() - kPreviewLeft), h);
+  if (event) QWidget::resizeEvent(event);
+  const int top = menuHeight(this);
+  if (auto* bar = findChild<QMenuBar*>(QStringLiteral("MenuBar1"), Qt::FindDirectChildrenOnly))
+    bar->setGeometry(0, 0, width(), top);
+  const int h = std::max(1, height() - kInfoHeight - top);
+  Thumbnails->setGeometry(0, top, kStripWidth, h);
+  ScrollBar1->setGeometry(kStripWidth, top, kScrollWidth, h);
+  Canvas1->setGeometry(kPreviewLeft, top, std::max(1, width() - kPreviewLeft), h);
   picsize->setGeometry(103, height() - 37, 85, 20);
 }
 

@@ -117,20 +117,19 @@ void DoRegionCapture(const QString&) {
 }
 
 void DoObjectCapture() {
-  Clipboard::SetText(QStringLiteral("Vellicor"));
+  // The picker hands the picture over itself: the user's clipboard stays as it was unless
+  // "PPCopyToClipboard" asks for the shot.
   const WindowPicker::Result picked = WindowPicker::Current().PickWindow();
-  // The picker leaves the window's picture on the clipboard; a cancel leaves the text there.
-  const QImage clip = Clipboard::Image();
-  if (clip.isNull()) return;
-  QImage copy(clip.size(), QImage::Format_RGB32);
+  if (!picked.picked || picked.picture.isNull()) return;
+  QImage copy(picked.picture.size(), QImage::Format_RGB32);
   copy.fill(Qt::black);
   {
     QPainter g(&copy);
-    g.drawImage(0, 0, clip);
+    g.drawImage(0, 0, picked.picture);
   }
   auto shot = std::make_shared<FinalShot>(copy, true);
   // The shot took the desktop mouse position; the picture starts at the window's corner.
-  if (picked.picked) shot->OffsetCursorPos(-picked.rect.x(), -picked.rect.y());
+  shot->OffsetCursorPos(-picked.rect.x(), -picked.rect.y());
   ProcessImage(shot, true);
 }
 

@@ -129,7 +129,9 @@ bool ImageCache::SavePicData() {
 
   // Written beside the old index and renamed over it: a failure never leaves half an index.
   QSaveFile file(QDir(CacheFolder).filePath(QLatin1String(kIndexName)));
-  if (!file.open(QIODevice::WriteOnly)) {
+  // Unbuffered, so a short write (a full disk, a file size limit) shows in write's count: through
+  // the buffer it would be lost at commit and half an index renamed over the whole one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     log(QStringLiteral("error writing picdata: ") + file.errorString());
     return false;
   }

@@ -41,7 +41,8 @@ public:
 
   // Whether the point lies strictly inside the selection.
   bool isSelectedPoint(int32_t x, int32_t y) const;
-  bool CanAccept() const { return !SelectionRect->isEmpty(); }
+  // Only a selection with an area: a line (no width or no height) holds no pixel to shoot.
+  bool CanAccept() const { return SelectionRect->width != 0 && SelectionRect->height != 0; }
   // The normalised selection clipped to a picture of that size; empty when nothing of it is inside.
   Rect CutRect(int32_t pictureWidth, int32_t pictureHeight) const;
 

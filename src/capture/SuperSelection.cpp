@@ -6,6 +6,7 @@
 #include "hotkeys/KeyCombo.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "shell/App.h"
 #include "shell/Logger.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <QtMath>
 
 namespace {
 // A keyboard grab is retried this often, this many milliseconds apart, while the window maps.
@@ -60,7 +62,7 @@ void SuperSelection::SetMovieRegionTarget(RegionTarget target) { movieRegionTarg
 
 bool SuperSelection::InitSelection(const QImage& picture, const QRect& screen) {
   screen_ = screen;
-  setGeometry(screen);
+  setGeometry(Screens::Current().WidgetGeometry(screen));
   if (picture.isNull()) return false;
   base = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
              ? picture
@@ -134,7 +136,15 @@ QList<class SuperSelection*> SuperSelection::siblings() const {
 
 void SuperSelection::paintEvent(QPaintEvent*) {
   QPainter g(this);
+  // Everything is drawn in screen pixels, so the frozen screen shows one to one on a scaled screen.
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != 1.0) g.scale(1.0 / ratio, 1.0 / ratio);
   Paint(g);
+}
+
+QPoint SuperSelection::screenPixel(const QPointF& position) const {
+  const QPointF p = position * devicePixelRatioF();
+  return QPoint(qFloor(p.x() + 0.001), qFloor(p.y() + 0.001));
 }
 
 void SuperSelection::Paint(QPainter& g) { repaint(g); }
@@ -172,6 +182,15 @@ void SuperSelection::repaint() {
   }
   // The new frame and handles, in case the union's raw fields do not cover them.
   area += QRect(s.AbsLeft() - 5, s.AbsTop() - 5, s.AbsWidth() + 11, s.AbsHeight() + 11);
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != 1.0) {
+    // The area is in screen pixels; the widget repaints in its own, larger ones.
+    QRegion scaled;
+    for (const QRect& r : area)
+      scaled += QRect(QPoint(qFloor(r.left() / ratio), qFloor(r.top() / ratio)),
+                      QPoint(qCeil((r.right() + 1) / ratio), qCeil((r.bottom() + 1) / ratio)));
+    area = scaled;
+  }
   QWidget::repaint(area);
 }
 
@@ -188,7 +207,7 @@ void SuperSelection::mousePressEvent(QMouseEvent* event) {
   lastPressTime_ = event->timestamp();
   // The overlay the user works on takes the keyboard.
   takeKeyboard(1);
-  const QPoint p = event->position().toPoint();
+  const QPoint p = screenPixel(event->position());
   pressTaken_ = MouseDown(p.x(), p.y());
 }
 
@@ -200,7 +219,7 @@ void SuperSelection::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void SuperSelection::mouseMoveEvent(QMouseEvent* event) {
   if (closing_ || !initialised_) return;
-  const QPoint p = event->position().toPoint();
+  const QPoint p = screenPixel(event->position());
   if (pressTaken_ && !(event->buttons() & Qt::LeftButton)) {
     // The release went elsewhere (a grab changed hands): end the press here.
     pressTaken_ = false;
@@ -215,7 +234,7 @@ void SuperSelection::mouseMoveEvent(QMouseEvent* event) {
 void SuperSelection::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressTaken_) return;
   pressTaken_ = false;
-  const QPoint p = event->position().toPoint();
+  const QPoint p = screenPixel(event->position());
   MouseUp(p.x(), p.y());
 }
 
@@ -287,7 +306,7 @@ bool SuperSelection::KeyDown(const QString& key, int macCode) {
 bool SuperSelection::isSelectedPoint(int32_t x, int32_t y) const { return selection.isSelectedPoint(x, y); }
 
 QImage SuperSelection::SelPicture() const {
-  if (selection.SelectionRect->isEmpty()) return QImage();
+  if (!selection.CanAccept()) return QImage();
   // Only what lies on the frozen picture: the arrows can push the selection past its edges.
   const Rect cut = selection.CutRect(base.width(), base.height());
   if (cut.isEmpty()) {

@@ -80,6 +80,8 @@ protected:
   void Close();
 
 private:
+  // A mouse position in the widget's pixels as the screen pixel under it.
+  QPoint screenPixel(const QPointF& position) const;
   bool InitSelection(const QImage& picture, const QRect& screen);
   void repaint(QPainter& g);
   // Repaints at once the area that the last painted selection and the current one cover.

@@ -46,11 +46,12 @@ QFrame* makeLine(QWidget* parent, const char* name, int y, QColor colour) {
 selectionSample::selectionSample() {
   setWindowTitle(LocalizedStrings::kSample());
   setObjectName(QStringLiteral("selectionSample"));
-  // A floating tool panel with a title but no buttons; it stays above the overlays and never
-  // takes the focus from them. Presses pass through it to the overlay below, so a selection can
-  // start under the panel too.
+  // A floating tool panel; it stays above the overlays and never takes the focus from them.
+  // Presses pass through it to the overlay below, so a selection can start under the panel too.
+  // Like the overlays it is out of the window manager's hands: a managed window is kept beneath
+  // them however it is raised.
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                 Qt::WindowTransparentForInput | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+                 Qt::WindowTransparentForInput | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(150, 186);

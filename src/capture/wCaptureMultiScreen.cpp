@@ -103,11 +103,13 @@ void wCaptureMultiScreen::PushButton3_Action() {
   saveShots(chosen);
 }
 
-void wCaptureMultiScreen::saveShots(const QList<std::shared_ptr<FinalShot>>& shots) {
+void wCaptureMultiScreen::saveShots(QList<std::shared_ptr<FinalShot>> shots) {
   // The yields below let a second press through; one save per window is enough.
   if (saving_ || closed_) return;
   saving_ = true;
   QPointer<class wCaptureMultiScreen> self(this);
+  // The shots are this call's own copy: closing the window during a yield drops its list, and
+  // the save goes on without touching the window.
   for (const auto& shot : shots) {
     shot->SaveImage();
     GlobalCapture::ProcessImage(shot, false);

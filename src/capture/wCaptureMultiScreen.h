@@ -43,7 +43,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  void saveShots(const QList<std::shared_ptr<FinalShot>>& shots);
+  void saveShots(QList<std::shared_ptr<FinalShot>> shots);
 
   bool saving_ = false;
   bool closed_ = false;

@@ -190,6 +190,16 @@ void KeyCombo::CopyCurrentKeyState() {
 
 bool KeyCombo::contains(int32_t code) const { return std::find(keys.begin(), keys.end(), code) != keys.end(); }
 
+int32_t KeyCombo::SingleKey() const {
+  int32_t single = -1;
+  for (int32_t code : keys) {
+    if (isModifier(code) || code == kCapsLock || code == single) continue;
+    if (single >= 0) return -1;
+    single = code;
+  }
+  return single;
+}
+
 bool KeyCombo::RequiresShift() const { return contains(kShift); }
 bool KeyCombo::RequiresControl() const { return contains(kControl); }
 bool KeyCombo::RequiresOption() const { return contains(kOption); }

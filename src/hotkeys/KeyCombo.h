@@ -36,6 +36,8 @@ public:
   // Replaces the list with the held keys that have a name, in ascending code order.
   void CopyCurrentKeyState();
   bool IsEmpty() const { return keys.empty(); }
+  // The one key besides the modifiers, or -1 when there are none or several.
+  int32_t SingleKey() const;
   bool RequiresShift() const;
   bool RequiresControl() const;
   bool RequiresOption() const;

@@ -12,7 +12,40 @@ namespace {
 bool held(KeyCombo* combo) { return combo && combo->IsBeingPressed(); }
 }  // namespace
 
-keymonitor::keymonitor(QObject* parent) : Timer(parent) { Keyboard::Current(); }
+keymonitor::keymonitor(QObject* parent) : Timer(parent) {
+  Keyboard::Current();
+  GrabHotKeys();
+}
+
+keymonitor::~keymonitor() { ReleaseHotKeys(); }
+
+void keymonitor::GrabHotKeys() {
+  std::vector<Keyboard::HotKey> keys;
+  for (KeyCombo* combo : {GlobalCapture::key_invoke, GlobalCapture::key_screenshot, GlobalCapture::key_captureRegion,
+                          GlobalCapture::key_objects}) {
+    // A combination of several keys is only read: grabbing it would take one of its keys
+    // alone from every other program.
+    if (!combo || combo->SingleKey() < 0) continue;
+    keys.push_back({combo->SingleKey(), combo->RequiresShift(), combo->RequiresControl(), combo->RequiresOption(),
+                    combo->RequiresCommand()});
+  }
+  const std::vector<Keyboard::HotKey> refused = Keyboard::Current().GrabHotKeys(keys);
+  for (const Keyboard::HotKey& key : refused) {
+    KeyCombo combo;
+    if (key.shift) combo.AddKey(KeyCombo::kShift);
+    if (key.control) combo.AddKey(KeyCombo::kControl);
+    if (key.option) combo.AddKey(KeyCombo::kOption);
+    if (key.command) combo.AddKey(KeyCombo::kCommand);
+    combo.AddKey(key.macCode);
+    const QString name = combo.GetString();
+    if (refusalsLogged_.contains(name)) continue;
+    refusalsLogged_.insert(name);
+    RunTools::DebugWrite(QStringLiteral("Hot key %1 is held by another program; it still works but also reaches it")
+                             .arg(name));
+  }
+}
+
+void keymonitor::ReleaseHotKeys() { Keyboard::Current().GrabHotKeys({}); }
 
 void keymonitor::TestKeys() {
   // Every poll starts a keyboard poll, so a key pressed while nothing may act is not kept

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/Timer.h"
 
+#include <QSet>
+#include <QString>
 #include <cstdint>
 
 // The hot-key monitor: a repeating 50 ms timer that tests the four hot keys and starts the
@@ -10,6 +12,13 @@ class keymonitor : public Timer {
 public:
   // Opens the keyboard at once, so that presses count from start-up on.
   explicit keymonitor(QObject* parent = nullptr);
+  // Gives the grabbed hot keys back.
+  ~keymonitor() override;
+  // Takes the hot keys that are one key plus modifiers from other programs, so they are not
+  // also typed into the focused window; again whenever the combinations change.
+  void GrabHotKeys();
+  // Gives them back, while the preferences window reads keys.
+  void ReleaseHotKeys();
   void TestKeys();
   void HandleKeyPress(int32_t action);
 
@@ -24,4 +33,6 @@ protected:
 private:
   // True while an action started here still runs (a modal dialog inside it runs timers too).
   bool busy_ = false;
+  // Combinations whose refused grab was logged already.
+  QSet<QString> refusalsLogged_;
 };

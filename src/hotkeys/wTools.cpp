@@ -9,6 +9,7 @@
 #include "platform/Compositor.h"
 #include "platform/PictureMask.h"
 #include "platform/Screens.h"
+#include "platform/WindowHider.h"
 #include "platform/ValueText.h"
 #include "prefs/wAbout.h"
 #include "prefs/wPreferences.h"
@@ -42,11 +43,6 @@ const char* const kAreas[][3] = {
     {"quitClick", "Vellicor will no longer respond to hotkeys.", "ButtonQuit"},
 };
 
-// Desktop coordinates put the main screen at (0, 0); Qt's may not.
-QPoint desktopOrigin() {
-  QScreen* primary = QGuiApplication::primaryScreen();
-  return primary ? primary->geometry().topLeft() : QPoint();
-}
 }  // namespace
 
 wTools::wTools() {
@@ -134,9 +130,11 @@ void wTools::SetControlPos(QWidget* control, const QString& bounds) {
   const int width = qMax(minimumWidth(), field(f, 2));
   const int height = qMax(minimumHeight(), field(f, 3));
   resize(width, height);
-  const int left = ValueText::Whole((screen0.width() - width) / 2.0);
-  const int top = ValueText::Whole((screen0.height() - height) / 2.0);
-  move(desktopOrigin() + QPoint(left, top));
+  // Centred in Qt's pixels on the main screen, wherever it lies and however it is scaled.
+  const QRect main = Screens::Current().WidgetGeometry(screen0);
+  const int left = ValueText::Whole((main.width() - width) / 2.0);
+  const int top = ValueText::Whole((main.height() - height) / 2.0);
+  move(main.topLeft() + QPoint(left, top));
 }
 
 void wTools::MakeBackdrop() {
@@ -276,8 +274,11 @@ bool wTools::eventFilter(QObject* watched, QEvent* event) {
 
 template <typename Command>
 void wTools::closeThen(Command command) {
-  hide();
-  close();
+  QPointer<class wTools> self(this);
+  Timer1->SetMode(0);
+  // The command may grab the screen: the window must be gone from it first.
+  WindowHider::HideUntilOffScreen(this);
+  if (self) close();
   command();
 }
 

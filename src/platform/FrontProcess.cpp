@@ -1,22 +1,13 @@
 #include "platform/FrontProcess.h"
 
-#include <QApplication>
+#include "platform/WindowList.h"
+
 #include <QWidget>
 
 void FrontProcess::BringToFront() {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  QWidget* front = QApplication::activeWindow();
-  if (!front) {
-    // Top-level widgets are listed in creation order; the last visible one was shown last.
-    const auto windows = QApplication::topLevelWidgets();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-      if ((*it)->isVisible() && (*it)->isWindow() && !(*it)->testAttribute(Qt::WA_DontShowOnScreen)) {
-        front = *it;
-        break;
-      }
-    }
-  }
-  if (!front) return;
+  // The window the user activated last, not whichever Qt happens to list last.
+  QWidget* front = WindowList::Front();
+  if (!front || front->testAttribute(Qt::WA_DontShowOnScreen)) return;
   front->raise();
   front->activateWindow();
 }

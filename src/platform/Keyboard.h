@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 // The keyboard's live state by Mac virtual key code, read at the moment of use.
 // The real one reads the X server; tests install a FakeKeyboard with SetCurrent.
@@ -20,6 +21,23 @@ public:
   // poll caught is not taken again by other readers (the region overlay's arrows, say). The reads
   // between the two calls may share one look at the keyboard.
   virtual void EndPoll() {}
+  // A hot key that can be taken from other programs: one key with exactly these modifiers.
+  struct HotKey {
+    int macCode = -1;
+    bool shift = false;
+    bool control = false;
+    bool option = false;
+    bool command = false;
+    bool operator==(const HotKey& o) const {
+      return macCode == o.macCode && shift == o.shift && control == o.control && option == o.option &&
+             command == o.command;
+    }
+  };
+  // Takes these keys from every other program (their presses no longer reach the focused window),
+  // in place of whatever this call took before; an empty list gives every key back. Their presses
+  // still read as held. Returns the keys that could not be taken (another program holds them);
+  // those keep reading as held, they only also reach the focused window.
+  virtual std::vector<HotKey> GrabHotKeys(const std::vector<HotKey>& keys) { return {}; }
   // The Mac virtual key code of a key event's native key code; -1 when unknown.
   virtual int MacCodeOfNativeKey(unsigned nativeKeyCode) { return -1; }
 

@@ -3,6 +3,9 @@
 #include "platform/ServiceSlot.h"
 #include "platform/X11Screens.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace {
 using Slot = ServiceSlot<Screens, X11Screens>;
 }  // namespace
@@ -16,4 +19,22 @@ QPoint Screens::CentredOnFirst(const QSize& size) {
   if (screens.isEmpty()) return QPoint();
   const QRect first = screens.first();
   return first.topLeft() + QPoint((first.width() - size.width()) / 2, (first.height() - size.height()) / 2);
+}
+
+QRect Screens::WidgetGeometry(const QRect& desktopRect) {
+  const QRect root = desktopRect.translated(Origin());
+  // Qt keeps each screen's top-left in screen pixels and scales what lies on it from there.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  for (const QScreen* candidate : QGuiApplication::screens()) {
+    const QRect native(candidate->geometry().topLeft(), candidate->geometry().size() * candidate->devicePixelRatio());
+    if (native.contains(root.center())) {
+      screen = candidate;
+      break;
+    }
+  }
+  if (!screen) return root;
+  const qreal ratio = screen->devicePixelRatio();
+  if (ratio == 1.0) return root;
+  const QPoint origin = screen->geometry().topLeft();
+  return QRect(origin + (root.topLeft() - origin) / ratio, root.size() / ratio);
 }

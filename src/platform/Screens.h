@@ -12,6 +12,13 @@ public:
   // The top-left that centres a window of this size on the first screen (whole pixels, rounded
   // down); the origin when there is no screen.
   static QPoint CentredOnFirst(const QSize& size);
+  // Where the main screen's top-left lies on the X root window: desktop coordinates plus this
+  // are root coordinates, in screen pixels.
+  virtual QPoint Origin() { return {}; }
+  // The geometry to give a top-level widget so that it covers exactly this desktop rectangle:
+  // placed on the root window and in Qt's device-independent pixels, which differ from screen
+  // pixels when the screen is scaled.
+  QRect WidgetGeometry(const QRect& desktopRect);
 
   static Screens& Current();
   // Installs a screen list for the process; nullptr restores the real one. The caller keeps ownership.
@@ -22,5 +29,7 @@ class FakeScreens : public Screens {
 public:
   explicit FakeScreens(QList<QRect> list = {}) : screens(std::move(list)) {}
   QList<QRect> List() override { return screens; }
+  QPoint Origin() override { return origin; }
   QList<QRect> screens;
+  QPoint origin;
 };

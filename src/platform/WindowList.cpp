@@ -1,24 +1,64 @@
 #include "platform/WindowList.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QWidget>
+
+namespace {
+bool isListed(const QWidget* w) {
+  const Qt::WindowType type = w->windowType();
+  return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+// Windows by their last show or activation, oldest first.
+class ActivationOrder : public QObject {
+public:
+  QList<QPointer<QWidget>> order;
+
+  void bringForward(QWidget* w) {
+    order.removeAll(nullptr);
+    order.removeAll(w);
+    order.append(w);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (isListed(w)) bringForward(w);
+    }
+    return false;
+  }
+};
+
+ActivationOrder* tracker = nullptr;
+}  // namespace
+
+void WindowList::Track() {
+  if (tracker || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  tracker = new ActivationOrder();
+  tracker->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(tracker);
+}
 
 QList<QWidget*> WindowList::Windows() {
   QList<QWidget*> result;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return result;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    const Qt::WindowType type = w->windowType();
-    if (!w->isVisible() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
-    result.append(w);
-  }
+  Track();
+  // Windows not seen since recording began go behind those that were.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && isListed(w) && !tracker->order.contains(w)) result.append(w);
+  for (const QPointer<QWidget>& w : tracker->order)
+    if (w && w->isVisible() && isListed(w)) result.append(w);
   return result;
 }
 
 int WindowList::Count() { return int(Windows().size()); }
 
 QWidget* WindowList::Front() {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-  if (QWidget* active = QApplication::activeWindow()) return active;
+  // Activation moves a window to the end too, so this is the active window unless another was
+  // shown since (the browser opening after a shot is in front, not the window active before it).
   const QList<QWidget*> windows = Windows();
   return windows.isEmpty() ? nullptr : windows.last();
 }

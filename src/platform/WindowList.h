@@ -3,12 +3,17 @@
 
 class QWidget;
 
-// The application's open windows, front to back as far as Qt knows.
+// The application's open windows, back to front in the order the user last activated them.
+// Qt lists top-level widgets in no useful order, so the order is recorded here from the
+// windows' own show and activation events.
 class WindowList {
 public:
-  // Visible top-level windows (menus, tool tips and the like are not windows here).
+  // Starts recording the order; call once the QApplication exists. Later calls do nothing.
+  static void Track();
+  // Visible top-level windows (menus, tool tips and the like are not windows here), the one
+  // activated or shown last at the end.
   static QList<QWidget*> Windows();
   static int Count();
-  // The active window, else the visible window shown last; nullptr when none.
+  // The visible window activated or shown last; nullptr when none.
   static QWidget* Front();
 };

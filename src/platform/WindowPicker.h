@@ -13,8 +13,8 @@ public:
   };
 
   virtual ~WindowPicker() = default;
-  // Shows a crosshair until the user clicks a window (Escape cancels), then puts the window's
-  // picture on the clipboard and returns it with the window's place.
+  // Shows a crosshair until the user clicks a window (Escape cancels), then returns the window's
+  // picture with its place. The clipboard is left alone.
   virtual Result PickWindow() = 0;
 
   static WindowPicker& Current();

@@ -10,6 +10,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
 
 namespace {
 // Mac codes of the left- and right-hand modifier keys.
@@ -56,7 +57,9 @@ X11Keyboard::X11Keyboard(const QByteArray& displayName)
   ResolveKeyCodes();
 }
 
-X11Keyboard::~X11Keyboard() = default;
+X11Keyboard::~X11Keyboard() {
+  if (ok()) ReleaseGrabs();
+}
 
 bool X11Keyboard::ok() const { return connection_->ok(); }
 
@@ -109,6 +112,11 @@ void X11Keyboard::ReadEvents(bool askServer) {
         }
         XFreeEventData(display, &event.xcookie);
       }
+    } else if (event.type == KeyPress) {
+      // A hot key's passive grab took the whole keyboard; give it back at once so the
+      // windows a hot key opens can take it. The key was read as held through its raw event.
+      XUngrabKeyboard(display, event.xkey.time);
+      XFlush(display);
     } else if (event.type == MappingNotify) {
       XRefreshKeyboardMapping(&event.xmapping);
       mappingChanged = true;
@@ -117,7 +125,89 @@ void X11Keyboard::ReadEvents(bool askServer) {
       if (kind == XkbMapNotify || kind == XkbNewKeyboardNotify) mappingChanged = true;
     }
   }
-  if (mappingChanged) ResolveKeyCodes();
+  if (mappingChanged) {
+    ResolveKeyCodes();
+    // The grabs follow the keys to their new codes.
+    if (!hotKeys_.empty()) {
+      ReleaseGrabs();
+      ApplyGrabs();
+    }
+  }
+}
+
+unsigned X11Keyboard::ModifierMaskOf(std::initializer_list<int> macCodes) const {
+  Display* display = connection_->display();
+  XModifierKeymap* map = XGetModifierMapping(display);
+  if (!map) return 0;
+  unsigned mask = 0;
+  for (int bit = 0; bit < 8 && !mask; ++bit)
+    for (int i = 0; i < map->max_keypermod && !mask; ++i) {
+      const KeyCode code = map->modifiermap[bit * map->max_keypermod + i];
+      if (!code) continue;
+      for (int mac : macCodes)
+        for (unsigned char c : keyCodes_[mac])
+          if (c == code) mask = 1u << bit;
+    }
+  XFreeModifiermap(map);
+  return mask;
+}
+
+std::vector<Keyboard::HotKey> X11Keyboard::GrabHotKeys(const std::vector<HotKey>& keys) {
+  if (!ok()) return keys;
+  ReleaseGrabs();
+  hotKeys_ = keys;
+  return ApplyGrabs();
+}
+
+std::vector<Keyboard::HotKey> X11Keyboard::ApplyGrabs() {
+  Display* display = connection_->display();
+  const Window root = DefaultRootWindow(display);
+  const unsigned option = ModifierMaskOf({kOption, kRightOption});
+  const unsigned command = ModifierMaskOf({kCommand, kRightCommand});
+  // Num Lock's bit, looked up by its key since servers place it on different modifiers.
+  unsigned numLock = 0;
+  if (const KeyCode numCode = XKeysymToKeycode(display, XK_Num_Lock)) {
+    XModifierKeymap* map = XGetModifierMapping(display);
+    for (int bit = 0; map && bit < 8 && !numLock; ++bit)
+      for (int i = 0; i < map->max_keypermod; ++i)
+        if (map->modifiermap[bit * map->max_keypermod + i] == numCode) numLock = 1u << bit;
+    if (map) XFreeModifiermap(map);
+  }
+  // A grab names exact modifiers: the same key is grabbed again with Caps Lock and Num Lock on.
+  std::vector<unsigned> locks{0, LockMask};
+  if (numLock) locks.insert(locks.end(), {numLock, numLock | LockMask});
+
+  std::vector<HotKey> refused;
+  for (const HotKey& key : hotKeys_) {
+    if (key.macCode < 0 || key.macCode >= MacKeyTable::kCodeCount || keyCodes_[key.macCode].empty()) continue;
+    // A modifier with no bit on this keyboard cannot be asked for; such a key is read, not grabbed.
+    if ((key.option && !option) || (key.command && !command)) continue;
+    const unsigned modifiers = (key.shift ? ShiftMask : 0) | (key.control ? ControlMask : 0) |
+                               (key.option ? option : 0) | (key.command ? command : 0);
+    const size_t first = grabs_.size();
+    const unsigned long before = connection_->SyncErrorCount();
+    for (unsigned char code : keyCodes_[key.macCode])
+      for (unsigned lock : locks) {
+        XGrabKey(display, code, modifiers | lock, root, False, GrabModeAsync, GrabModeAsync);
+        grabs_.push_back({code, modifiers | lock});
+      }
+    if (connection_->SyncErrorCount() != before) {
+      // Another client holds some of them: give back what we got, the key is read without a grab.
+      for (size_t i = first; i < grabs_.size(); ++i) XUngrabKey(display, grabs_[i].code, grabs_[i].modifiers, root);
+      grabs_.resize(first);
+      connection_->SyncErrorCount();
+      refused.push_back(key);
+    }
+  }
+  return refused;
+}
+
+void X11Keyboard::ReleaseGrabs() {
+  Display* display = connection_->display();
+  const Window root = DefaultRootWindow(display);
+  for (const Grab& grab : grabs_) XUngrabKey(display, grab.code, grab.modifiers, root);
+  grabs_.clear();
+  XSync(display, False);
 }
 
 void X11Keyboard::BeginPoll() {

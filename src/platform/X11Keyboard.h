@@ -14,7 +14,8 @@ class X11Connection;
 // The keyboard of an X server, on a connection of its own so it works without Qt's event loop.
 // Key states come from XQueryKeymap at the moment of the call. Raw key presses (XInput 2) are
 // read at each BeginPoll, so a tap between two polls is reported held by the reads that follow
-// that poll; nothing is grabbed, other programs still get every key.
+// that poll. Hot keys given to GrabHotKeys are taken by passive grabs on this connection, so
+// other programs do not also get them; every other key reaches them as before.
 class X11Keyboard : public Keyboard {
 public:
   // An empty name means $DISPLAY. Without a server every key reads as up.
@@ -29,6 +30,7 @@ public:
   void BeginPoll() override;
   void EndPoll() override;
   int MacCodeOfNativeKey(unsigned nativeKeyCode) override;
+  std::vector<HotKey> GrabHotKeys(const std::vector<HotKey>& keys) override;
 
   bool ok() const;
   // Whether taps shorter than a poll are seen (the server has XInput 2).
@@ -40,6 +42,11 @@ private:
   bool AnyDown(std::initializer_list<int> macCodes);
   void ReadEvents(bool askServer);
   void ResolveKeyCodes();
+  // Grabs hotKeys_ under the current mapping; returns those the server refused.
+  std::vector<HotKey> ApplyGrabs();
+  void ReleaseGrabs();
+  // The modifier bit (ShiftMask ... Mod5Mask) that any of these Mac-coded keys sets; 0 when none.
+  unsigned ModifierMaskOf(std::initializer_list<int> macCodes) const;
 
   std::unique_ptr<X11Connection> connection_;
   int xiOpcode_ = -1;
@@ -54,4 +61,11 @@ private:
   // keeps the waiting program's CPU use low.
   char pollKeys_[32] = {};
   bool pollKeysValid_ = false;
+  // The hot keys asked for, and the passive grabs that stand for them now.
+  struct Grab {
+    unsigned char code;
+    unsigned modifiers;
+  };
+  std::vector<HotKey> hotKeys_;
+  std::vector<Grab> grabs_;
 };

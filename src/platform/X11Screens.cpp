@@ -44,3 +44,8 @@ QList<QRect> X11Screens::List() {
   for (QRect& rect : monitors) rect.translate(-origin);
   return monitors;
 }
+
+QPoint X11Screens::Origin() {
+  const QList<QRect> monitors = RootMonitors(connection_->display());
+  return monitors.isEmpty() ? QPoint() : monitors.first().topLeft();
+}

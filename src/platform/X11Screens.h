@@ -16,6 +16,7 @@ public:
   ~X11Screens() override;
 
   QList<QRect> List() override;
+  QPoint Origin() override;
 
   // The monitors of the display in root-window coordinates, the primary first; the whole root
   // window when the server reports no monitors. Empty without a display.

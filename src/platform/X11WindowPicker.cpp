@@ -1,6 +1,5 @@
 #include "platform/X11WindowPicker.h"
 
-#include "platform/Clipboard.h"
 #include "platform/X11Connection.h"
 #include "platform/X11ScreenGrabber.h"
 #include "platform/X11Screens.h"
@@ -143,6 +142,5 @@ WindowPicker::Result X11WindowPicker::PickWindow() {
   result.picture = grabber.Grab(result.rect);
   if (result.picture.isNull()) return {};
   result.picked = true;
-  Clipboard::SetImage(result.picture);
   return result;
 }

@@ -27,13 +27,21 @@ void wPreferences::Open() {
     wTools()->close();
   }
   RunTools::SetAppState(2);
-  if (App* a = TheApp(); a && a->mytimer) a->mytimer->SetMode(0);
+  if (App* a = TheApp(); a && a->mytimer) {
+    a->mytimer->SetMode(0);
+    // The Keys page must receive the hot keys themselves.
+    a->mytimer->ReleaseHotKeys();
+  }
 }
 
 void wPreferences::Close() {
   RunTools::SetAppState(0);
   PreferenceManager::SavePrefs();
-  if (App* a = TheApp(); a && a->mytimer) a->mytimer->SetMode(2);
+  if (App* a = TheApp(); a && a->mytimer) {
+    // The combinations may have changed.
+    a->mytimer->GrabHotKeys();
+    a->mytimer->SetMode(2);
+  }
 }
 
 void wPreferences::closeEvent(QCloseEvent* event) {

@@ -50,6 +50,8 @@ int App::NonReleaseVersion() { return VELLICOR_BUILD_NUMBER; }
 
 App::App() {
   instance = this;
+  // Close Window, Minimize Window and bringing us forward act on the window activated last.
+  WindowList::Track();
   // The menu bar is built and the application's command handlers installed before Open.
   class MenuBar1* menus = MenuBar1();
   menus->SetApplicationRules([this] { EnableMenuItems(); });

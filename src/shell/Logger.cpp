@@ -75,6 +75,8 @@ void SendCrashLogs() {
 }
 
 void CloseLogger() {
+  // The run's log is over: later messages go nowhere, not even to the debug output.
+  islogging = false;
   logStream.reset();
   if (QFileInfo::exists(logfile()) && !Trash::MoveToTrash(logfile(), FreeTrashName()))
     QFile::remove(logfile());

@@ -158,6 +158,16 @@ void MenuBar1::ShowTrayIcon() {
 }
 
 bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    // An application shortcut acts only while some visible widget holds its action: every
+    // window of ours holds them all, so the shortcuts work in each, menu bar or not.
+    auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType type = w->windowType();
+    if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop) {
+      for (QAction* action : std::as_const(items_))
+        if (!action->isSeparator() && !w->actions().contains(action)) w->addAction(action);
+    }
+  }
   switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:

@@ -11,7 +11,10 @@
 #include <QScrollBar>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QMenuBar>
+#include <QTest>
 
+#include "platform/FakeKeyboard.h"
 #include "platform/PrinterSetup.h"
 #include "shell/MenuBar1.h"
 
@@ -153,5 +156,56 @@ TEST_F(BrowserTest, MenusFollowTheSelectionAndPrintOneShotAPage) {
   QFile pdf(out.filePath("shots.pdf"));
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   EXPECT_EQ(pdf.readAll().count("/Type /Page\n") + 0, 2) << "one page a shot";
+}
+}  // namespace
+
+namespace {
+// Shift extends from the shot clicked last without Shift (the anchor) to the one clicked, either
+// way, and a Shift click does not move the anchor.
+TEST_F(BrowserTest, ShiftClickSelectsTheRangeFromTheAnchor) {
+  for (int i = 0; i < 6; ++i) addShot(i);
+  auto* strip = wImageBrowser()->findChild<ThumbViewer*>("Thumbnails");
+  ASSERT_TRUE(strip);
+  strip->SetOffset(0);
+  FakeKeyboard keys;
+  Keyboard::SetCurrent(&keys);
+  const int pitch = strip->width() - 10;  // one row per shot, 10 pixels from the top
+  auto click = [&](int row, bool shift) {
+    keys.shift = shift;
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, 10 + row * pitch + pitch / 2));
+  };
+  const struct {
+    int row;
+    bool shift;
+    QVector<bool> selected;
+  } steps[] = {
+      {1, false, {false, true, false, false, false, false}},
+      {3, true, {false, true, true, true, false, false}},
+      {0, true, {true, true, false, false, false, false}},
+      {2, false, {false, false, true, false, false, false}},
+      {2, true, {false, false, true, false, false, false}},
+  };
+  for (const auto& step : steps) {
+    ASSERT_LT(10 + step.row * pitch + pitch / 2, strip->height()) << "the strip shows too few rows";
+    click(step.row, step.shift);
+    EXPECT_EQ(strip->selected, step.selected) << "row " << step.row << (step.shift ? " with Shift" : "");
+  }
+  Keyboard::SetCurrent(nullptr);
+}
+}  // namespace
+
+namespace {
+// The browser is a framed window of ours: it carries the menu bar, its contents below it.
+TEST_F(BrowserTest, TheBrowserCarriesTheMenuBarAboveItsContents) {
+  addShot(0);
+  auto* browser = wImageBrowser();
+  browser->show();
+  browser->resize(700, 450);
+  auto* bar = browser->findChild<QMenuBar*>("MenuBar1");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->actions().size(), MenuBar1()->Menus().size());
+  auto* strip = browser->findChild<ThumbViewer*>("Thumbnails");
+  EXPECT_EQ(strip->y(), bar->geometry().bottom() + 1);
+  EXPECT_EQ(bar->width(), 700);
 }
 }  // namespace

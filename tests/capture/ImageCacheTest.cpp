@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 class ImageCacheTest : public StoreFixture {
 protected:
@@ -218,5 +221,54 @@ TEST_F(ImageCacheTest, AFailedIndexWriteIsLoggedNotTakenAsDone) {
   EXPECT_TRUE(QFileInfo(indexPath()).isDir());
   // No stray temporary files are left beside it.
   EXPECT_EQ(QDir(cacheFolder()).entryList(QDir::Files).size(), 1);
+}
+}  // namespace
+
+namespace {
+// Files this process writes may grow no larger than limit bytes while it lives.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending us
+    rlimit lower = old_;
+    lower.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+private:
+  rlimit old_{};
+  sighandler_t oldHandler_ = nullptr;
+};
+
+// The index is replaced whole or not at all: a write that fails half-way (a full disk, a quota)
+// leaves the previous index as it was, every record readable.
+TEST_F(ImageCacheTest, AFailedIndexWriteLeavesTheOldIndexWhole) {
+  makeCache();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(cache().AddItem(std::make_shared<FinalShot>(picture(i), true)));
+  QFile old(indexPath());
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QByteArray before = old.readAll();
+  ASSERT_GT(before.size(), 100);
+  // Another record makes the index longer than the disk now takes.
+  auto shot = std::make_shared<FinalShot>(picture(9), true);
+  ASSERT_TRUE(shot->SaveImage());
+  {
+    FileSizeLimit limit(rlim_t(before.size() + 20));
+    EXPECT_TRUE(cache().AddItem(shot));  // listed; its index write fails
+    EXPECT_FALSE(cache().SavePicData());
+  }
+  QFile index(indexPath());
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  EXPECT_EQ(index.readAll(), before);
+  // The next start reads it without damage (and adopts the picture file it lacks).
+  GlobalCapture::ReleaseGlobalCache();
+  makeCache();
+  EXPECT_TRUE(keptCopies().isEmpty());
+  EXPECT_EQ(cache().ItemCount(), 4);
 }
 }  // namespace

@@ -3,11 +3,13 @@
 #include "browser/ThumbViewer.h"
 #include "browser/wImageBrowser.h"
 #include "platform/FakeKeyboard.h"
+#include "platform/FakeWindowPicker.h"
 #include "platform/PictureExport.h"
 #include "platform/Screens.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
 #include <QScrollBar>
 
 // Post-processing of a new shot by the three preferences, and the full-screen command.
@@ -139,4 +141,36 @@ TEST_F(ProcessImageTest, GrabsOfNoSizeGiveNothingSilently) {
   EXPECT_TRUE(GlobalCapture::RawScreenshot(0, 0, 10, 10).isNull());
   EXPECT_EQ(messages, QStringList{GlobalCapture::CaptureErrorMessage()});
   EXPECT_EQ(logCount("Error Capturing Screen (I have no idea either)"), 1);
+}
+
+// A window shot: the picker's picture is the shot, the cursor mark sits where the mouse was over
+// the window, and the user's clipboard is left alone.
+TEST_F(ProcessImageTest, WindowShotTakesThePickersPictureWithTheCursorOverTheWindow) {
+  GlobalCapture::InitGlobalCapture();  // the cursor mark
+  PreferenceManager::SetPref("showcursor", true);
+  QApplication::clipboard()->setText("the user's text");
+  FakeWindowPicker picker;
+  picker.result.picked = true;
+  picker.result.rect = QRect(500, 370, 40, 30);
+  picker.result.picture = QImage(40, 30, QImage::Format_RGB32);
+  picker.result.picture.fill(Qt::white);
+  WindowPicker::SetCurrent(&picker);
+  GlobalCapture::DoObjectCapture();
+  WindowPicker::SetCurrent(nullptr);
+  ASSERT_EQ(cache().ItemCount(), 1);
+  const auto shot = cache().GetShot(0);
+  EXPECT_EQ(QPoint(shot->cursorX, shot->cursorY), QPoint(512 - 500, 384 - 370));
+  EXPECT_EQ(shot->GetRawImage(), picker.result.picture);
+  // The mark is drawn from there: left of it and above it the window stays white.
+  const QImage processed = shot->GetProcessedImage();
+  ASSERT_FALSE(GlobalCapture::thecursor.isNull());
+  const QImage alone = [&] {
+    QImage expected = picker.result.picture.convertToFormat(QImage::Format_RGB32);
+    QPainter g(&expected);
+    GlobalCapture::AddMouseMark(&g, 12, 14);
+    return expected;
+  }();
+  EXPECT_EQ(processed.convertToFormat(QImage::Format_RGB32), alone);
+  EXPECT_NE(processed.convertToFormat(QImage::Format_RGB32), picker.result.picture);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the user's text"));
 }

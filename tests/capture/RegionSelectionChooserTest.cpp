@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +118,21 @@ TEST_F(RegionSelectionChooser, SaveAllWritesEveryGrabAndCloses) {
   // The next request grabs afresh.
   chooser = wCaptureMultiScreen();
   EXPECT_EQ(grabber.grabs, 4);
+}
+
+// The save yields to the event loop between shots; the window closing there (its close button,
+// Control-W) frees its own list, and the save must go on with every shot.
+TEST_F(RegionSelectionChooser, SaveAllSurvivesTheWindowClosingMeanwhile) {
+  screens.screens = {kMain, kLeft, QRect(640, 0, 200, 100)};
+  chooser = wCaptureMultiScreen();
+  const auto shots = chooser->pics;
+  ASSERT_EQ(shots.size(), 3);
+  QTimer::singleShot(0, chooser.data(), [this] { chooser->close(); });
+  QTest::mouseClick(chooser->PushButton1, Qt::LeftButton);
+  EXPECT_EQ(cacheFiles(), 3);
+  for (const auto& shot : shots) EXPECT_FALSE(shot->Location().isEmpty());
+  settle();
+  EXPECT_FALSE(chooser);
 }
 
 TEST_F(RegionSelectionChooser, SaveSelectedWritesOnlyTheSelectedRow) {

@@ -61,6 +61,19 @@ TEST_F(RegionSelectionModel, ClickWithoutDragLeavesAnEmptySelectionAtThePress) {
   EXPECT_FALSE(model.CanAccept());
 }
 
+// A line has no pixel to shoot: it is not accepted, so no shot fails on it.
+TEST_F(RegionSelectionModel, OnlyASelectionWithAnAreaIsAccepted) {
+  struct Case {
+    int toX, toY;
+    bool accepted;
+  } cases[] = {{100, 300, false}, {300, 100, false}, {101, 101, true}, {50, 40, true}};
+  for (const Case& c : cases) {
+    model.Init(1000, 700);
+    drag(100, 100, c.toX, c.toY);
+    EXPECT_EQ(model.CanAccept(), c.accepted) << c.toX << "," << c.toY;
+  }
+}
+
 TEST_F(RegionSelectionModel, DragInsideMovesWithoutResizing) {
   drag(100, 100, 300, 250);
   ASSERT_EQ(press(150, 150), SelectionModel::Press::Taken);

@@ -75,8 +75,27 @@ TEST_F(Capture, CopyToClipboardServesThePictureAsPng) {
   EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32), screen);
 }
 
+QByteArray clipboardText(const ProgramSession& s) {
+  QProcess xclip;
+  xclip.setProcessEnvironment(displayEnv(s));
+  xclip.start("xclip", {"-selection", "clipboard", "-o"});
+  xclip.waitForFinished(5000);
+  return xclip.readAllStandardOutput();
+}
+
+// The user's clipboard is not the way the picker hands its picture over.
 TEST_F(Capture, ObjectKeyThenAClickShootsThatWindow) {
-  start({{"PPFunction", "0"}, {"showcursor", "False"}});
+  start({{"PPFunction", "0"}, {"showcursor", "False"}, {"PPCopyToClipboard", "False"}});
+  {
+    // xclip serves the text from the background once its input is read.
+    QProcess xclip;
+    xclip.setProcessEnvironment(displayEnv(s));
+    xclip.start("xclip", {"-selection", "clipboard", "-i"});
+    xclip.write("copied by the user");
+    xclip.closeWriteChannel();
+    ASSERT_TRUE(xclip.waitForFinished(5000));
+  }
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return clipboardText(s) == "copied by the user"; }));
   s.input->createWindow(QRect(300, 250, 320, 180), 0xffaa00, "Target");
   ASSERT_FALSE(s.waitForWindow("Target").isNull());
   s.input->keyDown("Shift_L");
@@ -91,6 +110,7 @@ TEST_F(Capture, ObjectKeyThenAClickShootsThatWindow) {
   EXPECT_EQ(shot.size(), QSize(320, 180));
   EXPECT_EQ(shot.pixel(10, 10), 0xffffaa00u);
   EXPECT_EQ(shot.pixel(310, 170), 0xffffaa00u);
+  EXPECT_EQ(clipboardText(s), "copied by the user");
 }
 
 TEST_F(Capture, ObjectShotCancelledWithEscapeMakesNoShot) {
@@ -101,11 +121,17 @@ TEST_F(Capture, ObjectShotCancelledWithEscapeMakesNoShot) {
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5"));
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
   s.input->tap("Escape");
-  QThread::msleep(500);
-  EXPECT_TRUE(s.cacheFiles().isEmpty());
-  // The program is still alive and answers the next key.
-  s.input->tap("F7");
-  EXPECT_TRUE(s.waitForCacheFiles(1));
+  // The program is still alive and answers the next key; its full-screen shot is the only one.
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return !s.input->keyboardGrabbedByOther(); }));
+  // A tap before the monitor has seen the keys released counts as the press that just ended.
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    s.input->tap("F7");
+    return s.waitForLog("HandleKeyPress: 2", 1, 300);
+  }));
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  const QStringList files = s.cacheFiles();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(readPicture(s.cacheFolder() + "/" + files.first()).size(), QSize(1280, 1024));
 }
 
 TEST_F(Capture, ATapFiresOnceAndAHeldKeyFiresOnce) {

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,41 @@ protected:
   ProgramSession s;
   QImage screen;
 };
+
+// Qt's pixels are two screen pixels each: the overlay still shows the frozen screen one to one,
+// and the drag selects exactly the screen pixels under it.
+TEST_F(RegionShot, OnAScaledScreenADragGivesTheScreenPixelsUnderIt) {
+  s.setEnv("QT_SCALE_FACTOR", "2");
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"dimscreen", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  paintScreen(*s.input);
+  screen = s.input->grabRoot();
+  s.input->tap("F6");
+  ASSERT_TRUE(s.waitForOverlay());
+  const QRect away(600, 500, 300, 300);
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.input->grabRoot(away) == screen.copy(away); }))
+      << samePicture(s.input->grabRoot(away), screen.copy(away)).message();
+  drag(*s.input, {100, 100}, {500, 400});
+  s.input->tap("Return");
+  EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
+}
+
+// Two monitors, the main one right of the other: an overlay lies on each, where XRandR puts it.
+TEST(RegionShotMonitors, AnOverlayCoversEachMonitorAtItsPlace) {
+  ProgramSession s(1280, 480);
+  s.input->setMonitors({QRect(640, 0, 640, 480), QRect(0, 0, 640, 480)});
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->tap("F6");
+  ASSERT_TRUE(s.waitForOverlay());
+  QList<QRect> overlays;
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    overlays = s.input->windowGeometries("Untitled");
+    return overlays.size() == 2;
+  }));
+  std::sort(overlays.begin(), overlays.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+  EXPECT_EQ(overlays, (QList<QRect>{QRect(0, 0, 640, 480), QRect(640, 0, 640, 480)}));
+}
 
 TEST_F(RegionShot, DoublePressShootsTheDraggedRectangleAndRemembersIt) {
   startSelection();

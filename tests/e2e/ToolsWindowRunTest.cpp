@@ -112,6 +112,39 @@ TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverIt) {
   }
 }
 
+// Under a window manager the window goes through it (and its frame) before it is gone from the
+// screen; the shot waits for that.
+TEST_F(ToolsWindowRun, UnderAWindowManagerTheScreenAreaShotHoldsNoPixelOfTheWindow) {
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->setRootBackground(0x406080);
+  s.input->moveTo(5, 5);
+  const QImage screen = s.input->grabRoot();
+  const QRect rect = showTools();
+  ASSERT_FALSE(rect.isNull());
+  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
+  const QPoint area(180 + 70, 14 + 57);  // "ButtonScreen" = 180, 14, 140, 114
+  ASSERT_TRUE(VellicorProcess::waitFor(
+      [&] { return s.input->grabRoot(QRect(rect.topLeft() + area, QSize(1, 1))).pixel(0, 0) == theme.pixel(area); }));
+  s.input->click(rect.left() + area.x(), rect.top() + area.y());
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  const QImage shot = readPicture(s.cacheFolder() + "/" + s.cacheFiles().first());
+  EXPECT_EQ(shot, screen);
+}
+
+// With twice as many screen pixels as Qt's, the window is still centred on the screen.
+TEST_F(ToolsWindowRun, OnAScaledScreenItOpensCentred) {
+  s.setEnv("QT_SCALE_FACTOR", "2");
+  start({});
+  const QRect rect = showTools();
+  ASSERT_FALSE(rect.isNull());
+  EXPECT_EQ(rect.size(), kThemeSize * 2);
+  // Half of an odd number of Qt's pixels is rounded: up to two screen pixels off on each axis.
+  EXPECT_LE(qAbs(rect.center().x() - 640), 2) << rect.x();
+  EXPECT_LE(qAbs(rect.center().y() - 512), 2) << rect.y();
+}
+
 TEST_F(ToolsWindowRun, FullScreenAreaTakesAShotWithoutTheWindow) {
   start({});
   const QRect rect = showTools();

@@ -1,3 +1,4 @@
+#include "../shell/LogCapture.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "hotkeys/KeyCombo.h"
@@ -124,12 +125,60 @@ TEST_F(KeyMonitorTest, LatchKeepsItsValueInStatesTwoAndThree) {
 }
 
 TEST_F(KeyMonitorTest, PollsInsideARunningActionDoNothing) {
-  // A modal dialog inside an action runs timers: those polls must not fire the same press again.
+  // A modal dialog inside an action runs timers: those polls must neither fire nor reset the
+  // latch, even when they see the key released and pressed again.
   hold({kF7});
   int nested = 0;
   monitor.during = [&](int) {
-    if (nested++ < 3) monitor.TestKeys();
+    if (nested++ > 0) return;
+    for (bool down : {false, true, false, true}) {
+      if (down)
+        hold({kF7});
+      else
+        release();
+      monitor.TestKeys();
+    }
   };
+  monitor.TestKeys();
+  EXPECT_EQ(monitor.fired, std::vector<int>{2});
+  EXPECT_TRUE(monitor.KeyWasDown);
+}
+
+TEST_F(KeyMonitorTest, GrabsTheHotKeysThatAreOneKeyWithModifiers) {
+  using HotKey = Keyboard::HotKey;
+  struct Case {
+    const char* name;
+    std::initializer_list<int> region;
+    std::vector<HotKey> grabbed;
+  } cases[] = {
+      {"single key", {kF6}, {{kF8}, {kF7}, {kF6}, {kF6, true}}},
+      {"with Control and Option", {KeyCombo::kControl, KeyCombo::kOption, kF6},
+       {{kF8}, {kF7}, {kF6, false, true, true}, {kF6, true}}},
+      {"two keys are only read", {kF6, kF7}, {{kF8}, {kF7}, {kF6, true}}},
+  };
+  for (const Case& c : cases) {
+    delete GlobalCapture::key_captureRegion;
+    GlobalCapture::key_captureRegion = combo(c.region);
+    monitor.GrabHotKeys();
+    EXPECT_EQ(keys.grabbed, c.grabbed) << c.name;
+  }
+  // Released while the preferences window reads keys, taken again when it closes.
+  monitor.ReleaseHotKeys();
+  EXPECT_TRUE(keys.grabbed.empty());
+  monitor.GrabHotKeys();
+  EXPECT_EQ(keys.grabbed.size(), 3u);
+}
+
+TEST_F(KeyMonitorTest, ARefusedGrabIsLoggedOnceAndTheKeyStillFires) {
+  TempXdg xdg;
+  LogCapture log(xdg);
+  keys.refused = {kF7};
+  monitor.GrabHotKeys();
+  monitor.ReleaseHotKeys();
+  monitor.GrabHotKeys();
+  EXPECT_EQ(log.count("Hot key F7 is held by another program; it still works but also reaches it"), 1);
+  EXPECT_EQ(keys.grabbed, (std::vector<Keyboard::HotKey>{{kF8}, {kF6}, {kF6, true}}));
+  hold({kF7});
   monitor.TestKeys();
   EXPECT_EQ(monitor.fired, std::vector<int>{2});
 }

@@ -7,6 +7,7 @@
 #include "support/TempXdg.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,9 @@ protected:
     RunTools::SetAppState(0);
   }
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    // The application's shared menus are top-level widgets too; they outlive every window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!qobject_cast<QMenu*>(w)) delete w;
     Clock::SetCurrent(nullptr);
     Screens::SetCurrent(nullptr);
     Themes::SetBundleThemesFolder(QString());

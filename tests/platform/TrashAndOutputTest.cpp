@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,7 +33,13 @@ TEST(Trash, MovesTheFileAndWritesItsInfo) {
   const QByteArray info = readAll(xdg.data() + "/Trash/info/crash.log.trashinfo");
   EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info.constData();
   EXPECT_TRUE(info.contains("/a%20file%25.log\n")) << info.constData();
-  EXPECT_TRUE(info.contains("\nDeletionDate=2")) << info.constData();
+  // The freedesktop form, local time without zone: YYYY-MM-DDThh:mm:ss, the hour from 00 to 23.
+  const QRegularExpressionMatch date =
+      QRegularExpression("\nDeletionDate=(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})\n").match(QString::fromLatin1(info));
+  ASSERT_TRUE(date.hasMatch()) << info.constData();
+  const QDateTime deleted = QDateTime::fromString(date.captured(1), Qt::ISODate);
+  ASSERT_TRUE(deleted.isValid());
+  EXPECT_LE(qAbs(deleted.secsTo(QDateTime::currentDateTime())), 5) << info.constData();
   EXPECT_TRUE(Trash::Contains("crash.log"));
 
   // A taken name is refused and the file stays where it was.

@@ -37,16 +37,18 @@ protected:
   X11TestClient client{server.display()};
 };
 
-TEST_F(WindowPickerTest, ClickedWindowGoesToTheClipboard) {
+// The picture is handed back, not through the clipboard: what the user copied stays there.
+TEST_F(WindowPickerTest, ClickedWindowIsReturnedAndTheClipboardKept) {
+  X11HelperProcess copied(server.display(), {"copy-image", "30", "20", "00ff00"});
+  ASSERT_EQ(copied.ReadLine(), "ready") << qPrintable(copied.Errors());
   client.MakeWindow(QRect(200, 150, 120, 80), 0x0000FF);
   X11HelperProcess picker(server.display(), {"pick"});
   ASSERT_TRUE(WaitUntilPicking()) << qPrintable(picker.Errors());
   client.Click(260, 190);
   EXPECT_EQ(picker.ReadLine(), "picked 200 150 120 80 0000ff");
-  const QImage picture = ClipboardPng();
-  ASSERT_EQ(picture.size(), QSize(120, 80));
-  EXPECT_EQ(picture.pixel(0, 0), qRgb(0, 0, 255));
-  EXPECT_EQ(picture.pixel(119, 79), qRgb(0, 0, 255));
+  const QImage kept = ClipboardPng();
+  ASSERT_EQ(kept.size(), QSize(30, 20));
+  EXPECT_EQ(kept.pixel(0, 0), qRgb(0, 255, 0));
 }
 
 // Under a window manager the top-level is a frame; the picture is of the client inside it, the
@@ -59,7 +61,6 @@ TEST_F(WindowPickerTest, TakesTheClientInsideAFrame) {
   ASSERT_TRUE(WaitUntilPicking()) << qPrintable(picker.Errors());
   client.Click(105, 105);
   EXPECT_EQ(picker.ReadLine(), "picked 110 130 200 100 ff0000");
-  EXPECT_EQ(ClipboardPng().size(), QSize(200, 100));
 }
 
 TEST_F(WindowPickerTest, ClickOnTheBareDesktopKeepsPicking) {

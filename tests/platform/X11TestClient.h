@@ -12,6 +12,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "support/TestMonitors.h"
+
 class X11TestClient {
 public:
   explicit X11TestClient(const QString& display) : d(XOpenDisplay(display.toLatin1().constData())) {
@@ -81,25 +83,7 @@ public:
 
   // Replaces the monitors with made-up ones, the first carrying the server's one output and
   // marked primary. They last as long as this connection.
-  void SetMonitors(const QVector<QRect>& monitors) {
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d, root);
-    for (int i = 0; i < monitors.size(); ++i) {
-      const bool primary = i == 0;
-      XRRMonitorInfo* info = XRRAllocateMonitor(d, primary ? 1 : 0);
-      info->name = XInternAtom(d, QByteArray("TEST-" + QByteArray::number(i)).constData(), False);
-      info->primary = primary;
-      info->x = monitors[i].x();
-      info->y = monitors[i].y();
-      info->width = monitors[i].width();
-      info->height = monitors[i].height();
-      info->mwidth = info->mheight = 100;
-      if (primary) info->outputs[0] = resources->outputs[0];
-      XRRSetMonitor(d, root, info);
-      XRRFreeMonitors(info);
-    }
-    XRRFreeScreenResources(resources);
-    XSync(d, False);
-  }
+  void SetMonitors(const QVector<QRect>& monitors) { SetTestMonitors(d, monitors); }
 
   Display* d = nullptr;
   Window root = 0;

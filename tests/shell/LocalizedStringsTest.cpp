@@ -1,6 +1,13 @@
 #include "shell/LocalizedStrings.h"
 
+#include "browser/wImageBrowser.h"
+#include "browser/wPicProperties.h"
+#include "prefs/CrashReporter.h"
+#include "prefs/wSplash.h"
 #include "support/TempXdg.h"
+
+#include <QCheckBox>
+#include <memory>
 
 #include <QDir>
 #include <QFile>
@@ -93,4 +100,31 @@ TEST(LocalizedStrings, UsesTheTextsOfTheUsersLanguage) {
   LanguageScope german("de_DE");
   writeFile(folder + "/de.txt", "LocalizedStrings.kMenuFile=Datei und mehr\n");
   EXPECT_EQ(kMenuFile(), QStringLiteral("Datei und mehr"));
+}
+
+// The windows take their titles and captions from the text table, so a language file reaches them.
+TEST(LocalizedStrings, WindowCaptionsComeFromTheTable) {
+  TempXdg xdg;
+  xdg.applyToThisProcess();
+  writeFile(xdg.data() + "/Vellicor/Languages/de.txt",
+            "LocalizedStrings.kFirstRun=Erster Start\n"
+            "LocalizedStrings.kShowAtLaunch=Beim Start zeigen\n"
+            "LocalizedStrings.kReportCrash=Absturz melden\n"
+            "LocalizedStrings.kPreview=Vorschau\n"
+            "LocalizedStrings.kPictureSettings=Bildeinstellungen\n"
+            "LocalizedStrings.kVisible=Sichtbar\n");
+  LanguageScope german("de_DE");
+  // Made anew, so they read the texts now.
+  delete wSplash();
+  delete CrashReporter();
+  delete wImageBrowser();
+  delete wPicProperties();
+  std::unique_ptr<QWidget> splash(wSplash()), reporter(CrashReporter()), browser(wImageBrowser()),
+      properties(wPicProperties());
+  EXPECT_EQ(splash->windowTitle(), QStringLiteral("Erster Start"));
+  EXPECT_EQ(splash->findChild<QCheckBox*>("CheckBox1")->text(), QStringLiteral("Beim Start zeigen"));
+  EXPECT_EQ(reporter->windowTitle(), QStringLiteral("Absturz melden"));
+  EXPECT_EQ(browser->windowTitle(), QStringLiteral("Vorschau"));
+  EXPECT_EQ(properties->windowTitle(), QStringLiteral("Bildeinstellungen"));
+  EXPECT_EQ(properties->findChild<QCheckBox*>("CheckBox2")->text(), QStringLiteral("Sichtbar"));
 }

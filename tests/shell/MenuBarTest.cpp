@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -123,4 +125,19 @@ TEST_F(MenuBarTest, ShortcutsAreControlKeys) {
                {"FileShowCaptureWindow", "Ctrl+1"}, {"WindowCloseWindow", "Ctrl+W"}};
   for (const auto& c : cases)
     EXPECT_EQ(MenuBar1()->Item(c.item)->shortcut(), QKeySequence(QString::fromLatin1(c.keys))) << c.item;
+}
+
+// The shortcuts act in any window of ours that is active, also one without a menu bar and with
+// no menu bar anywhere.
+TEST_F(MenuBarTest, ShortcutsWorkInAWindowWithoutAMenuBar) {
+  MenuBar1();  // made at start-up, before any window
+  auto* plain = new BrowserLike;
+  plain->setAttribute(Qt::WA_DeleteOnClose);
+  plain->selection = true;
+  plain->show();
+  plain->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(plain));
+  ASSERT_TRUE(plain->findChildren<QMenuBar*>().isEmpty());
+  QTest::keyClick(plain, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(plain->handled, QStringList{"EditCopy"});
 }

@@ -61,20 +61,56 @@ protected:
 TEST_F(Preferences, FirstRunHasEveryDefault) {
   PreferenceManager::LoadPrefs();
   using PreferenceManager::GetPref;
-  EXPECT_EQ(GetPref("FadeDelay"), QVariant(5));
-  EXPECT_EQ(GetPref("ShowSplash"), QVariant(true));
-  EXPECT_EQ(GetPref("watermarkpos"), QVariant(0));
-  EXPECT_EQ(GetPref("watermarkText").toByteArray(), "<date>, <time>");
-  EXPECT_EQ(GetPref("theme").toByteArray(), "Triangles");
-  EXPECT_EQ(GetPref("exportQuality"), QVariant(900));
-  EXPECT_EQ(GetPref("PPCopyToClipboard"), QVariant(false));
-  EXPECT_EQ(GetPref("lastselrect").toByteArray().toHex(), "000000000320024e");
-  EXPECT_EQ(GetPref("printsettings").toByteArray(), "");
-  EXPECT_EQ(QFile::decodeName(GetPref("scratchfolder").toByteArray()), xdg.supportFolder());
-  EXPECT_EQ(GetPref("ImageCacheFolderLocation"), GetPref("scratchfolder"));
+  const QByteArray support = QFile::encodeName(xdg.supportFolder());
+  // Every default, by its stored form: a changed default shows here.
+  const struct {
+    const char* key;
+    QVariant value;
+  } defaults[] = {
+      {"invokekey", QByteArray(1, char(100))},
+      {"screenshotkey", QByteArray(1, char(98))},
+      {"regionkey", QByteArray(1, char(97))},
+      {"objectkey", QByteArray("\x61\x38", 2)},
+      {"ShowSplash", true},
+      {"showcursor", true},
+      {"watermarkPos", 0},
+      {"watermarkText", QByteArray("<date>, <time>")},
+      {"watermarkUsed", false},
+      {"theme", QByteArray("Triangles")},
+      {"sounds", true},
+      {"warndelete", true},
+      {"scratchfolder", support},
+      {"ImageCacheFolderLocation", support},
+      {"movieScalePreference", 3},
+      {"movieFollowMouse", true},
+      {"multisaveformat", QByteArray("JPEG")},
+      {"EnableDockClick", true},
+      {"FadeDelay", 5},
+      {"dimscreen", true},
+      {"PPFunction", 1},
+      {"PPAddToCache", true},
+      {"PPCopyToClipboard", false},
+      {"ShowingPrefTab", 0},
+      {"printsettings", QByteArray("")},
+      {"lastselrect", QByteArray("\x00\x00\x00\x00\x03\x20\x02\x4E", 8)},
+      {"exportFormat", QByteArray("NONE")},
+      {"exportQuality", 900},
+      {"CrashReportServer", QByteArray("")},
+  };
+  for (const auto& d : defaults) {
+    const QVariant value = GetPref(d.key);
+    EXPECT_EQ(value.typeId(), d.value.typeId()) << d.key;
+    EXPECT_EQ(value, d.value) << d.key;
+  }
   VectorStorage filetypes;
   filetypes.SetVString(GetPref("filetypes").toByteArray());
-  EXPECT_EQ(filetypes.Length(), 5);
+  QList<QByteArray> texts;
+  for (const QVariant& element : filetypes.Elements) texts << element.toByteArray();
+  EXPECT_EQ(texts, (QList<QByteArray>{"prvw", "Preview", "emal", "Mail", "sfri", "Safari"}));
+  // The keys without a default are not set.
+  for (const auto& entry : PreferenceManager::Entries())
+    for (const char* none : {"movieregion", "dockicon", "currentScreen"})
+      EXPECT_NE(entry.first.toLower(), QByteArray(none).toLower());
   EXPECT_EQ(PreferenceManager::Entries().size(), 30);
   expectDefaultHotKeys();
   EXPECT_TRUE(boxes.isEmpty());

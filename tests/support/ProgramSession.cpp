@@ -39,6 +39,13 @@ void ProgramSession::setPrefs(const QList<QPair<QByteArray, QByteArray>>& prefs)
   if (out.open(QIODevice::WriteOnly)) out.write(file.GetVString());
 }
 
+bool ProgramSession::startWindowManager() {
+  windowManager = std::make_unique<WindowManager>(x.display(), xdg.environment(x.display()));
+  return windowManager->start();
+}
+
+void ProgramSession::setEnv(const QString& name, const QString& value) { program->setEnv(name, value); }
+
 bool ProgramSession::start() {
   if (!x.ok() || !input->ok() || !program->start()) return false;
   // The hot-key monitor acts once the image cache exists, the last step that logs.

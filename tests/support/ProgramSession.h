@@ -1,5 +1,6 @@
 #pragma once
 #include "support/TempXdg.h"
+#include "support/WindowManager.h"
 #include "support/VellicorProcess.h"
 #include "support/XTestDriver.h"
 #include "support/XvfbServer.h"
@@ -21,6 +22,10 @@ public:
   // Writes the preferences file before start: key/value pairs over the defaults. The welcome
   // window is off unless a test asks for it.
   void setPrefs(const QList<QPair<QByteArray, QByteArray>>& prefs);
+  // Runs openbox on the display before the program starts; false when it does not come up.
+  bool startWindowManager();
+  // An environment variable for the program (QT_SCALE_FACTOR, say), set before start.
+  void setEnv(const QString& name, const QString& value);
   // Starts the program and waits until start-up is done.
   bool start();
   // Ends it with SIGTERM; true when it quit cleanly.
@@ -44,5 +49,6 @@ public:
   XvfbServer x;
   TempXdg xdg;
   std::unique_ptr<XTestDriver> input;
+  std::unique_ptr<WindowManager> windowManager;
   std::unique_ptr<VellicorProcess> program;
 };

@@ -18,6 +18,12 @@ VellicorProcess::~VellicorProcess() {
   if (running()) kill9();
 }
 
+void VellicorProcess::setEnv(const QString& name, const QString& value) {
+  QProcessEnvironment env = process_.processEnvironment();
+  env.insert(name, value);
+  process_.setProcessEnvironment(env);
+}
+
 bool VellicorProcess::start() {
   process_.start();
   return process_.waitForStarted(10000);

@@ -12,6 +12,8 @@ public:
   ~VellicorProcess();
 
   bool start();
+  // Sets one environment variable for the next start.
+  void setEnv(const QString& name, const QString& value);
   // Signals the program and waits for it to end; true when it ended by itself in time.
   bool terminate(int signal = 15, int timeoutMs = 10000);
   void kill9();

@@ -1,5 +1,7 @@
 #include "support/XTestDriver.h"
 
+#include "support/TestMonitors.h"
+
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -17,7 +19,7 @@ int ignoreGoneWindows(Display* display, XErrorEvent* error) {
   return previousHandler ? previousHandler(display, error) : 0;
 }
 
-void collect(Display* d, Window w, QStringList& names, const QString& wanted, QRect* found) {
+void collect(Display* d, Window w, QStringList& names, const QString& wanted, QList<QRect>* found) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
@@ -28,11 +30,11 @@ void collect(Display* d, Window w, QStringList& names, const QString& wanted, QR
     if (XFetchName(d, children[i], &name) && name) {
       const QString n = QString::fromUtf8(name);
       names << n;
-      if (found && found->isNull() && n == wanted) {
+      if (found && n == wanted) {
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(d, children[i], root, 0, 0, &x, &y, &child);
-        *found = QRect(x, y, a.width, a.height);
+        found->append(QRect(x, y, a.width, a.height));
       }
       XFree(name);
     }
@@ -112,8 +114,13 @@ QStringList XTestDriver::mappedWindowNames() {
 }
 
 QRect XTestDriver::windowGeometry(const QString& name) {
+  const QList<QRect> found = windowGeometries(name);
+  return found.isEmpty() ? QRect() : found.first();
+}
+
+QList<QRect> XTestDriver::windowGeometries(const QString& name) {
   QStringList names;
-  QRect found;
+  QList<QRect> found;
   collect(dpy(display_), DefaultRootWindow(dpy(display_)), names, name, &found);
   return found;
 }
@@ -128,23 +135,98 @@ void XTestDriver::fillRoot(const QRect& rect, unsigned rgb) {
   XSync(d, False);
 }
 
+void XTestDriver::setRootBackground(unsigned rgb) {
+  Display* d = dpy(display_);
+  XSetWindowBackground(d, DefaultRootWindow(d), rgb);
+  XClearWindow(d, DefaultRootWindow(d));
+  XSync(d, False);
+}
+
 void XTestDriver::sync() { XSync(dpy(display_), False); }
 
-void XTestDriver::createWindow(const QRect& rect, unsigned rgb, const QString& title) {
+unsigned long XTestDriver::makeWindow(const QRect& rect, unsigned rgb, const QString& title, long eventMask) {
   Display* d = dpy(display_);
   XSetWindowAttributes attrs;
   attrs.background_pixel = rgb;
   attrs.override_redirect = False;
+  attrs.event_mask = eventMask;
   const Window w = XCreateWindow(d, DefaultRootWindow(d), rect.x(), rect.y(), unsigned(rect.width()),
                                  unsigned(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWBackPixel, &attrs);
+                                 CWBackPixel | CWEventMask, &attrs);
   XStoreName(d, w, title.toUtf8().constData());
+  return w;
+}
+
+void XTestDriver::createWindow(const QRect& rect, unsigned rgb, const QString& title) {
+  Display* d = dpy(display_);
+  const Window w = makeWindow(rect, rgb, title, 0);
   // Window pickers look for the client window by its WM_STATE, as a window manager would set it.
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
   const long state[2] = {1 /* NormalState */, 0};
   XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
   XMapWindow(d, w);
   XSync(d, False);
+}
+
+void XTestDriver::createKeyWindow(const QRect& rect, const QString& title) {
+  Display* d = dpy(display_);
+  keyWindow_ = makeWindow(rect, 0xffffff, title, KeyPressMask | StructureNotifyMask);
+  XMapWindow(d, keyWindow_);
+  XSync(d, False);
+  // Focus can only go to a viewable window; a window manager may map it a little later.
+  for (int i = 0; i < 500; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, keyWindow_, &a) && a.map_state == IsViewable) break;
+    QThread::msleep(10);
+  }
+  XSetInputFocus(d, keyWindow_, RevertToParent, CurrentTime);
+  XSync(d, False);
+}
+
+QStringList XTestDriver::takeKeyPresses() {
+  Display* d = dpy(display_);
+  XSync(d, False);
+  QStringList keys;
+  while (XPending(d) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    if (event.type != KeyPress) continue;
+    const char* name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+    const QString key = QString::fromLatin1(name ? name : "?");
+    keys << (event.xkey.window == keyWindow_ ? key : "grab " + key);
+  }
+  return keys;
+}
+
+void XTestDriver::grabKey(const char* keysym) {
+  Display* d = dpy(display_);
+  XGrabKey(d, XKeysymToKeycode(d, XStringToKeysym(keysym)), 0, DefaultRootWindow(d), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(d, False);
+}
+
+void XTestDriver::setMonitors(const QVector<QRect>& monitors) { SetTestMonitors(dpy(display_), monitors); }
+
+QStringList XTestDriver::stackingOrder() {
+  Display* d = dpy(display_);
+  QStringList order;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return order;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    QStringList names;
+    collect(d, children[i], names, QString(), nullptr);
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      names.prepend(QString::fromUtf8(name));
+      XFree(name);
+    }
+    if (!names.isEmpty()) order << names.first();
+  }
+  if (children) XFree(children);
+  return order;
 }
 
 bool XTestDriver::keyboardGrabbedByOther() {

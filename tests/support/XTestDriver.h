@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Sends keys and clicks to an X server through XTest, and reads what it shows, for tests that
 // drive the real program.
@@ -29,14 +30,33 @@ public:
   QStringList mappedWindowNames();
   // Geometry of the first mapped window whose name is name; empty when none.
   QRect windowGeometry(const QString& name);
+  // Geometries of every mapped window with this name.
+  QList<QRect> windowGeometries(const QString& name);
+  // Sets the root window's own background, which the server repaints wherever a window goes away.
+  void setRootBackground(unsigned rgb);
   // Fills a rectangle of the root window with one colour (a known picture to grab).
   void fillRoot(const QRect& rect, unsigned rgb);
   // Maps a plain top-level window of one colour; it stays until the driver goes.
   void createWindow(const QRect& rect, unsigned rgb, const QString& title);
+  // Maps a window that records the keys it receives, and gives it the input focus once it shows.
+  void createKeyWindow(const QRect& rect, const QString& title);
+  // The key presses received since the last call, by X key symbol name: those the key window got
+  // as they are, those taken by grabKey as "grab NAME".
+  QStringList takeKeyPresses();
+  // Takes this key (without modifiers) from every other client, as another program's hot key would.
+  void grabKey(const char* keysym);
+  // Replaces the monitors (XRandR) with these, the first the primary, for as long as the driver lives.
+  void setMonitors(const QVector<QRect>& monitors);
+  // Names of the mapped top-level windows, lowest first (children of the root in stacking order;
+  // a window manager's frame stands for the window it holds).
+  QStringList stackingOrder();
   // True while another client holds the keyboard grab (the region overlay takes it).
   bool keyboardGrabbedByOther();
   void sync();
 
 private:
+  unsigned long makeWindow(const QRect& rect, unsigned rgb, const QString& title, long eventMask);
+
   void* display_ = nullptr;
+  unsigned long keyWindow_ = 0;
 };

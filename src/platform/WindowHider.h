@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// Hides one of our windows before the screen is grabbed, so it is never in the shot.
+class WindowHider {
+public:
+  // Hides the window and returns once it is really off the screen: the window and the frame a
+  // window manager put around it are unmapped and the server has handled that; under a
+  // compositing manager, one frame later still, so the screen no longer shows it. Gives up
+  // after timeoutMs (a window manager that never answers must not hang a shot).
+  static void HideUntilOffScreen(QWidget* window, int timeoutMs = 2000);
+};

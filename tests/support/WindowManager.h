@@ -1,0 +1,22 @@
+#pragma once
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+// A real window manager (openbox) on a test's display, for what placing, stacking or focus
+// changes. It ends with the object.
+class WindowManager {
+public:
+  WindowManager(const QString& display, const QProcessEnvironment& environment);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // Starts it and waits until it manages the screen (it announces itself on the root window).
+  bool start();
+  QByteArray errors();
+
+private:
+  QString display_;
+  QProcess process_;
+};
