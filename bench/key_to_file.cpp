@@ -106,7 +106,7 @@ public:
     }
     input->keyDown("F7");
     const double t0 = bench::NowMs();
-    const bool listed = waitForIndexChange(inotifyFd, index, before, 5000);
+    const bool listed = waitForIndexChange(inotifyFd, index, before, 15000);
     const double ms = bench::NowMs() - t0;
     input->keyUp("F7");
     // As between two presses by hand: the key is seen up before the next press.

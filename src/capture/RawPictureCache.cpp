@@ -42,7 +42,7 @@ void RawPictureCache::SetLimit(qint64 bytes) {
 }
 
 void RawPictureCache::trim() {
-  while (bytes_ > limit_ && order_.size() > 1) {
+  while ((bytes_ > limit_ && order_.size() > 1) || order_.size() > size_t(kMaxPictures)) {
     const Entry& oldest = order_.back();
     bytes_ -= oldest.picture.sizeInBytes();
     entries_.erase(oldest.key);

@@ -5,12 +5,15 @@
 #include <list>
 #include <unordered_map>
 
-// The process-wide cache of decoded shot pictures, bounded by size: the least recently used
-// pictures are dropped first. Only pictures that can be loaded again from their unchanging file
+// The process-wide cache of decoded shot pictures, bounded by size and count: the least recently
+// used pictures are dropped first. Only pictures that can be loaded again from their unchanging file
 // belong here. Used on the event thread only.
 class RawPictureCache {
 public:
-  static constexpr qint64 kDefaultLimitBytes = qint64(256) * 1024 * 1024;
+  // What is being looked at: the newest shot and the browser's preview. Others reload from
+  // their files when wanted again, which keeps memory flat however many shots are taken.
+  static constexpr qint64 kDefaultLimitBytes = qint64(72) * 1024 * 1024;
+  static constexpr int kMaxPictures = 2;
 
   static RawPictureCache& Instance();
 
@@ -20,7 +23,8 @@ public:
   QImage Get(uint64_t key);
   void Remove(uint64_t key);
   void Clear();
-  // The bound in bytes; lowering it drops pictures at once. The newest picture is always kept.
+  // The bound in bytes; lowering it drops pictures at once. The newest picture is always kept, and
+  // never more than kMaxPictures.
   void SetLimit(qint64 bytes);
   qint64 Limit() const { return limit_; }
   qint64 Bytes() const { return bytes_; }

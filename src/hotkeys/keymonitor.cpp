@@ -8,13 +8,33 @@
 #include "shell/App.h"
 #include "shell/RunTools.h"
 
+#include <QSocketNotifier>
+
 namespace {
 bool held(KeyCombo* combo) { return combo && combo->IsBeingPressed(); }
 }  // namespace
 
 keymonitor::keymonitor(QObject* parent) : Timer(parent) {
-  Keyboard::Current();
+  const int socket = Keyboard::Current().EventSocket();
   GrabHotKeys();
+  if (socket >= 0) {
+    keyEvents_ = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, this);
+    connect(keyEvents_, &QSocketNotifier::activated, this, [this] {
+      // Nobody reads the keyboard while the monitor is off: stop watching, or the unread socket
+      // would wake the program over and over. The next tick turns the watch back on.
+      if (Mode() == 0) {
+        keyEvents_->setEnabled(false);
+        return;
+      }
+      // The test reads every event that arrived, which makes the socket quiet again.
+      TestKeys();
+    });
+  }
+}
+
+void keymonitor::Action() {
+  if (keyEvents_ && !keyEvents_->isEnabled()) keyEvents_->setEnabled(true);
+  TestKeys();
 }
 
 keymonitor::~keymonitor() { ReleaseHotKeys(); }
