@@ -55,6 +55,18 @@ protected:
     EXPECT_TRUE(s.waitForLog("HandleKeyPress: 1", before + 1));
     return s.waitForWindow(kTitle);
   }
+  // Clicks the full-screen area of the window at rect once it shows: its centre is the theme's
+  // pixel, not the desktop's.
+  bool clickScreenArea(const QRect& rect) {
+    const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
+    const QPoint area(180 + 70, 14 + 57);  // "ButtonScreen" = 180, 14, 140, 114
+    if (!VellicorProcess::waitFor([&] {
+          return s.input->grabRoot(QRect(rect.topLeft() + area, QSize(1, 1))).pixel(0, 0) == theme.pixel(area);
+        }))
+      return false;
+    s.input->click(rect.left() + area.x(), rect.top() + area.y());
+    return true;
+  }
   ProgramSession s;
 };
 }  // namespace
@@ -123,11 +135,7 @@ TEST_F(ToolsWindowRun, UnderAWindowManagerTheScreenAreaShotHoldsNoPixelOfTheWind
   const QImage screen = s.input->grabRoot();
   const QRect rect = showTools();
   ASSERT_FALSE(rect.isNull());
-  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
-  const QPoint area(180 + 70, 14 + 57);  // "ButtonScreen" = 180, 14, 140, 114
-  ASSERT_TRUE(VellicorProcess::waitFor(
-      [&] { return s.input->grabRoot(QRect(rect.topLeft() + area, QSize(1, 1))).pixel(0, 0) == theme.pixel(area); }));
-  s.input->click(rect.left() + area.x(), rect.top() + area.y());
+  ASSERT_TRUE(clickScreenArea(rect));
   ASSERT_TRUE(s.waitForCacheFiles(1));
   const QImage shot = readPicture(s.cacheFolder() + "/" + s.cacheFiles().first());
   EXPECT_EQ(shot, screen);
@@ -149,12 +157,7 @@ TEST_F(ToolsWindowRun, FullScreenAreaTakesAShotWithoutTheWindow) {
   start({});
   const QRect rect = showTools();
   ASSERT_EQ(rect, kCentred);
-  // Shown: the centre of the full-screen area is the theme's, not the desktop's.
-  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
-  const QPoint area(180 + 70, 14 + 57);  // "ButtonScreen" = 180, 14, 140, 114
-  ASSERT_TRUE(VellicorProcess::waitFor(
-      [&] { return s.input->grabRoot(QRect(rect.topLeft() + area, QSize(1, 1))).pixel(0, 0) == theme.pixel(area); }));
-  s.input->click(rect.left() + area.x(), rect.top() + area.y());
+  ASSERT_TRUE(clickScreenArea(rect));
   ASSERT_TRUE(s.waitForCacheFiles(1));
   EXPECT_TRUE(s.waitForNoWindow(kTitle));
   QThread::msleep(300);

@@ -1,6 +1,7 @@
 // gtest before Xlib, whose macros (None, Bool, ...) break gtest's headers.
 #include <gtest/gtest.h>
 
+#include "platform/X11Connection.h"
 #include "platform/X11Keyboard.h"
 #include "support/XvfbServer.h"
 
@@ -155,6 +156,69 @@ TEST_F(X11KeyboardTest, FollowsAKeyboardMappingChange) {
   keyboard.BeginPoll();
   EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
   client.KeyCodeEvent(oldF6, false);
+}
+// Whether a client other than the keyboard could take this key with these modifiers.
+bool OtherCanGrab(X11Connection& other, KeyCode code, unsigned modifiers) {
+  Display* d = other.display();
+  const unsigned long before = other.SyncErrorCount();
+  XGrabKey(d, code, modifiers, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+  const bool taken = other.SyncErrorCount() == before;
+  if (taken) XUngrabKey(d, code, modifiers, DefaultRootWindow(d));
+  other.SyncErrorCount();
+  return taken;
+}
+
+// A hot key is taken with Caps Lock and Num Lock on or off, only with its own modifiers, and given
+// back on request; its presses still read as held and leave the keyboard free.
+TEST_F(X11KeyboardTest, HotKeysAreGrabbedWithTheirLockVariantsAndGivenBack) {
+  X11Connection other(server.display().toLatin1());
+  const KeyCode f7 = client.Code(XK_F7);
+  const KeyCode f6 = client.Code(XK_F6);
+  EXPECT_TRUE(keyboard.GrabHotKeys({{kF7}, {kF6, true}}).empty());
+  for (unsigned locks : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)}) {
+    EXPECT_FALSE(OtherCanGrab(other, f7, locks)) << "F7, locks " << locks;
+    EXPECT_FALSE(OtherCanGrab(other, f6, ShiftMask | locks)) << "Shift-F6, locks " << locks;
+  }
+  EXPECT_TRUE(OtherCanGrab(other, f7, ShiftMask));
+  EXPECT_TRUE(OtherCanGrab(other, f6, 0));
+
+  client.Key(XK_F7, true);
+  client.Key(XK_F7, false);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF7));
+  EXPECT_EQ(XGrabKeyboard(client.d, client.root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XUngrabKeyboard(client.d, CurrentTime);
+
+  keyboard.GrabHotKeys({});
+  EXPECT_TRUE(OtherCanGrab(other, f7, 0));
+  EXPECT_TRUE(OtherCanGrab(other, f6, ShiftMask));
+}
+
+TEST_F(X11KeyboardTest, AKeyAnotherClientHoldsIsRefusedAndTheOthersTaken) {
+  X11Connection other(server.display().toLatin1());
+  const KeyCode f7 = client.Code(XK_F7);
+  XGrabKey(other.display(), f7, 0, DefaultRootWindow(other.display()), False, GrabModeAsync, GrabModeAsync);
+  other.SyncErrorCount();
+  const std::vector<Keyboard::HotKey> refused = keyboard.GrabHotKeys({{kF7}, {kF6}});
+  EXPECT_EQ(refused, std::vector<Keyboard::HotKey>{{kF7}});
+  EXPECT_FALSE(OtherCanGrab(other, client.Code(XK_F6), 0));
+  // Nothing of the refused key was kept: its Caps Lock variant, which the other left free, is free.
+  EXPECT_TRUE(OtherCanGrab(other, f7, LockMask));
+}
+
+// The grabs follow a key to its new place when the keyboard mapping changes.
+TEST_F(X11KeyboardTest, GrabsFollowAKeyboardMappingChange) {
+  X11Connection other(server.display().toLatin1());
+  const KeyCode oldF6 = client.Code(XK_F6);
+  const KeyCode f12 = client.Code(XK_F12);
+  EXPECT_TRUE(keyboard.GrabHotKeys({{kF6}}).empty());
+  KeySym f6 = XK_F6, nothing = NoSymbol;
+  XChangeKeyboardMapping(client.d, f12, 1, &f6, 1);
+  XChangeKeyboardMapping(client.d, oldF6, 1, &nothing, 1);
+  XSync(client.d, False);
+  keyboard.BeginPoll();
+  EXPECT_FALSE(OtherCanGrab(other, f12, 0));
+  EXPECT_TRUE(OtherCanGrab(other, oldF6, 0));
 }
 }  // namespace
 
