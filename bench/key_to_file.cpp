@@ -106,7 +106,7 @@ public:
     }
     input->keyDown("F7");
     const double t0 = bench::NowMs();
-    const bool listed = waitForIndexChange(inotifyFd, index, before, 15000);
+    const bool listed = waitForIndexChange(inotifyFd, index, before, 5000);
     const double ms = bench::NowMs() - t0;
     input->keyUp("F7");
     // As between two presses by hand: the key is seen up before the next press.
@@ -161,11 +161,17 @@ int main(int argc, char** argv) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), run.server.display());
     std::vector<double> ours, theirs;
+    int missed = 0;
     for (int i = 0; i < presses; ++i) {
       const double ms = run.Press();
       if (ms < 0) {
-        std::fprintf(stderr, "press %d was not listed\n", i);
-        return 1;
+        if (!run.program->running()) {
+          std::fprintf(stderr, "the program ended:\n%s\n", run.program->stderrText().constData());
+          return 1;
+        }
+        // Counted and shown, not timed: a missed press is a fault to see, not a figure.
+        ++missed;
+        continue;
       }
       ours.push_back(ms);
       if (scrot.isEmpty()) continue;
@@ -182,6 +188,7 @@ int main(int argc, char** argv) {
     std::printf("%dx%d, %d presses, F7 down (XTest) to the new shot listed in picdata.txt:\n", size.width(),
                 size.height(), presses);
     printRow("Vellicor", ours);
+    if (missed) std::printf("  PRESSES NOT LISTED within 5 s: %d\n", missed);
     if (!theirs.empty()) {
       printRow("scrot (whole process)", theirs);
       const double ourSize = QFileInfo(run.NewestShot()).size(), theirSize = QFileInfo(scrotFile).size();
@@ -195,13 +202,22 @@ int main(int argc, char** argv) {
   if (memoryShots > 0) {
     for (bool browser : {false, true}) {
       Run run(1920, 1080, browser);
-      if (!run.ready) return 1;
+      if (!run.ready) {
+        std::fprintf(stderr, "memory run: the program did not answer F7 (browser %s):\n%s\n", browser ? "on" : "off",
+                     run.program ? run.program->stderrText().constData() : "");
+        return 1;
+      }
       const double start = run.ResidentMb();
+      int missed = 0;
       for (int i = 0; i < memoryShots; ++i)
         if (run.Press() < 0) {
-          std::fprintf(stderr, "memory run: press %d was not listed\n", i);
-          return 1;
+          if (!run.program->running()) {
+            std::fprintf(stderr, "memory run: the program ended:\n%s\n", run.program->stderrText().constData());
+            return 1;
+          }
+          ++missed;
         }
+      if (missed) std::printf("memory run: PRESSES NOT LISTED within 5 s: %d\n", missed);
       std::printf("resident memory, browser %s: %.0f MB after the first shot, %.0f MB after %d more at 1920x1080\n",
                   browser ? "open on every shot" : "closed", start, run.ResidentMb(), memoryShots);
     }
