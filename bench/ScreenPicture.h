@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -55,6 +56,7 @@ struct TempHome {
     QDir().mkpath(dir.path() + "/config");
     qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
   }
   QString cacheFolder() const { return dir.path() + "/data/Vellicor/Image Cache"; }
 };
@@ -79,6 +81,16 @@ struct OffscreenRun {
   CountingClock clock;
 };
 
+// One image-cache index entry: a shot record of the capture seconds and the picture file, with no
+// cursor mark and no watermark, each element length-prefixed as the index stores them.
+inline QByteArray IndexEntry(qint64 seconds, const QString& path) {
+  const auto element = [](const QByteArray& text) {
+    return QByteArray(1, char(text.size() >> 8)) + QByteArray(1, char(text.size() & 0xFF)) + text;
+  };
+  return element(element(QByteArray::number(seconds)) + element("100") + element("200") + element("False") +
+                 element(QFile::encodeName(path)) + element("False") + element("0") + element("<date>, <time>"));
+}
+
 inline double NowMs() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
@@ -89,12 +101,13 @@ inline double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Resident memory of a process (this one by default) in MB, from /proc.
-inline double ResidentMb(const std::string& pid = "self") {
+// Resident memory of a process (this one by default) in MB, from /proc: now ("VmRSS:") or at its
+// peak ("VmHWM:").
+inline double ResidentMb(const char* which = "VmRSS:", const std::string& pid = "self") {
   std::ifstream status("/proc/" + pid + "/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmRSS:") {
+    if (key == which) {
       double kb = 0;
       status >> kb;
       return kb / 1024;

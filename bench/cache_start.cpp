@@ -13,10 +13,6 @@
 #include <cstdio>
 
 namespace {
-QByteArray element(const QByteArray& text) {
-  return QByteArray(1, char(text.size() >> 8)) + QByteArray(1, char(text.size() & 0xFF)) + text;
-}
-
 // An index of n shots whose (tiny) files exist, plus 100 stray pictures nobody lists.
 void makeStore(const QString& folder, int n) {
   QDir(folder).removeRecursively();
@@ -27,10 +23,7 @@ void makeStore(const QString& folder, int n) {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write("x");
-    const QByteArray record = element(QByteArray::number(3000000000LL + i)) + element("100") + element("200") +
-                              element("False") + element(QFile::encodeName(path)) + element("False") + element("0") +
-                              element("<date>, <time>");
-    index += element(record);
+    index += bench::IndexEntry(3000000000LL + i, path);
   }
   QFile f(folder + "/picdata.txt");
   f.open(QIODevice::WriteOnly);

@@ -114,7 +114,7 @@ public:
     return listed ? ms : -1;
   }
 
-  double ResidentMb() const { return bench::ResidentMb(std::to_string(program->pid())); }
+  double ResidentMb() const { return bench::ResidentMb("VmRSS:", std::to_string(program->pid())); }
   QString NewestShot() const {
     const QStringList files = QDir(cache).entryList({"*.pict*"}, QDir::Files, QDir::Time);
     return files.isEmpty() ? QString() : cache + "/" + files.first();

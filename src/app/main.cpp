@@ -4,6 +4,7 @@
 #include "shell/MenuBar1.h"
 #include "shell/ProjectPictures.h"
 #include "shell/FileTypes.h"
+#include "shell/StartupSettings.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -42,9 +43,10 @@ int main(int argc, char** argv) {
   // The end of the desktop session quits like the Quit command.
   QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { app.Close(); });
 
-  // The tray icon stands in for the Dock icon: its menu holds the menus, a click reopens.
+  // The tray icon stands in for the Dock icon: its menu holds the menus, a click reopens. The
+  // start-up settings may switch it off.
   if (const QImage* cover = ProjectPictures::vellicor_cover()) QApplication::setWindowIcon(QPixmap::fromImage(*cover));
-  MenuBar1()->ShowTrayIcon();
+  if (StartupSettings::TrayIconWanted()) MenuBar1()->ShowTrayIcon();
   if (QSystemTrayIcon* tray = MenuBar1()->Tray()) {
     QObject::connect(tray, &QSystemTrayIcon::activated, &app, [&app](QSystemTrayIcon::ActivationReason reason) {
       if (reason == QSystemTrayIcon::Trigger) app.HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp"));

@@ -1,67 +1,165 @@
 #include "browser/wImageBrowser.h"
 
+#include "browser/ImageTools.h"
 #include "browser/ThumbViewer.h"
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "capture/PicTools.h"
-#include "platform/PictureExport.h"
+#include "platform/Canvas.h"
 #include "platform/PrinterSetup.h"
 #include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
 #include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
 
+#include <QAction>
+#include <QCursor>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QScrollBar>
 
-namespace {
-constexpr int kStripWidth = 100;
-constexpr int kScrollWidth = 16;
-constexpr int kPreviewLeft = 126;
-constexpr int kInfoHeight = 54;
+#include <algorithm>
+#include <cmath>
 
-// The height of the window's menu bar along its top; the rest lies below it.
-int menuHeight(const QWidget* window) {
-  const auto* bar = window->findChild<QMenuBar*>(QStringLiteral("MenuBar1"), Qt::FindDirectChildrenOnly);
-  return bar ? bar->sizeHint().height() : 0;
+namespace {
+// The content area the controls are laid out for; each keeps its distance to the edges it follows.
+constexpr int kDesignWidth = 650;
+constexpr int kDesignHeight = 404;
+
+enum Edge { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+
+struct Placement {
+  const char* name;
+  QRect design;
+  int follows;
+};
+
+const Placement kPlacements[] = {
+    {"Canvas1", {126, 0, 524, 350}, Left | Top | Right | Bottom},
+    {"filesize", {254, 367, 68, 20}, Left | Bottom},
+    {"picsize", {103, 367, 85, 20}, Left | Bottom},
+    {"StaticText1", {10, 367, 81, 20}, Left | Bottom},
+    {"StaticText2", {180, 367, 62, 20}, Left | Bottom},
+    {"Thumbnails", {0, 0, 100, 350}, Top | Bottom},
+    {"ScrollBar1", {100, 0, 16, 350}, Top | Bottom},
+};
+
+// One axis: a control following both edges stretches, one following only the far edge moves.
+void follow(int& pos, int& size, int delta, bool nearEdge, bool farEdge) {
+  if (nearEdge && farEdge) size += delta;
+  else if (farEdge) pos += delta;
 }
+
+QLabel* readOut(QWidget* parent, const char* name, const QString& text, Qt::Alignment align) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setAlignment(align | Qt::AlignVCenter);
+  QFont font = label->font();
+  font.setPointSize(11);
+  label->setFont(font);
+  return label;
+}
+
+// The context menu's rows; the texts are also what the dispatch compares.
+const char* const kContextRows[] = {"Info...", nullptr, "Copy", "Save...", "Print...", nullptr, "Delete", nullptr,
+                                    "Reveal In Finder"};
 }  // namespace
 
 wImageBrowser::wImageBrowser() {
   setObjectName(QStringLiteral("wImageBrowser"));
   setWindowTitle(LocalizedStrings::kPreview());
   setAttribute(Qt::WA_DeleteOnClose);
-  setMinimumSize(300, 100);
-  resize(650, 404);
+  content_ = new QWidget(this);
+  content_->setObjectName(QStringLiteral("content"));
+  setCentralWidget(content_);
 
-  Canvas1 = new QLabel(this);
+  // Every control exists before the first one opens.
+  Canvas1 = new Canvas(content_);
   Canvas1->setObjectName(QStringLiteral("Canvas1"));
-  Canvas1->setAlignment(Qt::AlignCenter);
-  picsize = new QLabel(QStringLiteral("N/A"), this);
-  picsize->setObjectName(QStringLiteral("picsize"));
-  Thumbnails = new ThumbViewer(this);
-  ScrollBar1 = new QScrollBar(Qt::Vertical, this);
+  Canvas1->setFocusPolicy(Qt::StrongFocus);
+  Canvas1->eraseColor = palette().color(QPalette::Window);
+  Canvas1->Paint = [this](QPainter& g) { Canvas1_Paint(g); };
+  filesize = readOut(content_, "filesize", QStringLiteral("N/A"), Qt::AlignLeft);
+  ContextualMenu1 = new QMenu(this);
+  ContextualMenu1->setObjectName(QStringLiteral("ContextualMenu1"));
+  picsize = readOut(content_, "picsize", QStringLiteral("N/A"), Qt::AlignLeft);
+  StaticText1 = readOut(content_, "StaticText1", LocalizedStrings::kDimensions(), Qt::AlignRight);
+  StaticText2 = readOut(content_, "StaticText2", LocalizedStrings::kFilesize(), Qt::AlignRight);
+  Thumbnails = new ThumbViewer(content_);
+  ScrollBar1 = new QScrollBar(Qt::Vertical, content_);
   ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
   ScrollBar1->setRange(0, 100);
+  ScrollBar1->setValue(0);
   ScrollBar1->setSingleStep(1);
   ScrollBar1->setPageStep(100);
   ScrollBar1->setTracking(true);
+  ImageTools1 = new ImageTools(this);
+  addToolBar(Qt::TopToolBarArea, ImageTools1);
+  MenuBar1()->AttachTo(this);
 
+  connect(ContextualMenu1, &QMenu::triggered, this, [this](QAction* row) { ContextualMenu1_Action(row->text()); });
+  connect(Thumbnails, &ThumbViewer::OpenEvent, this, &wImageBrowser::Thumbnails_Open);
   connect(Thumbnails, &ThumbViewer::SelectImageEvent, this, &wImageBrowser::Thumbnails_SelectImage);
   connect(Thumbnails, &ThumbViewer::NewMaxOffset, this, &wImageBrowser::Thumbnails_NewMaxOffset);
+  connect(Thumbnails, &ThumbViewer::Relist, this, &wImageBrowser::Thumbnails_Relist);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, &wImageBrowser::ScrollBar1_ValueChanged);
+  connect(ImageTools1, &QToolBar::actionTriggered, this, &wImageBrowser::ImageTools1_Action);
+  Canvas1->installEventFilter(this);
+  content_->installEventFilter(this);
 
-  MenuBar1()->AttachTo(this);
-  resize(width(), height() + menuHeight(this));
-  resizeEvent(nullptr);
-  Thumbnails_Open();
-  Thumbnails->redraw();
+  // The content area gets the design size; menu bar and toolbar come on top of it.
+  setMinimumSize(300, 100);
+  setMaximumSize(32000, 32000);
+  resize(kDesignWidth, kDesignHeight + (menuBar() ? menuBar()->sizeHint().height() : 0) +
+                           ImageTools1->sizeHint().height());
+  layout()->activate();
+  placeControls();
+
+  Canvas1_Open();
+  Thumbnails->Open();
+}
+
+wImageBrowser::~wImageBrowser() = default;
+
+void wImageBrowser::placeControls() {
+  const int dw = content_->width() - kDesignWidth;
+  const int dh = content_->height() - kDesignHeight;
+  for (const Placement& place : kPlacements) {
+    auto* control = content_->findChild<QWidget*>(QLatin1String(place.name), Qt::FindDirectChildrenOnly);
+    if (!control) continue;
+    int x = place.design.x(), y = place.design.y(), w = place.design.width(), h = place.design.height();
+    follow(x, w, dw, place.follows & Left, place.follows & Right);
+    follow(y, h, dh, place.follows & Top, place.follows & Bottom);
+    control->setGeometry(x, y, std::max(1, w), std::max(1, h));
+  }
+}
+
+bool wImageBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::Resize) {
+    // The strip's new height shows from its next redraw on.
+    placeControls();
+  } else if (watched == Canvas1 && event->type() == QEvent::MouseButtonPress) {
+    auto* press = static_cast<QMouseEvent*>(event);
+    const QPoint at = press->position().toPoint();
+    if (Canvas1_MouseDown(at.x(), at.y(), press->button() == Qt::RightButton)) return true;
+  } else if (watched == Canvas1 && event->type() == QEvent::MouseMove) {
+    auto* move = static_cast<QMouseEvent*>(event);
+    if (move->buttons() & Qt::LeftButton) {
+      const QPoint at = move->position().toPoint();
+      Canvas1_MouseDrag(at.x(), at.y());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void wImageBrowser::Show() {
@@ -70,8 +168,45 @@ void wImageBrowser::Show() {
   activateWindow();
 }
 
-void wImageBrowser::Thumbnails_Open() {
-  if (GlobalCapture::GlobalCache && GlobalCapture::GlobalCache->ItemCount() > 0) Thumbnails->SelectImage(0);
+void wImageBrowser::Canvas1_Open() {
+  if (!ContextualMenu1->actions().isEmpty()) return;
+  for (const char* row : kContextRows) {
+    if (row) ContextualMenu1->addAction(QString::fromLatin1(row));
+    else ContextualMenu1->addSeparator();
+  }
+}
+
+bool wImageBrowser::Canvas1_MouseDown(int x, int y, bool contextual) {
+  clickX = x;
+  clickY = y;
+  dragArmed_ = !contextual;
+  if (contextual) openContextMenu(QCursor::pos());
+  // Claimed in every case, so the preview receives the drag that follows.
+  return true;
+}
+
+void wImageBrowser::Canvas1_Paint(QPainter& g) {
+  if (!CurrentlyDisplayedImage.isNull()) PicTools::DrawThumbnail(CurrentlyDisplayedImage, g);
+}
+
+void wImageBrowser::openContextMenu(const QPoint& globalPos) { ContextualMenu1->popup(globalPos); }
+
+void wImageBrowser::ContextualMenu1_Action(const QString& text) {
+  if (!LastImage) return;
+  if (text == QLatin1String("Info...")) showInfo();
+  else if (text == QLatin1String("Copy")) copyImage();
+  else if (text == QLatin1String("Save...")) DoSave();
+  else if (text == QLatin1String("Print...")) DoPrint();
+  else if (text == QLatin1String("Delete")) doDelete();
+  else if (text == QLatin1String("Reveal In Finder")) RevealInFinder();
+}
+
+void wImageBrowser::Thumbnails_Relist() { SetEnabled(Thumbnails->SelIndex() >= 0); }
+
+void wImageBrowser::Thumbnails_NewMaxOffset(int32_t n) {
+  ScrollBar1->setVisible(n > 0);
+  ScrollBar1->setMaximum(n);
+  if (n <= 0 && ScrollBar1->value() != 0) ScrollBar1->setValue(0);
 }
 
 void wImageBrowser::Thumbnails_SelectImage(const std::shared_ptr<FinalShot>& shot) {
@@ -82,53 +217,19 @@ void wImageBrowser::Thumbnails_SelectImage(const std::shared_ptr<FinalShot>& sho
   SetSelected(list, shot);
 }
 
-void wImageBrowser::Thumbnails_NewMaxOffset(int32_t offset) { ScrollBar1->setMaximum(offset); }
-
-void wImageBrowser::ScrollBar1_ValueChanged(int value) {
-  if (Thumbnails->Offset != value) Thumbnails->SetOffset(value);
+void wImageBrowser::Thumbnails_Open() {
+  if (GlobalCapture::GlobalCache && GlobalCapture::GlobalCache->ItemCount() > 0) Thumbnails->SelectImage(0);
 }
 
-void wImageBrowser::SetSelected(const std::vector<std::shared_ptr<FinalShot>>& shots,
-                                const std::shared_ptr<FinalShot>& shot) {
-  SelectedImages = shots;
-  LastImage = shot;
-  DoPreview();
-}
+void wImageBrowser::ScrollBar1_ValueChanged(int value) { Thumbnails->SetOffset(value); }
 
-void wImageBrowser::DoPreview() {
-  if (!LastImage) {
-    CurrentlyDisplayedImage = QImage();
-    Canvas1->clear();
-    return;
-  }
-  CurrentlyDisplayedImage = LastImage->GetProcessedImage();
-  picsize->setText(QStringLiteral("%1 X %2").arg(CurrentlyDisplayedImage.width()).arg(CurrentlyDisplayedImage.height()));
-  QImage view(std::max(1, Canvas1->width()), std::max(1, Canvas1->height()), QImage::Format_RGB32);
-  QPainter g(&view);
-  PicTools::DrawThumbnail(CurrentlyDisplayedImage, g);
-  g.end();
-  Canvas1->setPixmap(QPixmap::fromImage(view));
+void wImageBrowser::ImageTools1_Action(QAction* item) {
+  const QString name = item ? item->objectName() : QString();
+  if (name == QLatin1String("SaveItem")) DoSave();
+  else if (name == QLatin1String("CopyItem")) copyImage();
+  else if (name == QLatin1String("InfoItem")) showInfo();
+  else if (name == QLatin1String("PrintItem")) DoPrint();
 }
-
-void wImageBrowser::resizeEvent(QResizeEvent* event) {
-  if (event) QWidget::resizeEvent(event);
-  const int top = menuHeight(this);
-  if (auto* bar = findChild<QMenuBar*>(QStringLiteral("MenuBar1"), Qt::FindDirectChildrenOnly))
-    bar->setGeometry(0, 0, width(), top);
-  const int h = std::max(1, height() - kInfoHeight - top);
-  Thumbnails->setGeometry(0, top, kStripWidth, h);
-  ScrollBar1->setGeometry(kStripWidth, top, kScrollWidth, h);
-  Canvas1->setGeometry(kPreviewLeft, top, std::max(1, width() - kPreviewLeft), h);
-  picsize->setGeometry(103, height() - 37, 85, 20);
-}
-
-class wImageBrowser* wImageBrowser() {
-  static QPointer<class wImageBrowser> window;
-  if (!window) window = new class wImageBrowser();
-  return window;
-}
-
-wImageBrowser::~wImageBrowser() = default;
 
 void wImageBrowser::EnableMenuItems() {
   FilePageSetup()->setEnabled(true);
@@ -139,33 +240,76 @@ void wImageBrowser::EnableMenuItems() {
 }
 
 bool wImageBrowser::MenuHandler(const QString& itemName) {
-  const QByteArray stored = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings")));
-  if (itemName == QLatin1String("EditCopy")) {
-    GlobalCapture::CopyToClipboard(CurrentlyDisplayedImage);
-  } else if (itemName == QLatin1String("FilePageSetup")) {
-    if (!p) {
-      p = std::make_unique<PrinterSetup>();
-      p->SetSetupString(stored);
-    }
-    p->PageSetupDialog();
-  } else if (itemName == QLatin1String("FilePrint")) {
-    if (!p) {
-      p = std::make_unique<PrinterSetup>();
-      if (!stored.trimmed().isEmpty()) p->SetSetupString(stored);
-    }
-    std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
-    if (!g) return false;
-    // One shot a page.
-    bool first = true;
-    for (const auto& shot : SelectedImages) {
-      const QImage picture = shot->GetProcessedImage();
-      if (picture.isNull()) continue;
-      if (!first) g->NextPage();
-      first = false;
-      g->DrawPictureOnPage(picture, p->Width(), p->Height());
-    }
-  } else if (itemName == QLatin1String("FileSave")) {
-    for (const auto& shot : SelectedImages) PictureExport::ExportPicture(shot->GetProcessedImage());
-  }
+  if (itemName == QLatin1String("FileSave")) return _FileSave_Action();
+  if (itemName == QLatin1String("EditCopy")) return _EditCopy_Action();
+  if (itemName == QLatin1String("FilePageSetup")) return _FilePageSetup_Action();
+  if (itemName == QLatin1String("FilePrint")) return _FilePrint_Action();
   return false;
+}
+
+// The commands themselves are in wImageBrowserCommands.cpp.
+
+void wImageBrowser::SetSelected(const std::vector<std::shared_ptr<FinalShot>>& shots,
+                                const std::shared_ptr<FinalShot>& shot) {
+  SelectedImages = shots;
+  LastImage = shot;
+  DoPreview();
+}
+
+void wImageBrowser::DoPreview() {
+  if (LastImage) {
+    CurrentlyDisplayedImage = LastImage->GetProcessedImage();
+    if (CurrentlyDisplayedImage.isNull()) {
+      // A picture that cannot be loaded: no numbers to show, and the preview stays blank.
+      picsize->setText(QStringLiteral("N/A"));
+      filesize->setText(QStringLiteral("N/A"));
+    } else {
+      picsize->setText(QStringLiteral("%1 X %2").arg(CurrentlyDisplayedImage.width()).arg(CurrentlyDisplayedImage.height()));
+      showApproxFileSize();
+    }
+  } else {
+    CurrentlyDisplayedImage = QImage();
+  }
+  Canvas1->update();
+}
+
+QString wImageBrowser::ApproxFileSize(qint64 bytes) {
+  const qint64 kb = qint64(std::llround(double(bytes) / 1024.0));
+  if (kb <= 1024) return QStringLiteral("%1 KB").arg(kb);
+  // Tenths of a megabyte, shown without a trailing ".0".
+  const qint64 tenths = qint64(std::llround(double(kb) / 102.4));
+  const QString whole = QString::number(tenths / 10);
+  return (tenths % 10 ? whole + QLatin1Char('.') + QString::number(tenths % 10) : whole) + QStringLiteral(" MB");
+}
+
+void wImageBrowser::showApproxFileSize() {
+  const QFileInfo file(LastImage ? LastImage->Location() : QString());
+  // A shot without a picture file has no length to show.
+  filesize->setText(LastImage && !LastImage->Location().isEmpty() && file.exists() ? ApproxFileSize(file.size())
+                                                                                     : QStringLiteral("N/A"));
+}
+
+void wImageBrowser::SetEnabled(bool visible) {
+  for (QLabel* label : {StaticText1, picsize, StaticText2, filesize}) label->setVisible(visible);
+}
+
+void wImageBrowser::keyPressEvent(QKeyEvent* event) {
+  // The Mac's Delete key is Backspace here; the forward Delete key does the same.
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) doDelete();
+  // Not consumed.
+  event->ignore();
+}
+
+void wImageBrowser::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) openContextMenu(event->globalPosition().toPoint());
+  event->ignore();
+}
+
+class wImageBrowser* wImageBrowser() {
+  static QPointer<class wImageBrowser> window;
+  if (!window) {
+    window = new class wImageBrowser();
+    window->show();
+  }
+  return window;
 }

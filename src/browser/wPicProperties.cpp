@@ -1,52 +1,140 @@
 #include "browser/wPicProperties.h"
 
-#include "shell/LocalizedStrings.h"
+#include "browser/wImageBrowser.h"
 #include "capture/FinalShot.h"
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "platform/MessageBoxes.h"
+#include "shell/LocalizedStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+
+namespace {
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place, Qt::Alignment align) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QLatin1String(name));
+  l->setGeometry(place);
+  l->setAlignment(align | Qt::AlignVCenter);
+  return l;
+}
+
+void rule(QWidget* parent, const char* name, const QRect& place) {
+  auto* line = new QFrame(parent);
+  line->setObjectName(QLatin1String(name));
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setGeometry(place);
+}
+}  // namespace
 
 wPicProperties::wPicProperties() {
   setObjectName(QStringLiteral("wPicProperties"));
   setWindowTitle(LocalizedStrings::kPictureSettings());
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QFormLayout(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(342, 338);
 
-  datetext = new QLabel(QStringLiteral("<capture date>"), this);
-  datetext->setObjectName(QStringLiteral("datetext"));
+  label(this, "StaticText9", LocalizedStrings::kCaptureDate().trimmed(), QRect(20, 14, 88, 20), Qt::AlignLeft);
+  rule(this, "Separator3", QRect(120, 22, 195, 4));
+  label(this, "StaticText1", LocalizedStrings::kDate(), QRect(57, 38, 70, 22), Qt::AlignRight);
+  datetext = label(this, "datetext", QStringLiteral("<capture date>"), QRect(139, 38, 176, 22), Qt::AlignLeft);
+
+  label(this, "StaticText7", LocalizedStrings::kCursor(), QRect(20, 77, 53, 20), Qt::AlignLeft);
+  rule(this, "Separator1", QRect(75, 85, 240, 4));
   CheckBox1 = new QCheckBox(LocalizedStrings::kVisible(), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setGeometry(139, 102, 80, 20);
   CheckBox1->setChecked(true);
+  label(this, "StaticText2", LocalizedStrings::kPosition(), QRect(57, 135, 70, 22), Qt::AlignRight);
   EditField2 = new QLineEdit(QStringLiteral("512, 634"), this);
   EditField2->setObjectName(QStringLiteral("EditField2"));
+  EditField2->setGeometry(139, 135, 176, 22);
+
+  label(this, "StaticText8", LocalizedStrings::kWatermark(), QRect(20, 174, 80, 20), Qt::AlignLeft);
+  rule(this, "Separator2", QRect(102, 182, 213, 4));
   CheckBox2 = new QCheckBox(LocalizedStrings::kVisible(), this);
   CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+  CheckBox2->setGeometry(139, 199, 80, 20);
   CheckBox2->setChecked(true);
+  label(this, "StaticText4", LocalizedStrings::kPosition(), QRect(57, 231, 70, 22), Qt::AlignRight);
   // Rows in the order of the watermark position codes 0 to 4.
   PopupMenu1 = new QComboBox(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   PopupMenu1->addItems({LocalizedStrings::kTopRight(), LocalizedStrings::kTopLeft(), LocalizedStrings::kBottomRight(),
                         LocalizedStrings::kBottomLeft(), LocalizedStrings::kCentered()});
-  EditField3 = new QLineEdit(this);
+  PopupMenu1->setGeometry(139, 232, 176, 20);
+  label(this, "StaticText5", LocalizedStrings::kText(), QRect(57, 265, 70, 22), Qt::AlignRight);
+  EditField3 = new QLineEdit(QStringLiteral("<date>, <time>"), this);
   EditField3->setObjectName(QStringLiteral("EditField3"));
+  EditField3->setGeometry(139, 265, 176, 22);
 
-  layout->addRow(LocalizedStrings::kDate(), datetext);
-  layout->addRow(LocalizedStrings::kCursor(), CheckBox1);
-  layout->addRow(LocalizedStrings::kPosition(), EditField2);
-  layout->addRow(LocalizedStrings::kWatermark(), CheckBox2);
-  layout->addRow(LocalizedStrings::kPosition(), PopupMenu1);
-  layout->addRow(LocalizedStrings::kText(), EditField3);
-  resize(342, 338);
+  PushButton2 = new QPushButton(LocalizedStrings::kCancel(), this);
+  PushButton2->setObjectName(QStringLiteral("PushButton2"));
+  PushButton2->setGeometry(165, 299, 69, 20);
+  PushButton2->setShortcut(Qt::Key_Escape);
+  PushButton2->setAutoDefault(false);
+  PushButton1 = new QPushButton(LocalizedStrings::kSave(), this);
+  PushButton1->setObjectName(QStringLiteral("PushButton1"));
+  PushButton1->setGeometry(246, 299, 69, 20);
+  PushButton1->setDefault(true);
+
+  EditField2->installEventFilter(this);
+  EditField3->installEventFilter(this);
+  // Return in a field saves, as the default button would in a dialog.
+  connect(EditField2, &QLineEdit::returnPressed, this, &wPicProperties::PushButton1_Action);
+  connect(EditField3, &QLineEdit::returnPressed, this, &wPicProperties::PushButton1_Action);
+  connect(PushButton1, &QPushButton::clicked, this, &wPicProperties::PushButton1_Action);
+  connect(PushButton2, &QPushButton::clicked, this, &wPicProperties::PushButton2_Action);
+}
+
+bool wPicProperties::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    if (watched == EditField2) return EditField2_KeyDown();
+    if (watched == EditField3) return EditField3_KeyDown();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool wPicProperties::EditField2_KeyDown() {
+  CheckBox1->setChecked(true);
+  return false;
+}
+
+bool wPicProperties::EditField3_KeyDown() {
+  CheckBox2->setChecked(true);
+  return false;
 }
 
 void wPicProperties::InitWith(const std::shared_ptr<FinalShot>& s) {
   shot = s;
   if (shot) shot->FillFields(*this);
+  show();
+  raise();
+  activateWindow();
 }
+
+void wPicProperties::PushButton1_Action() {
+  if (shot) {
+    shot->ReadFields(*this);
+    // Kept at once: a crash before the next index write would lose the edits.
+    ImageCache* cache = GlobalCapture::GlobalCache;
+    if (cache && !cache->SavePicData())
+      MessageBoxes::Show(QStringLiteral("The picture settings are changed but could not be stored in the image cache's index."));
+  }
+  class wImageBrowser* browser = wImageBrowser();
+  if (!browser->isVisible()) browser->Show();
+  browser->DoPreview();
+  close();
+}
+
+void wPicProperties::PushButton2_Action() { close(); }
 
 class wPicProperties* wPicProperties() {
   static QPointer<class wPicProperties> window;

@@ -8,15 +8,25 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 // The picture-properties dialog of one shot: the capture date and the cursor-mark and watermark
-// settings, in the controls FinalShot::FillFields and ReadFields use by name.
+// settings, in the controls FinalShot::FillFields and ReadFields use by name. Not modal.
 class wPicProperties : public QWidget {
   Q_OBJECT
 public:
   wPicProperties();
-  // Edits this shot: fills the controls from it.
+  // Edits this shot: fills the controls from it and shows the dialog. Unsaved edits of the shot
+  // shown before are dropped.
   void InitWith(const std::shared_ptr<FinalShot>& shot);
+
+  // A key in a position or text field turns its mark on.
+  bool EditField2_KeyDown();
+  bool EditField3_KeyDown();
+  // Save: the fields into the shot, the shot into the index, the browser's preview redrawn.
+  void PushButton1_Action();
+  // Cancel.
+  void PushButton2_Action();
 
   std::shared_ptr<FinalShot> shot;
   QLabel* datetext;
@@ -25,6 +35,11 @@ public:
   QCheckBox* CheckBox2;
   QComboBox* PopupMenu1;
   QLineEdit* EditField3;
+  QPushButton* PushButton1;
+  QPushButton* PushButton2;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The accessor: the open dialog, or a new one.

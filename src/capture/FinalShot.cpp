@@ -8,6 +8,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ThumbnailCache.h"
 #include "platform/Trash.h"
 #include "platform/ValueText.h"
 #include "shell/PreferenceManager.h"
@@ -22,7 +23,10 @@
 #include <QTimeZone>
 #include <QVariant>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 // One capture second offers the base name plus these many numbered alternatives.
@@ -90,7 +94,10 @@ FinalShot::FinalShot(const QFileInfo& file) : cacheKey_(nextCacheKey()) {
   imageloc = file.absoluteFilePath();
 }
 
-FinalShot::~FinalShot() { RawPictureCache::Instance().Remove(cacheKey_); }
+FinalShot::~FinalShot() {
+  RawPictureCache::Instance().Remove(cacheKey_);
+  RawPictureCache::Thumbnails().Remove(cacheKey_);
+}
 
 void FinalShot::readWatermarkPrefs() {
   usewatermark = ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("watermarkUsed")));
@@ -231,17 +238,84 @@ void FinalShot::OffsetCursorPos(int32_t dx, int32_t dy) {
   cursorY += dy;
 }
 
-QImage FinalShot::GetThumbnail(int32_t size) {
-  if (size <= 0) return QImage();
-  if (ImageThumb.isNull() || ImageThumb.width() != size) {
-    QImage thumb(size, size, QImage::Format_RGB32);
-    QPainter g(&thumb);
-    // A picture that cannot be loaded leaves the thumbnail white, as DrawThumbnail fills it.
-    PicTools::DrawThumbnail(GetRawImage(), g);
-    g.end();
-    ImageThumb = thumb;
+QImage FinalShot::GetThumbnail(int32_t size, qreal ratio) {
+  if (size <= 0 || ratio <= 0) return QImage();
+  const int32_t side = deviceSide(size, ratio);
+  RawPictureCache& thumbnails = RawPictureCache::Thumbnails();
+  const QImage kept = thumbnails.Get(cacheKey_);
+  if (kept.width() == side && kept.devicePixelRatio() == ratio) return kept;
+  QImage source;
+  if (fromFileThumbnail()) source = fileThumbnail(imageloc, side, RawPictureCache::Instance().Get(cacheKey_));
+  if (source.isNull()) source = GetRawImage();
+  const QImage thumb = squareThumbnail(source, size, ratio);
+  thumbnails.Put(cacheKey_, thumb);
+  return thumb;
+}
+
+void FinalShot::PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size, qreal ratio) {
+  struct Job {
+    FinalShot* shot;
+    QString file;
+    QImage inMemory;
+    QImage source;
+  };
+  if (size <= 0 || ratio <= 0) return;
+  const int32_t side = deviceSide(size, ratio);
+  std::vector<Job> jobs;
+  for (const auto& shot : shots) {
+    if (!shot || !shot->fromFileThumbnail()) continue;
+    const QImage kept = RawPictureCache::Thumbnails().Get(shot->cacheKey_);
+    if (kept.width() == side && kept.devicePixelRatio() == ratio) continue;
+    jobs.push_back(Job{shot.get(), shot->imageloc, RawPictureCache::Instance().Get(shot->cacheKey_), QImage()});
   }
-  return ImageThumb;
+  if (jobs.size() < 2) return;
+  // Only files and pictures are touched on the workers; the stores in memory stay on this thread.
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++)
+      jobs[i].source = fileThumbnail(jobs[i].file, side, jobs[i].inMemory);
+  };
+  const size_t workers = std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (const Job& job : jobs)
+    if (!job.source.isNull())
+      RawPictureCache::Thumbnails().Put(job.shot->cacheKey_, squareThumbnail(job.source, size, ratio));
+}
+
+bool FinalShot::fromFileThumbnail() const { return pinnedRaw_.isNull() && !imageloc.isEmpty(); }
+
+int32_t FinalShot::deviceSide(int32_t size, qreal ratio) { return int32_t(std::ceil(size * ratio)); }
+
+QImage FinalShot::fileThumbnail(const QString& file, int32_t side, const QImage& inMemory) {
+  // The desktop's stored thumbnail of the file spares decoding the whole picture. When one must be
+  // made, the picture is decoded without entering RawPictureCache, so that browsing thousands of
+  // shots does not push out the pictures in use.
+  return ThumbnailCache::Get(file, side, [&] { return inMemory.isNull() ? PictureFile::Read(file) : inMemory; });
+}
+
+QImage FinalShot::squareThumbnail(const QImage& source, int32_t size, qreal ratio) {
+  const int32_t side = deviceSide(size, ratio);
+  QImage thumb(side, side, QImage::Format_RGB32);
+  QPainter g(&thumb);
+  if (ratio != 1 && !source.isNull()) {
+    // The layout of a ratio of 1 in finer pixels: a picture smaller than the thumbnail keeps its
+    // natural size in the strip's units, a larger one is shrunk to fit with its aspect.
+    g.fillRect(0, 0, side, side, Qt::white);
+    const bool small = source.width() < size && source.height() < size;
+    const QSize target = small ? (QSizeF(source.size()) * ratio).toSize()
+                               : source.size().scaled(side, side, Qt::KeepAspectRatio);
+    g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    g.drawImage(QRect(QPoint((side - target.width()) / 2, (side - target.height()) / 2), target), source);
+  } else {
+    // A picture that cannot be loaded leaves the thumbnail white, as DrawThumbnail fills it.
+    PicTools::DrawThumbnail(source, g);
+  }
+  g.end();
+  thumb.setDevicePixelRatio(ratio);
+  return thumb;
 }
 
 void FinalShot::SetScale(double factor) { Scale = factor; }

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class QFileInfo;
 class QObject;
@@ -56,9 +58,18 @@ public:
   // there is no file or it is not a picture.
   QImage GetRawImage();
   void OffsetCursorPos(int32_t dx, int32_t dy);
-  // The square thumbnail of side size, kept until another size is asked for. A shot whose picture
-  // cannot be loaded gives a white thumbnail.
-  QImage GetThumbnail(int32_t size);
+  // The square thumbnail of side size, kept in the bounded RawPictureCache::Thumbnails() until
+  // another size is asked for or it is the least recently used. A saved shot's thumbnail is made
+  // from the desktop's thumbnail store, which it fills when needed. A shot whose picture cannot
+  // be loaded gives a white thumbnail.
+  // At a device-pixel ratio other than 1 the square has size * ratio pixels, showing what the
+  // thumbnail of side size shows at a ratio of 1 in finer detail.
+  QImage GetThumbnail(int32_t size, qreal ratio = 1);
+  // Makes the missing thumbnails of side size of these shots at once, on several threads, so that
+  // the GetThumbnail calls that follow find them. Only saved shots are prepared; others are left
+  // to GetThumbnail.
+  static void PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size,
+                                qreal ratio = 1);
   void SetScale(double factor);
   // Writes the unprocessed picture to a new file in the image cache folder when the shot has none.
   // True when the shot has its file. A failed write, or no free name, is logged, shown as the
@@ -79,11 +90,17 @@ public:
   int32_t cursorY = 0;
   QString WatermarkString;
   int32_t watermarkpos = 0;
-  QImage ImageThumb;
   double Scale = 0;
 
 private:
   void DefaultInitializer(bool readMouse = true);
+  // True when the thumbnail comes from the picture file (the picture in memory is the file's).
+  bool fromFileThumbnail() const;
+  // The file's thumbnail from the desktop's store, made from inMemory or the file when missing.
+  // Safe on any thread.
+  static QImage fileThumbnail(const QString& file, int32_t side, const QImage& inMemory);
+  static QImage squareThumbnail(const QImage& source, int32_t size, qreal ratio);
+  static int32_t deviceSide(int32_t size, qreal ratio);
   void readWatermarkPrefs();
 
   // The last record made and the values it was made from: the index is rewritten whole after

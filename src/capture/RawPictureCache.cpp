@@ -6,6 +6,11 @@ RawPictureCache& RawPictureCache::Instance() {
   return *instance;
 }
 
+RawPictureCache& RawPictureCache::Thumbnails() {
+  static RawPictureCache* instance = new RawPictureCache(kThumbnailLimitBytes, 0);
+  return *instance;
+}
+
 void RawPictureCache::Put(uint64_t key, const QImage& picture) {
   Remove(key);
   if (picture.isNull()) return;
@@ -42,7 +47,7 @@ void RawPictureCache::SetLimit(qint64 bytes) {
 }
 
 void RawPictureCache::trim() {
-  while ((bytes_ > limit_ && order_.size() > 1) || order_.size() > size_t(kMaxPictures)) {
+  while ((bytes_ > limit_ && order_.size() > 1) || (maxCount_ > 0 && order_.size() > size_t(maxCount_))) {
     const Entry& oldest = order_.back();
     bytes_ -= oldest.picture.sizeInBytes();
     entries_.erase(oldest.key);

@@ -181,11 +181,13 @@ QByteArray KeyCombo::SaveString() const {
 
 QString KeyCombo::EnglishEquiv(int32_t code) { return QString::fromLatin1(nameOf(code)); }
 
-void KeyCombo::CopyCurrentKeyState() {
+void KeyCombo::CopyCurrentKeyState() { CopyCurrentKeyState(-1); }
+
+void KeyCombo::CopyCurrentKeyState(int32_t heldCode) {
   Reset();
   Keyboard& keyboard = Keyboard::Current();
   for (int32_t code = 0; code <= kHighestScannedCode; ++code)
-    if (keyboard.AsyncKeyDown(code) && *nameOf(code) != '\0') AddKey(code);
+    if ((code == heldCode || keyboard.AsyncKeyDown(code)) && *nameOf(code) != '\0') AddKey(code);
 }
 
 bool KeyCombo::contains(int32_t code) const { return std::find(keys.begin(), keys.end(), code) != keys.end(); }

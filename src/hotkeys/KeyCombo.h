@@ -35,6 +35,9 @@ public:
   static QString EnglishEquiv(int32_t code);
   // Replaces the list with the held keys that have a name, in ascending code order.
   void CopyCurrentKeyState();
+  // The same, counting the key with this code as held: a key event's own key was down when typed,
+  // even when a short tap has released it before the event is handled.
+  void CopyCurrentKeyState(int32_t heldCode);
   bool IsEmpty() const { return keys.empty(); }
   // The one key besides the modifiers, or -1 when there are none or several.
   int32_t SingleKey() const;

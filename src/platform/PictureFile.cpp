@@ -128,7 +128,7 @@ size_t openChunk(std::vector<char>& out, const char type[4]) {
 }
 
 // The PNG of the picture into b.png (replacing what it held); false when it cannot be encoded.
-bool encode(const QImage& picture, Buffers& b) {
+bool encode(const QImage& picture, Buffers& b, const QList<QPair<QByteArray, QByteArray>>& texts = {}) {
   b.png.clear();
   if (picture.isNull()) return false;
   const bool alpha = picture.hasAlphaChannel();
@@ -179,6 +179,13 @@ bool encode(const QImage& picture, Buffers& b) {
   png.push_back(char(0));              // adaptive filtering (per-row filter bytes)
   png.push_back(char(0));              // not interlaced
   closeChunk(png, at);
+  for (const auto& [key, value] : texts) {
+    at = openChunk(png, "tEXt");
+    append(png, key.constData(), size_t(key.size()));
+    png.push_back('\0');
+    append(png, value.constData(), size_t(value.size()));
+    closeChunk(png, at);
+  }
   at = openChunk(png, "IDAT");
   png.push_back(char(0x78));
   png.push_back(char(0x01));  // zlib header: 32K window, fastest level; 0x7801 is a multiple of 31
@@ -203,11 +210,67 @@ Buffers& kept() {
 
 }  // namespace
 
-QByteArray EncodePng(const QImage& picture) {
+QByteArray EncodePng(const QImage& picture, const QList<QPair<QByteArray, QByteArray>>& texts) {
   std::unique_lock<std::mutex> hold(keptLock, std::try_to_lock);
   Buffers own;
   Buffers& buffers = hold.owns_lock() ? kept() : own;
-  return encode(picture, buffers) ? QByteArray(buffers.png.data(), qsizetype(buffers.png.size())) : QByteArray();
+  return encode(picture, buffers, texts) ? QByteArray(buffers.png.data(), qsizetype(buffers.png.size()))
+                                         : QByteArray();
+}
+
+namespace {
+quint32 readBE32(const char* p) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+// A zlib stream inflated; empty when it is damaged or would grow past a sane text's size.
+QByteArray inflateText(const char* data, qsizetype size) {
+  constexpr qsizetype kMaxText = 64 * 1024;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return QByteArray();
+  QByteArray out(kMaxText, Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  z.avail_in = uInt(size);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  out.resize(qsizetype(z.total_out));
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : QByteArray();
+}
+}  // namespace
+
+QHash<QByteArray, QByteArray> PngTexts(const QByteArray& png) {
+  QHash<QByteArray, QByteArray> texts;
+  if (!png.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) return texts;
+  qsizetype at = 8;
+  while (at + 8 <= png.size()) {
+    const qsizetype length = qsizetype(readBE32(png.constData() + at));
+    const QByteArray type = png.mid(at + 4, 4);
+    if (type == "IDAT" || type == "IEND" || length < 0 || at + 12 + length > png.size()) break;
+    const QByteArray data = png.mid(at + 8, length);
+    const qsizetype nul = data.indexOf('\0');
+    if (nul > 0) {
+      const QByteArray key = data.left(nul);
+      if (type == "tEXt") {
+        texts.insert(key, data.mid(nul + 1));
+      } else if (type == "zTXt" && nul + 2 <= data.size()) {
+        texts.insert(key, inflateText(data.constData() + nul + 2, data.size() - nul - 2));
+      } else if (type == "iTXt" && nul + 3 <= data.size()) {
+        // Flag and method, then a language tag and a translated key, each ended by a zero byte.
+        const bool compressed = data.at(nul + 1) != 0;
+        const qsizetype language = data.indexOf('\0', nul + 3);
+        const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+        if (translated >= 0) {
+          const QByteArray text = data.mid(translated + 1);
+          texts.insert(key, compressed ? inflateText(text.constData(), text.size()) : text);
+        }
+      }
+    }
+    at += 12 + length;
+  }
+  return texts;
 }
 
 bool Write(const QImage& picture, const QString& path, QString* error) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Picture files. Shots are written as PNG (whatever the file's extension), encoded here for
@@ -8,8 +11,12 @@
 // Any picture format Qt reads can be read back.
 namespace PictureFile {
 // The PNG bytes of a picture: RGB when it has no alpha channel, RGBA (not premultiplied) otherwise.
-// An empty array for a null picture.
-QByteArray EncodePng(const QImage& picture);
+// An empty array for a null picture. Each text pair becomes an uncompressed tEXt chunk ahead of the
+// pixels, where readers find it without decoding them.
+QByteArray EncodePng(const QImage& picture, const QList<QPair<QByteArray, QByteArray>>& texts = {});
+// The text chunks (tEXt, zTXt, iTXt) ahead of the pixels of PNG bytes, by key; empty for bytes that
+// are not a PNG. Qt's own readers cannot give keys that hold a colon ("Thumb::URI").
+QHash<QByteArray, QByteArray> PngTexts(const QByteArray& png);
 // Writes the picture to a new file at path; never replaces an existing file. On failure nothing is
 // left at path, false is returned and error (when given) says why.
 bool Write(const QImage& picture, const QString& path, QString* error = nullptr);

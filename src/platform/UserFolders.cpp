@@ -16,4 +16,6 @@ QString UserFolders::ApplicationData() { return xdgFolder("XDG_DATA_HOME", ".loc
 
 QString UserFolders::Preferences() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
+QString UserFolders::Cache() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+
 QString UserFolders::Temporary() { return QDir::tempPath(); }

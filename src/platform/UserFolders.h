@@ -8,5 +8,7 @@ public:
   static QString ApplicationData();
   // $XDG_CONFIG_HOME, else ~/.config: where the preferences file lives.
   static QString Preferences();
+  // $XDG_CACHE_HOME, else ~/.cache: where the desktop's shared thumbnails live.
+  static QString Cache();
   static QString Temporary();
 };

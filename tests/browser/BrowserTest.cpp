@@ -1,8 +1,6 @@
-#include "capture/StoreFixture.h"
+#include "browser/BrowserFixture.h"
 
 #include "browser/ThumbViewer.h"
-#include "browser/wImageBrowser.h"
-#include "browser/wPicProperties.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,25 +19,6 @@
 #include <QAction>
 
 namespace {
-class BrowserTest : public StoreFixture {
-protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    makeCache();
-  }
-  void TearDown() override {
-    delete wImageBrowser();
-    delete wPicProperties();
-    StoreFixture::TearDown();
-  }
-  std::shared_ptr<FinalShot> addShot(int seed) {
-    clock.now += 1;
-    auto shot = std::make_shared<FinalShot>(picture(seed), true);
-    EXPECT_TRUE(cache().AddItem(shot));
-    return shot;
-  }
-};
-
 TEST_F(BrowserTest, SelectImageMarksOneShotAndRecordsTheIndex) {
   std::vector<std::shared_ptr<FinalShot>> shots;
   for (int i = 0; i < 6; ++i) shots.push_back(addShot(i));
@@ -205,7 +184,9 @@ TEST_F(BrowserTest, TheBrowserCarriesTheMenuBarAboveItsContents) {
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->actions().size(), MenuBar1()->Menus().size());
   auto* strip = browser->findChild<ThumbViewer*>("Thumbnails");
-  EXPECT_EQ(strip->y(), bar->geometry().bottom() + 1);
+  // The toolbar sits between the menu bar and the contents.
+  EXPECT_EQ(strip->mapTo(browser, QPoint()).y(), browser->centralWidget()->y());
+  EXPECT_GT(browser->centralWidget()->y(), bar->geometry().bottom());
   EXPECT_EQ(bar->width(), 700);
 }
 }  // namespace

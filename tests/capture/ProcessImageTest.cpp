@@ -76,8 +76,9 @@ TEST_F(ProcessImageTest, FunctionsOtherThanTheFourDoNothingMore) {
     PreferenceManager::SetPref("PPFunction", c.function);
     GlobalCapture::ProcessImage(newShot(c.function + 10), true);
     EXPECT_EQ(exportDialogs, c.exportDialogs) << c.function;
-    EXPECT_FALSE(wImageBrowser()->isVisible()) << c.function;
-    delete wImageBrowser();
+    // No browser was made (the accessor would make one, shown).
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_NE(w->objectName(), "wImageBrowser") << c.function;
   }
   EXPECT_TRUE(messages.isEmpty());
 }

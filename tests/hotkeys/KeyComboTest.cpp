@@ -86,6 +86,25 @@ TEST_F(KeyComboTest, CapturesHeldNamedKeysInCodeOrder) {
   }
 }
 
+// A key event's own key counts as held even when a short tap released it before the event was read.
+TEST_F(KeyComboTest, CapturesTheTypedKeyWithTheHeldOnes) {
+  struct Case {
+    std::initializer_list<int> held;
+    int32_t typed;
+    std::vector<int32_t> captured;
+  };
+  const Case cases[] = {
+      {{}, 101, {101}},      {{56}, 97, {56, 97}}, {{97}, 97, {97}},  // held and typed: listed once
+      {{}, 57, {}},          {{}, 60, {}},         {{100}, -1, {100}},
+  };
+  for (const Case& c : cases) {
+    hold(c.held);
+    KeyCombo k = combo({1});
+    k.CopyCurrentKeyState(c.typed);
+    EXPECT_EQ(k.keys, c.captured) << "typed " << c.typed;
+  }
+}
+
 TEST_F(KeyComboTest, DisplayText) {
   struct Case {
     std::initializer_list<int32_t> codes;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Temporary XDG folders (data, config, runtime) for one test.
+// Temporary XDG folders (data, config, runtime, cache) for one test.
 class TempXdg {
 public:
   TempXdg();
@@ -11,6 +11,7 @@ public:
   QString data() const { return dir_.path() + "/data"; }
   QString config() const { return dir_.path() + "/config"; }
   QString runtime() const { return dir_.path() + "/run"; }
+  QString cache() const { return dir_.path() + "/cache"; }
   QString supportFolder() const { return data() + "/Vellicor"; }
   QString trashFiles() const { return data() + "/Trash/files"; }
   // The environment for a child process on the given display.

@@ -2,7 +2,9 @@
 
 #include "support/TestMonitors.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+#include <QUrl>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,7 +21,8 @@ int ignoreGoneWindows(Display* display, XErrorEvent* error) {
   return previousHandler ? previousHandler(display, error) : 0;
 }
 
-void collect(Display* d, Window w, QStringList& names, const QString& wanted, QList<QRect>* found) {
+void collect(Display* d, Window w, QStringList& names, const QString& wanted, QList<QRect>* found,
+             QList<Window>* ids = nullptr) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
@@ -35,10 +38,11 @@ void collect(Display* d, Window w, QStringList& names, const QString& wanted, QL
         Window child;
         XTranslateCoordinates(d, children[i], root, 0, 0, &x, &y, &child);
         found->append(QRect(x, y, a.width, a.height));
+        if (ids) ids->append(children[i]);
       }
       XFree(name);
     }
-    collect(d, children[i], names, wanted, found);
+    collect(d, children[i], names, wanted, found, ids);
   }
   if (children) XFree(children);
 }
@@ -123,6 +127,118 @@ QList<QRect> XTestDriver::windowGeometries(const QString& name) {
   QList<QRect> found;
   collect(dpy(display_), DefaultRootWindow(dpy(display_)), names, name, &found);
   return found;
+}
+
+bool XTestDriver::closeWindow(const QString& name) {
+  Display* d = dpy(display_);
+  QStringList names;
+  QList<QRect> found;
+  QList<Window> ids;
+  collect(d, DefaultRootWindow(d), names, name, &found, &ids);
+  if (ids.isEmpty()) return false;
+  const Window id = ids.first();
+  // What a window manager sends when its close button is pressed.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, id, False, NoEventMask, &e);
+  XSync(d, False);
+  return true;
+}
+
+bool XTestDriver::dropFiles(const QPoint& at, const QStringList& paths, int timeoutMs) {
+  Display* d = dpy(display_);
+  const Window root = DefaultRootWindow(d);
+  auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  const Atom aware = atom("XdndAware"), selection = atom("XdndSelection"), uriList = atom("text/uri-list");
+  const Atom copy = atom("XdndActionCopy");
+
+  // The deepest window under the point that takes drops.
+  Window target = 0;
+  for (Window parent = root, child = 0;; parent = child) {
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(d, root, parent, at.x(), at.y(), &x, &y, &child) || !child) break;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, child, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+            Success &&
+        type != None)
+      target = child;
+    if (data) XFree(data);
+  }
+  if (!target) return false;
+
+  QByteArray uris;
+  for (const QString& path : paths) uris += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+  const Window source = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = atom(message);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  // Serves the dragged data while waiting for the target's answer.
+  auto waitFor = [&](const char* message, long* answer) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == SelectionRequest) {
+          XSelectionRequestEvent& r = e.xselectionrequest;
+          XEvent reply{};
+          reply.xselection.type = SelectionNotify;
+          reply.xselection.requestor = r.requestor;
+          reply.xselection.selection = r.selection;
+          reply.xselection.target = r.target;
+          reply.xselection.time = r.time;
+          reply.xselection.property = None;
+          if (r.target == uriList) {
+            XChangeProperty(d, r.requestor, r.property, uriList, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(uris.constData()), int(uris.size()));
+            reply.xselection.property = r.property;
+          }
+          XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+          XFlush(d);
+        } else if (e.type == ClientMessage && e.xclient.message_type == atom(message)) {
+          if (answer) *answer = e.xclient.data.l[1];
+          return true;
+        }
+      }
+      QThread::msleep(5);
+    }
+    return false;
+  };
+
+  long status = 0;
+  send("XdndEnter", 5L << 24, long(uriList), 0, 0);
+  send("XdndPosition", 0, (long(at.x()) << 16) | at.y(), CurrentTime, long(copy));
+  bool done = waitFor("XdndStatus", &status) && (status & 1);
+  if (done) {
+    send("XdndDrop", 0, CurrentTime, 0, 0);
+    done = waitFor("XdndFinished", nullptr);
+  } else {
+    send("XdndLeave", 0, 0, 0, 0);
+  }
+  XDestroyWindow(d, source);
+  XSync(d, False);
+  return done;
 }
 
 void XTestDriver::fillRoot(const QRect& rect, unsigned rgb) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,12 @@ public:
   QStringList mappedWindowNames();
   // Geometry of the first mapped window whose name is name; empty when none.
   QRect windowGeometry(const QString& name);
+  // Asks the first mapped window with this name to close, as a window manager's close button does.
+  bool closeWindow(const QString& name);
+  // Drags files from a window of this client onto the point (desktop coordinates) and drops
+  // them there, through the X drag-and-drop protocol, as a file manager does. True when the
+  // window under the point accepted and finished the drop.
+  bool dropFiles(const QPoint& at, const QStringList& paths, int timeoutMs = 5000);
   // Geometries of every mapped window with this name.
   QList<QRect> windowGeometries(const QString& name);
   // Sets the root window's own background, which the server repaints wherever a window goes away.

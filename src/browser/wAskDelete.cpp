@@ -1,0 +1,73 @@
+#include "browser/wAskDelete.h"
+
+#include "browser/wImageBrowser.h"
+#include "shell/LocalizedStrings.h"
+#include "shell/PreferenceManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+wAskDelete::Handler handler;
+}
+
+wAskDelete::wAskDelete() {
+  setObjectName(QStringLiteral("wAskDelete"));
+  setWindowTitle(LocalizedStrings::kDeleteImages());
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);  // no close box
+  setFixedSize(487, 132);
+
+  StaticText1 = new QLabel(LocalizedStrings::kDeleteImages(), this);
+  StaticText1->setObjectName(QStringLiteral("StaticText1"));
+  QFont bold = StaticText1->font();
+  bold.setBold(true);
+  bold.setPointSize(13);
+  StaticText1->setFont(bold);
+  StaticText1->setGeometry(96, 14, 228, 20);
+  StaticText2 = new QLabel(LocalizedStrings::kDeleteImageHelp().replace(QLatin1Char('\r'), QLatin1Char('\n')), this);
+  StaticText2->setObjectName(QStringLiteral("StaticText2"));
+  StaticText2->setWordWrap(true);
+  StaticText2->setGeometry(96, 40, 365, 38);
+  PushButton1 = new QPushButton(LocalizedStrings::kOK(), this);
+  PushButton1->setObjectName(QStringLiteral("PushButton1"));
+  PushButton1->setGeometry(398, 92, 69, 20);
+  PushButton1->setDefault(true);
+  PushButton2 = new QPushButton(LocalizedStrings::kCancel(), this);
+  PushButton2->setObjectName(QStringLiteral("PushButton2"));
+  PushButton2->setGeometry(292, 92, 94, 20);
+  PushButton2->setAutoDefault(false);
+  CheckBox1 = new QCheckBox(LocalizedStrings::kWarnDelete(), this);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setGeometry(20, 93, 202, 18);
+  CheckBox1->setChecked(true);
+
+  connect(PushButton1, &QPushButton::clicked, this, &wAskDelete::PushButton1_Action);
+  connect(PushButton2, &QPushButton::clicked, this, &wAskDelete::PushButton2_Action);
+  connect(CheckBox1, &QCheckBox::toggled, this, &wAskDelete::CheckBox1_Action);
+}
+
+void wAskDelete::PushButton1_Action() {
+  wImageBrowser()->AllowDelete = true;
+  accept();
+}
+
+void wAskDelete::PushButton2_Action() {
+  wImageBrowser()->AllowDelete = false;
+  reject();
+}
+
+void wAskDelete::CheckBox1_Action() { PreferenceManager::SetPref(QStringLiteral("warndelete"), CheckBox1->isChecked()); }
+
+void wAskDelete::ShowModal() {
+  wAskDelete dialog;
+  if (handler) {
+    handler(dialog);
+  } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    dialog.exec();
+  }
+}
+
+void wAskDelete::SetHandler(Handler h) { handler = std::move(h); }

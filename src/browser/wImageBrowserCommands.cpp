@@ -1,0 +1,294 @@
+// The image browser's commands on the chosen shots: save and drag out, print, copy, info,
+// reveal and delete.
+#include "browser/wImageBrowser.h"
+
+#include "browser/ThumbViewer.h"
+#include "browser/wAskDelete.h"
+#include "browser/wPicExporter.h"
+#include "browser/wPicProperties.h"
+#include "capture/FinalShot.h"
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "platform/Canvas.h"
+#include "platform/Clock.h"
+#include "platform/DragItem.h"
+#include "platform/FileDialogs.h"
+#include "platform/FileManager.h"
+#include "platform/Keyboard.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PrinterSetup.h"
+#include "platform/QTGraphicsExporter.h"
+#include "platform/UserFolders.h"
+#include "platform/ValueText.h"
+#include "shell/FileTypes.h"
+#include "shell/LocalizedStrings.h"
+#include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
+#include "shell/VectorStorage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+
+#include <unistd.h>
+
+namespace {
+// QuickTime's "high" quality step, what a drag-out is written at.
+constexpr int32_t kDragQuality = 768;
+
+QString pref(const char* key) {
+  return QString::fromUtf8(ValueText::ToText(PreferenceManager::GetPref(QLatin1String(key))));
+}
+
+bool listed(const std::shared_ptr<FinalShot>& shot) {
+  ImageCache* cache = GlobalCapture::GlobalCache;
+  if (!cache || !shot) return false;
+  for (int32_t i = 0; i < cache->ItemCount(); ++i)
+    if (cache->GetShot(i) == shot) return true;
+  return false;
+}
+
+QString shotName(const std::shared_ptr<FinalShot>& shot) {
+  return shot->Location().isEmpty() ? QStringLiteral("(a shot without a file)") : QFileInfo(shot->Location()).fileName();
+}
+
+QString missingPicture() {
+  return QStringLiteral("The picture of this shot cannot be read: its file in the image cache is missing or damaged.");
+}
+
+// Our own folder for drag-out files: made private to this user, and refused when something else
+// (another user's folder, a link) sits at its name.
+QString dragFolder() {
+  const QString path = QDir(UserFolders::Temporary()).filePath(QStringLiteral("vellicor-drag-%1").arg(getuid()));
+  QDir().mkpath(path);
+  const QFileInfo info(path);
+  if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid()) return {};
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+}  // namespace
+
+QString wImageBrowser::DragOutFile(const QDateTime& t) {
+  const QString folder = dragFolder();
+  if (folder.isEmpty()) return {};
+  const QString stem = QStringLiteral("%1-%2-%3-%4-%5")
+                           .arg(t.date().year())
+                           .arg(t.date().month())
+                           .arg(t.date().day())
+                           .arg(t.time().hour())
+                           .arg(t.time().minute());
+  const QDir dir(folder);
+  // An earlier drag's file may still be read by the program it was dropped on: never replaced.
+  QString name = stem + QStringLiteral(".jpg");
+  for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n) name = stem + QStringLiteral("-%1.jpg").arg(n);
+  return dir.filePath(name);
+}
+
+bool wImageBrowser::_FileSave_Action() {
+  DoSave();
+  return false;
+}
+
+void wImageBrowser::DoSave() {
+  if (SelectedImages.empty()) return;
+  if (SelectedImages.size() >= 2) {
+    class wPicExporter* exporter = wPicExporter();
+    exporter->show();
+    exporter->raise();
+    exporter->activateWindow();
+    return;
+  }
+  if (CurrentlyDisplayedImage.isNull()) {
+    MessageBoxes::Show(missingPicture());
+    return;
+  }
+  const QString stored = pref("exportFormat");
+  std::unique_ptr<QTGraphicsExporter> exporter;
+  bool askSettings = false;
+  if (stored == QLatin1String("NONE")) {
+    MessageBoxes::Show(LocalizedStrings::kPickFormat());
+    exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));
+    askSettings = true;
+  } else {
+    exporter = GetQTGraphicsExporter(stored);
+    if (!exporter) {
+      // A format no longer offered: the user picks again, starting from JPEG.
+      RunTools::DebugWrite(QStringLiteral("unknown format: ") + stored + QStringLiteral(", reverting to JPEG"));
+      exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));
+      askSettings = true;
+    }
+  }
+  if (Keyboard::Current().AsyncOptionKey()) askSettings = true;
+  exporter->CompressionQuality = ValueText::ToInt(PreferenceManager::GetPref(QStringLiteral("exportQuality")));
+  if (askSettings && !exporter->RequestSettings()) return;
+  PreferenceManager::SetPref(QStringLiteral("exportFormat"), exporter->OutputFileType().toUtf8());
+  PreferenceManager::SetPref(QStringLiteral("exportQuality"), exporter->CompressionQuality);
+
+  const QString path = FileDialogs::GetSaveFolderItem(FileTypes::NameFilter(QStringLiteral("any")),
+                                                      QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension());
+  if (path.isEmpty()) return;
+  // Mac creator and type codes have no counterpart here; the extension tells the format.
+  if (!exporter->SavePicture(path, CurrentlyDisplayedImage))
+    MessageBoxes::Show(QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()));
+}
+
+void wImageBrowser::Canvas1_MouseDrag(int x, int y) {
+  if (!dragArmed_) return;
+  if (x == clickX && y == clickY) return;
+  if (!LastImage) return;
+  dragArmed_ = false;
+  if (CurrentlyDisplayedImage.isNull()) {
+    MessageBoxes::Show(missingPicture());
+    return;
+  }
+  DragItem item(Canvas1, Canvas1->rect());
+  const QString file = DragOutFile(QDateTime::fromSecsSinceEpoch(Clock::Current().Seconds()).toLocalTime());
+  std::unique_ptr<QTGraphicsExporter> jpeg = GetQTGraphicsExporter(QStringLiteral("JPEG"));
+  jpeg->CompressionQuality = kDragQuality;
+  QString failure;
+  if (file.isEmpty()) {
+    failure = QStringLiteral("there is no private folder for it in the temporary folder");
+  } else if (jpeg->SavePicture(file, CurrentlyDisplayedImage)) {
+    item.FolderItem = file;
+  } else {
+    failure = jpeg->ErrorString();
+  }
+  item.Picture = CurrentlyDisplayedImage;
+  item.Drag();
+  // Told after the drag, so the message does not break the gesture.
+  if (!failure.isEmpty())
+    MessageBoxes::Show(QStringLiteral("The picture could not be written as a file for dragging (%1); only the "
+                                      "picture itself was dragged.")
+                           .arg(failure));
+}
+
+bool wImageBrowser::_FilePageSetup_Action() {
+  if (!p) {
+    p = std::make_unique<PrinterSetup>();
+    p->SetSetupString(ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings"))));
+  }
+  p->PageSetupDialog();
+  return false;
+}
+
+bool wImageBrowser::_FilePrint_Action() {
+  DoPrint();
+  return false;
+}
+
+void wImageBrowser::DoPrint() {
+  if (SelectedImages.empty()) return;
+  // Shots whose picture is gone are left out and named, before anything is printed.
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  QStringList missing;
+  for (const auto& shot : SelectedImages) {
+    if (shot->GetRawImage().isNull())
+      missing << shotName(shot);
+    else
+      shots.push_back(shot);
+  }
+  if (!missing.isEmpty())
+    MessageBoxes::Show(QStringLiteral("These shots cannot be printed because their pictures cannot be read:\n") +
+                       missing.join(QLatin1Char('\n')));
+  if (shots.empty()) return;
+  if (!p) {
+    p = std::make_unique<PrinterSetup>();
+    const QByteArray stored = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings")));
+    if (!stored.trimmed().isEmpty()) p->SetSetupString(stored);
+  }
+  std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
+  if (!g) return;
+  QPointer<class wImageBrowser> self(this);
+  for (size_t i = 0; i < shots.size(); ++i) {
+    const QImage picture = shots[i]->GetProcessedImage();
+    // A page is begun only for the next picture, so no blank page ends the job.
+    if (i > 0) g->NextPage();
+    g->DrawPictureOnPage(picture, p->Width(), p->Height());
+    QCoreApplication::processEvents();
+    if (!self) return;  // the window went; the printer and its job still end with g
+  }
+}
+
+bool wImageBrowser::_EditCopy_Action() {
+  copyImage();
+  return false;
+}
+
+void wImageBrowser::copyImage() {
+  if (CurrentlyDisplayedImage.isNull()) {
+    if (LastImage) MessageBoxes::Show(missingPicture());
+    return;
+  }
+  GlobalCapture::CopyToClipboard(CurrentlyDisplayedImage);
+}
+
+void wImageBrowser::showInfo() {
+  if (LastImage) wPicProperties()->InitWith(LastImage);
+}
+
+void wImageBrowser::RevealInFinder() {
+  if (!LastImage || LastImage->Location().isEmpty()) return;
+  if (!FileManager::ShowItem(LastImage->Location()))
+    RunTools::DebugWrite(QStringLiteral("could not show ") + LastImage->Location() + QStringLiteral(" in the file manager"));
+}
+
+void wImageBrowser::doDelete() {
+  if (!LastImage) return;
+  if (ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("warndelete")))) {
+    RunTools::DebugWrite(QStringLiteral("warndelete is true"));
+    // Only the OK button says yes: a dialog closed any other way deletes nothing.
+    AllowDelete = false;
+    QPointer<class wImageBrowser> self(this);
+    wAskDelete::ShowModal();
+    if (!self) return;
+    if (!AllowDelete) {
+      RunTools::DebugWrite(QStringLiteral("delete cancelled"));
+      return;
+    }
+  }
+  ImageCache* cache = GlobalCapture::GlobalCache;
+  if (!cache) return;
+  const std::vector<std::shared_ptr<FinalShot>> shots = SelectedImages;
+  QStringList kept;
+  QPointer<class wImageBrowser> self(this);
+  for (size_t i = shots.size(); i-- > 0;) {
+    cache->DeleteItem(shots[i]);
+    if (listed(shots[i])) kept << shotName(shots[i]);
+    QCoreApplication::processEvents();
+    if (!self) break;
+  }
+  // The index follows at once, so deleted shots do not come back after a crash.
+  cache->SavePicData();
+  if (!kept.isEmpty())
+    MessageBoxes::Show(QStringLiteral("These shots could not be moved to the Trash and are still listed:\n") +
+                       kept.join(QLatin1Char('\n')));
+  if (!self) return;
+  Thumbnails->redraw();
+  // The marks stay by position; the selection and preview follow them, not the deleted shots.
+  Thumbnails_SelectImage(listed(LastImage) ? LastImage : nullptr);
+}
+
+void wImageBrowser::OpenSelectionWithCreator(const QString& creator) {
+  const std::vector<std::shared_ptr<FinalShot>> shots = SelectedImages;
+  QPointer<class wImageBrowser> self(this);
+  for (const auto& shot : shots) {
+    if (!shot->Location().isEmpty()) FileManager::OpenFile(shot->Location());
+    QCoreApplication::processEvents();
+    if (!self) return;
+  }
+}
+
+void wImageBrowser::BuildSendToMenu() {
+  VectorStorage types;
+  types.SetVString(ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("filetypes"))));
+  // Pairs of creator code and program name; no menu is built from them yet.
+  if (types.Length() + 1 > 2)
+    for (int32_t i = 0; i + 1 <= types.Length(); i += 2) {
+      const QVariant creator = types.GetData(i);
+      const QVariant program = types.GetData(i + 1);
+      Q_UNUSED(creator);
+      Q_UNUSED(program);
+    }
+}

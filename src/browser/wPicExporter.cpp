@@ -1,0 +1,189 @@
+#include "browser/wPicExporter.h"
+
+#include "browser/ThumbViewer.h"
+#include "browser/wImageBrowser.h"
+#include "capture/FinalShot.h"
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
+#include "platform/QTGraphicsExporter.h"
+#include "shell/LocalizedStrings.h"
+#include "shell/Logger.h"
+#include "shell/PreferenceManager.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+void log(const QString& line) { Logger::WriteDebugMessage(line); }
+}  // namespace
+
+wPicExporter::wPicExporter() {
+  setObjectName(QStringLiteral("wPicExporter"));
+  setWindowTitle(LocalizedStrings::kSaveMultipleImages());
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(345, 282);
+
+  StaticText2 = new QLabel(LocalizedStrings::kEnterBaseName(), this);
+  StaticText2->setObjectName(QStringLiteral("StaticText2"));
+  StaticText2->setWordWrap(true);
+  StaticText2->setGeometry(20, 14, 305, 53);
+  EditField1 = new QLineEdit(QStringLiteral("Untitled Image"), this);
+  EditField1->setObjectName(QStringLiteral("EditField1"));
+  EditField1->setGeometry(20, 79, 259, 22);
+  StaticText7 = new QLabel(QStringLiteral(".JPG"), this);
+  StaticText7->setObjectName(QStringLiteral("StaticText7"));
+  StaticText7->setGeometry(285, 80, 50, 20);
+  StaticText1 = new QLabel(LocalizedStrings::kSelectFormat(), this);
+  StaticText1->setObjectName(QStringLiteral("StaticText1"));
+  StaticText1->setWordWrap(true);
+  StaticText1->setGeometry(20, 113, 305, 35);
+  PopupMenu1 = new QComboBox(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupMenu1->addItems(QTGraphicsExporter::FormatCodes());
+  PopupMenu1->setGeometry(21, 160, 129, 20);
+  PushButton1 = new QPushButton(LocalizedStrings::kSettings(), this);
+  PushButton1->setObjectName(QStringLiteral("PushButton1"));
+  PushButton1->setGeometry(162, 160, 80, 20);
+  StaticText3 = new QLabel(LocalizedStrings::kChooseFolder(), this);
+  StaticText3->setObjectName(QStringLiteral("StaticText3"));
+  StaticText3->setGeometry(21, 210, 305, 20);
+  PushButton2 = new QPushButton(LocalizedStrings::kSelectFolder(), this);
+  PushButton2->setObjectName(QStringLiteral("PushButton2"));
+  PushButton2->setGeometry(21, 242, 107, 20);
+  PushButton2->setDefault(true);
+  PushButton3 = new QPushButton(LocalizedStrings::kCancel(), this);
+  PushButton3->setObjectName(QStringLiteral("PushButton3"));
+  PushButton3->setGeometry(140, 242, 73, 20);
+  PushButton3->setShortcut(Qt::Key_Escape);
+
+  connect(PopupMenu1, qOverload<int>(&QComboBox::currentIndexChanged), this, &wPicExporter::PopupMenu1_Change);
+  connect(PushButton1, &QPushButton::clicked, this, &wPicExporter::PushButton1_Action);
+  connect(PushButton2, &QPushButton::clicked, this, &wPicExporter::PushButton2_Action);
+  connect(PushButton3, &QPushButton::clicked, this, &wPicExporter::PushButton3_Action);
+  Open();
+}
+
+wPicExporter::~wPicExporter() = default;
+
+void wPicExporter::Open() {
+  SetFormat(QString::fromUtf8(PreferenceManager::GetPref(QStringLiteral("multisaveformat")).toByteArray()));
+  EditField1->selectAll();
+}
+
+void wPicExporter::SetFormat(const QString& code) {
+  try {
+    setFormat(code);
+  } catch (...) {
+    log(QStringLiteral("exception in setformat"));
+  }
+}
+
+void wPicExporter::setFormat(const QString& code) {
+  autoEdit = true;
+  PreferenceManager::SetPref(QStringLiteral("multisaveformat"), code.toUtf8());
+  Exporter = GetQTGraphicsExporter(code);
+  if (!Exporter) {
+    log(QStringLiteral("unknown format: ") + code + QStringLiteral(", reverting to JPEG"));
+    Exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));
+  }
+  const int row = PopupMenu1->findText(code, Qt::MatchExactly);
+  if (row >= 0) PopupMenu1->setCurrentIndex(row);
+  // Selecting the row already selected raises no change: the label follows the exporter anyway.
+  refreshExtension();
+  PushButton1->setEnabled(Exporter->HasSettingsDialog());
+  autoEdit = false;
+}
+
+void wPicExporter::PopupMenu1_Change() {
+  if (!autoEdit) SetFormat(PopupMenu1->currentText());
+  refreshExtension();
+}
+
+void wPicExporter::refreshExtension() {
+  if (Exporter) StaticText7->setText(QStringLiteral(".") + Exporter->DefaultExtension());
+}
+
+void wPicExporter::PushButton1_Action() {
+  if (!Exporter->HasSettingsDialog()) {
+    log(QStringLiteral("no settings for this type"));
+    return;
+  }
+  if (!Exporter->RequestSettings()) return;
+  // The settings dialog may have picked another format: the popup, label and preference follow.
+  const QString code = Exporter->OutputFileType();
+  autoEdit = true;
+  PreferenceManager::SetPref(QStringLiteral("multisaveformat"), code.toUtf8());
+  PopupMenu1->setCurrentIndex(PopupMenu1->findText(code, Qt::MatchExactly));
+  refreshExtension();
+  PushButton1->setEnabled(Exporter->HasSettingsDialog());
+  autoEdit = false;
+}
+
+QString wPicExporter::BaseNameProblem(const QString& baseName) {
+  if (baseName.contains(QLatin1Char('/')) || baseName.contains(QChar(0)) || baseName == QLatin1String(".") ||
+      baseName == QLatin1String(".."))
+    return QStringLiteral("The base name \"%1\" cannot be used: it may not contain \"/\" or be \".\" or \"..\".")
+        .arg(QString(baseName).replace(QChar(0), QLatin1Char(' ')));
+  return {};
+}
+
+void wPicExporter::PushButton2_Action() {
+  const QString base = EditField1->text();
+  const QString problem = BaseNameProblem(base);
+  if (!problem.isEmpty()) {
+    MessageBoxes::Show(problem);
+    return;
+  }
+  const QString folder = FileDialogs::SelectFolder(LocalizedStrings::kChooseFolder());
+  if (folder.isEmpty()) return;
+  const QDir dir(folder);
+  int number = 0;
+  QStringList existing, failed;
+  QPointer<class wPicExporter> self(this);
+  ThumbViewer* strip = wImageBrowser()->Thumbnails;
+  QPointer<ThumbViewer> guard(strip);
+  for (int i = 0; guard && i < strip->selected.size(); ++i) {
+    if (strip->selected[i]) {
+      ++number;
+      const QString name = base + QString::number(number) + QStringLiteral(".") + Exporter->DefaultExtension();
+      const QString path = dir.filePath(name);
+      std::shared_ptr<FinalShot> shot = GlobalCapture::GlobalCache ? GlobalCapture::GlobalCache->GetShot(i) : nullptr;
+      const QImage picture = shot ? shot->GetProcessedImage() : QImage();
+      if (QFileInfo::exists(path)) {
+        // Never replaced unasked: the user hears which names were taken and can export again.
+        existing << name;
+      } else if (picture.isNull()) {
+        failed << name + QStringLiteral(": the shot's picture could not be read");
+      } else if (!Exporter->SavePicture(path, picture)) {
+        failed << name + QStringLiteral(": ") + Exporter->ErrorString();
+      }
+    }
+    QCoreApplication::processEvents();
+    if (!self) return;  // closed meanwhile
+  }
+  QString report;
+  if (!existing.isEmpty())
+    report += QStringLiteral("These files already exist and were not replaced:\n") + existing.join(QLatin1Char('\n'));
+  if (!failed.isEmpty()) {
+    if (!report.isEmpty()) report += QStringLiteral("\n\n");
+    report += QStringLiteral("These pictures could not be saved:\n") + failed.join(QLatin1Char('\n'));
+  }
+  if (!report.isEmpty()) MessageBoxes::Show(report);
+  close();
+}
+
+void wPicExporter::PushButton3_Action() { close(); }
+
+class wPicExporter* wPicExporter() {
+  static QPointer<class wPicExporter> window;
+  if (!window) window = new class wPicExporter();
+  return window;
+}

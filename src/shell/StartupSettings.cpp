@@ -1,0 +1,67 @@
+#include "shell/StartupSettings.h"
+
+#include "platform/Processes.h"
+#include "platform/ValueText.h"
+#include "shell/RunTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace StartupSettings {
+namespace {
+QString folderOverride;
+
+// The settings file is a few lines; anything larger is not ours.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+}  // namespace
+
+QString ProgramFolder() {
+  const QString folder = folderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride;
+  return folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+void SetProgramFolder(const QString& folder) { folderOverride = folder; }
+
+bool TrayIconWanted() {
+  const QString folder = ProgramFolder();
+  if (folder.isEmpty()) return true;
+  QFile file(QDir(folder).filePath(QLatin1String(kFileName)));
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  const QByteArray content = file.read(kMaxFileBytes);
+  for (const QByteArray& raw : content.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    const int equals = line.indexOf('=');
+    if (line.startsWith('#') || equals < 0) continue;
+    if (line.left(equals).trimmed().compare("TrayIcon", Qt::CaseInsensitive) == 0)
+      return ValueText::ToBool(line.mid(equals + 1).trimmed());
+  }
+  return true;
+}
+
+bool PutVariantInPlace(bool trayIcon) {
+  const QString folder = ProgramFolder();
+  const QString source =
+      QDir(folder).filePath(QStringLiteral("Resources/") + QLatin1String(trayIcon ? kTrayVariant : kNoTrayVariant));
+  QFile in(source);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir() || !QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) {
+    RunTools::DebugWrite(QStringLiteral("Error locating Startup.conf or its prepared variant"));
+    return false;
+  }
+  const QByteArray content = in.read(kMaxFileBytes);
+  // Written beside the old file and renamed over it: the old one stays until the new one is whole.
+  QSaveFile out(QDir(folder).filePath(QLatin1String(kFileName)));
+  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+    RunTools::DebugWrite(QStringLiteral("Error writing Startup.conf: ") + out.errorString());
+    return false;
+  }
+  return true;
+}
+
+void MarkProgramChanged() {
+  const QString folder = ProgramFolder();
+  if (!folder.isEmpty()) Processes::Run(QStringLiteral("touch"), {folder});
+}
+}  // namespace StartupSettings

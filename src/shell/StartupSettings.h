@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+
+// The small settings file read at start, before anything is shown: whether the tray icon shows.
+// It lies in the program's folder (the executable's); the folder "Resources" beside it holds two
+// prepared variants, one with the icon and one without, and switching copies one over it. Like
+// any change to the program's own files it takes effect at the next start.
+namespace StartupSettings {
+constexpr const char* kFileName = "Startup.conf";
+constexpr const char* kTrayVariant = "Startup_Tray.conf";
+constexpr const char* kNoTrayVariant = "Startup_NoTray.conf";
+
+// The executable's folder, slash-separated, without a trailing separator.
+QString ProgramFolder();
+// Points ProgramFolder elsewhere; an empty path restores the real place. For tests.
+void SetProgramFolder(const QString& folder);
+// The line "TrayIcon=<truth value>" of the file; true when the file or the line is missing.
+bool TrayIconWanted();
+// Puts a copy of the matching variant in place of the file. When the folders or the variant
+// cannot be found, logs "Error locating Startup.conf or its prepared variant" and leaves the file
+// as it is; the file is replaced in one step, so it is never left missing or half written.
+bool PutVariantInPlace(bool trayIcon);
+// Updates the program folder's modification time with the system's touch, the path given as one
+// argument (no shell), and waits for it. Its result is not looked at.
+void MarkProgramChanged();
+}  // namespace StartupSettings

@@ -1,0 +1,524 @@
+#include "browser/BrowserFixture.h"
+
+#include "browser/ThumbViewer.h"
+#include "browser/wAskDelete.h"
+#include "browser/wImageBrowser.h"
+#include "browser/wPicExporter.h"
+#include "browser/wPicProperties.h"
+#include "platform/Canvas.h"
+#include "platform/Clipboard.h"
+#include "platform/DragItem.h"
+#include "platform/FileManager.h"
+#include "platform/FakeKeyboard.h"
+#include "platform/FileDialogs.h"
+#include "platform/PrinterSetup.h"
+#include "platform/QTGraphicsExporter.h"
+#include "platform/Trash.h"
+#include "shell/LocalizedStrings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// The browser with recorded dialogs: the exporter's settings, the save-file dialog and the
+// folder chooser answer from fields the test sets.
+class BrowserCommands : public BrowserTest {
+protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    Keyboard::SetCurrent(&keys);
+    PreferenceManager::SetPref("exportFormat", QByteArray("NONE"));
+    PreferenceManager::SetPref("exportQuality", 900);
+    PreferenceManager::SetPref("warndelete", true);
+    PreferenceManager::SetPref("multisaveformat", QByteArray("JPEG"));
+    QTGraphicsExporter::SetSettingsHandler([this](QTGraphicsExporter& e) {
+      settingsShown << QStringLiteral("%1 %2").arg(e.OutputFileType()).arg(e.CompressionQuality);
+      if (settingsFormat.isEmpty()) return false;  // Cancel
+      e.SetOutputFileType(settingsFormat);
+      e.CompressionQuality = settingsQuality;
+      return true;
+    });
+    FileDialogs::SetSaveHandler([this](const QString& name) {
+      saveNames << name;
+      return saveAnswer;
+    });
+    FileDialogs::SetFolderHandler([this](const QString&) {
+      ++foldersAsked;
+      return folderAnswer;
+    });
+  }
+  void TearDown() override {
+    delete wPicExporter();
+    QTGraphicsExporter::SetSettingsHandler({});
+    FileDialogs::SetSaveHandler({});
+    FileDialogs::SetFolderHandler({});
+    PrintDialogs::SetHandler({});
+    wAskDelete::SetHandler({});
+    DragItem::SetHandler({});
+    Keyboard::SetCurrent(nullptr);
+    BrowserTest::TearDown();
+  }
+  // The browser with exactly these strip indexes marked, the last one clicked.
+  class wImageBrowser* browserWith(std::initializer_list<int> marked) {
+    class wImageBrowser* b = wImageBrowser();
+    b->Thumbnails->selected.fill(false);
+    for (int i : marked) b->Thumbnails->selected[i] = true;
+    b->Thumbnails_SelectImage(cache().GetShot(*(marked.end() - 1)));
+    return b;
+  }
+  QString pref(const char* key) const { return QString::fromUtf8(PreferenceManager::GetPref(key).toByteArray()); }
+
+  FakeKeyboard keys;
+  QTemporaryDir out;
+  QStringList settingsShown, saveNames;
+  QString settingsFormat;
+  int32_t settingsQuality = 0;
+  QString saveAnswer;
+  QString folderAnswer;
+  int foldersAsked = 0;
+};
+
+struct SaveCase {
+  const char* name;
+  const char* storedFormat;
+  bool option;
+  const char* settingsAnswer;  // "" cancels the settings dialog
+  bool saveDialogAnswered;
+  // Expected:
+  bool message;
+  const char* settingsShown;  // "" when not shown
+  const char* formatAfter;
+  int qualityAfter;
+  const char* defaultName;  // "" when the save dialog is not shown
+};
+
+class SaveFlow : public BrowserCommands, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveFlow, FormatMessageSettingsAndSaveDialog) {
+  const SaveCase c = GetParam();
+  addShot(1);
+  class wImageBrowser* browser = browserWith({0});
+  PreferenceManager::SetPref("exportFormat", QByteArray(c.storedFormat));
+  keys.option = c.option;
+  settingsFormat = QString::fromUtf8(c.settingsAnswer);
+  settingsQuality = 500;
+  saveAnswer = c.saveDialogAnswered ? out.filePath("saved") : QString();
+
+  browser->DoSave();
+
+  EXPECT_EQ(messages.contains(LocalizedStrings::kPickFormat()), c.message);
+  EXPECT_EQ(settingsShown.join(','), QString::fromUtf8(c.settingsShown));
+  EXPECT_EQ(pref("exportFormat"), QString::fromUtf8(c.formatAfter));
+  EXPECT_EQ(PreferenceManager::GetPref("exportQuality").toInt(), c.qualityAfter);
+  EXPECT_EQ(saveNames.join(','), QString::fromUtf8(c.defaultName));
+  if (c.saveDialogAnswered && *c.defaultName) {
+    // Written in the chosen format: the file reads back as the previewed picture.
+    QImage back(out.filePath("saved"));
+    EXPECT_EQ(back.size(), browser->CurrentlyDisplayedImage.size());
+    EXPECT_EQ(messages.size(), c.message ? 1 : 0) << messages.join('|').toStdString();
+  } else {
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("saved")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveFlow,
+    ::testing::Values(
+        SaveCase{"FirstSave", "NONE", false, "PNGf", true, true, "JPEG 900", "PNGf", 500, "Saved Screenshot.png"},
+        SaveCase{"FirstSaveSettingsCancelled", "NONE", false, "", true, true, "JPEG 900", "NONE", 900, ""},
+        SaveCase{"FirstSaveFileCancelled", "NONE", false, "BMPf", false, true, "JPEG 900", "BMPf", 500,
+                 "Saved Screenshot.bmp"},
+        SaveCase{"StoredFormat", "PNGf", false, "TPIC", true, false, "", "PNGf", 900, "Saved Screenshot.png"},
+        SaveCase{"OptionBringsSettingsBack", "PNGf", true, "JPEG", true, false, "PNGf 900", "JPEG", 500,
+                 "Saved Screenshot.jpg"},
+        SaveCase{"OptionSettingsCancelled", "BMPf", true, "", true, false, "BMPf 900", "BMPf", 900, ""},
+        SaveCase{"UnknownStoredFormat", "GIFf", false, "PNGf", true, false, "JPEG 900", "PNGf", 500,
+                 "Saved Screenshot.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserCommands, SaveWithNothingOrSeveralChosenShowsNoSaveDialog) {
+  addShot(1);
+  addShot(2);
+  class wImageBrowser* browser = wImageBrowser();
+  browser->SelectedImages.clear();
+  browser->DoSave();
+  EXPECT_TRUE(messages.isEmpty());
+  browser = browserWith({0, 1});
+  browser->DoSave();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(settingsShown.isEmpty());
+  EXPECT_TRUE(saveNames.isEmpty());
+  EXPECT_TRUE(wPicExporter()->isVisible());
+}
+
+TEST_F(BrowserCommands, FailedOrImpossibleSavesAreReported) {
+  auto shot = addShot(1);
+  class wImageBrowser* browser = browserWith({0});
+  PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
+  saveAnswer = out.filePath("no such folder/saved.png");
+  browser->DoSave();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("could not be saved")) << messages[0].toStdString();
+
+  // A shot whose file is gone is not saved, copied, printed or dragged.
+  messages.clear();
+  saveNames.clear();
+  ASSERT_TRUE(QFile::remove(shot->Location()));
+  RawPictureCache::Instance().Clear();
+  browser->DoPreview();
+  ASSERT_TRUE(browser->CurrentlyDisplayedImage.isNull());
+  int printDialogs = 0, drags = 0;
+  PrintDialogs::SetHandler([&](QPrinter*) { return ++printDialogs, false; });
+  DragItem::SetHandler([&](const DragItem&) { ++drags; });
+  browser->DoSave();
+  browser->copyImage();
+  browser->DoPrint();
+  browser->Canvas1_MouseDown(3, 3, false);
+  browser->Canvas1_MouseDrag(9, 9);
+  EXPECT_EQ(messages.size(), 4) << messages.join('|').toStdString();
+  EXPECT_TRUE(saveNames.isEmpty());
+  EXPECT_EQ(printDialogs, 0);
+  EXPECT_EQ(drags, 0);
+}
+
+TEST_F(BrowserCommands, DragOutWritesAJpegBesideThePicture) {
+  QTemporaryDir tmp;
+  struct TmpDir {
+    QByteArray old = qgetenv("TMPDIR");
+    explicit TmpDir(const QString& path) { qputenv("TMPDIR", path.toUtf8()); }
+    ~TmpDir() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+  } useTmp(tmp.path());
+  addShot(1, 60, 50);
+  class wImageBrowser* browser = browserWith({0});
+  QList<DragItem> drags;
+  DragItem::SetHandler([&](const DragItem& item) { drags << item; });
+  // 5 March 2007, 09:07:30 local time.
+  clock.now = QDateTime(QDate(2007, 3, 5), QTime(9, 7, 30)).toSecsSinceEpoch();
+
+  browser->Canvas1_MouseDown(10, 10, false);
+  browser->Canvas1_MouseDrag(10, 10);
+  EXPECT_TRUE(drags.isEmpty()) << "a press without movement drags nothing";
+  browser->Canvas1_MouseDrag(10, 11);
+  browser->Canvas1_MouseDrag(12, 14);  // the same press drags once
+  browser->Canvas1_MouseDown(10, 10, false);
+  browser->Canvas1_MouseDrag(11, 10);
+  ASSERT_EQ(drags.size(), 2);
+  const QString folder = QFileInfo(drags[0].FolderItem).absolutePath();
+  EXPECT_TRUE(folder.startsWith(tmp.path() + "/"));
+  EXPECT_EQ(QFileInfo(drags[0].FolderItem).fileName(), "2007-3-5-9-7.jpg");
+  EXPECT_EQ(QFileInfo(drags[1].FolderItem).fileName(), "2007-3-5-9-7-2.jpg");
+  EXPECT_EQ(QImageReader(drags[0].FolderItem).format(), "jpeg");
+  EXPECT_EQ(QImage(drags[1].FolderItem).size(), QSize(60, 50));
+  EXPECT_EQ(drags[0].Picture, browser->CurrentlyDisplayedImage);
+  EXPECT_EQ(drags[0].Source(), static_cast<QWidget*>(browser->Canvas1));
+  {
+    std::unique_ptr<QMimeData> data(drags[0].MimeData());
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(drags[0].FolderItem)});
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(60, 50));
+  }
+  EXPECT_TRUE(messages.isEmpty());
+
+  // Without a folder of ours to write into, the picture alone is dragged and the user is told.
+  QDir(folder).removeRecursively();
+  writeFile(folder, "in the way");
+  browser->Canvas1_MouseDown(10, 10, false);
+  browser->Canvas1_MouseDrag(11, 10);
+  ASSERT_EQ(drags.size(), 3);
+  EXPECT_TRUE(drags[2].FolderItem.isEmpty());
+  EXPECT_FALSE(std::unique_ptr<QMimeData>(drags[2].MimeData())->hasUrls());
+  EXPECT_FALSE(drags[2].Picture.isNull());
+  EXPECT_EQ(messages.size(), 1);
+
+  // No clicked shot: nothing.
+  browser->LastImage = nullptr;
+  browser->Canvas1_MouseDown(10, 10, false);
+  browser->Canvas1_MouseDrag(11, 10);
+  EXPECT_EQ(drags.size(), 3);
+}
+
+// Non-white pixels' bounding box on one rendered page.
+QRect inkBox(const QImage& page) {
+  QRect box;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 250) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST_F(BrowserCommands, PrintsOneShotAPageShrinkingOnlyLargeOnes) {
+  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+  if (pdftoppm.isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+  addShot(1, 40, 30);
+  addShot(2, 2400, 1200);
+  class wImageBrowser* browser = browserWith({0, 1});
+  PrintDialogs::SetHandler([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out.filePath("shots.pdf"));
+    return true;
+  });
+  EXPECT_FALSE(browser->MenuHandler("FilePrint"));
+  const int pw = browser->p->Width();
+  const int ph = browser->p->Height();
+
+  // At 72 dots an inch one pixel is one point.
+  QProcess render;
+  render.start(pdftoppm, {"-r", "72", "-png", out.filePath("shots.pdf"), out.filePath("page")});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  ASSERT_EQ(render.exitCode(), 0);
+  QStringList pages = QDir(out.path()).entryList({"page*.png"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(pages.size(), 2) << "one page a shot, no blank page after the last";
+  const QRect small = inkBox(QImage(out.filePath(pages[0])));
+  const QRect large = inkBox(QImage(out.filePath(pages[1])));
+  EXPECT_NEAR(small.width(), 40, 1);
+  EXPECT_NEAR(small.height(), 30, 1);
+  // Shrunk to the printable width with its 2:1 shape, from the same top-left corner.
+  ASSERT_LT(pw, 2400);
+  ASSERT_GT(ph, pw / 2);
+  EXPECT_NEAR(large.width(), pw, 2);
+  EXPECT_NEAR(large.height(), pw / 2, 2);
+  EXPECT_NEAR(large.left(), small.left(), 1);
+  EXPECT_NEAR(large.top(), small.top(), 1);
+}
+
+struct DeleteCase {
+  const char* name;
+  bool warn;
+  enum Answer { None, Ok, Cancel, UntickAndCancel, CloseOtherwise } answer;
+  bool deleted;
+  bool warnAfter;
+};
+
+class DeleteFlow : public BrowserCommands, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteFlow, ConfirmationAndTrash) {
+  const DeleteCase c = GetParam();
+  addShot(1);
+  auto second = addShot(2);
+  auto third = addShot(3);
+  class wImageBrowser* browser = browserWith({1, 2});
+  PreferenceManager::SetPref("warndelete", c.warn);
+  int shown = 0;
+  wAskDelete::SetHandler([&](wAskDelete& dialog) {
+    ++shown;
+    EXPECT_TRUE(dialog.CheckBox1->isChecked());
+    switch (c.answer) {
+      case DeleteCase::Ok: dialog.PushButton1->click(); break;
+      case DeleteCase::Cancel: dialog.PushButton2->click(); break;
+      case DeleteCase::UntickAndCancel:
+        dialog.CheckBox1->click();
+        dialog.PushButton2->click();
+        break;
+      case DeleteCase::CloseOtherwise: dialog.reject(); break;
+      case DeleteCase::None: break;
+    }
+  });
+  // A yes left over from an earlier dialog must not count.
+  browser->AllowDelete = true;
+  const QStringList names{QFileInfo(second->Location()).fileName(), QFileInfo(third->Location()).fileName()};
+
+  browser->doDelete();
+
+  EXPECT_EQ(shown, c.warn ? 1 : 0);
+  EXPECT_EQ(cache().ItemCount(), c.deleted ? 1 : 3);
+  const QByteArray index = readFile(indexPath());
+  for (const QString& name : names) {
+    EXPECT_EQ(Trash::Contains(name), c.deleted) << name.toStdString();
+    EXPECT_EQ(QFileInfo::exists(xdg.data() + "/Trash/info/" + name + ".trashinfo"), c.deleted);
+    EXPECT_EQ(index.contains(name.toUtf8()), !c.deleted);
+  }
+  EXPECT_EQ(PreferenceManager::GetPref("warndelete").toBool(), c.warnAfter);
+  EXPECT_EQ(logHas("delete cancelled"), c.warn && !c.deleted);
+  if (c.deleted) {
+    EXPECT_EQ(browser->LastImage, nullptr);
+    EXPECT_TRUE(browser->CurrentlyDisplayedImage.isNull());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteFlow,
+                         ::testing::Values(DeleteCase{"NoWarning", false, DeleteCase::None, true, false},
+                                           DeleteCase{"Ok", true, DeleteCase::Ok, true, true},
+                                           DeleteCase{"Cancel", true, DeleteCase::Cancel, false, true},
+                                           DeleteCase{"UntickAndCancel", true, DeleteCase::UntickAndCancel, false, false},
+                                           DeleteCase{"ClosedOtherwise", true, DeleteCase::CloseOtherwise, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserCommands, AShotThatCannotBeTrashedStaysListedAndTheUserIsTold) {
+  auto shot = addShot(1);
+  class wImageBrowser* browser = browserWith({0});
+  PreferenceManager::SetPref("warndelete", false);
+  // A file where the Trash folder should be: nothing can be moved there.
+  QDir().mkpath(xdg.data() + "/Trash");
+  writeFile(xdg.trashFiles(), "not a folder");
+  browser->doDelete();
+  EXPECT_EQ(cache().ItemCount(), 1);
+  EXPECT_TRUE(QFileInfo::exists(shot->Location()));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QFileInfo(shot->Location()).fileName()));
+}
+
+TEST_F(BrowserCommands, BatchExportWritesTheMarkedShotsNumbered) {
+  for (int i = 0; i < 4; ++i) addShot(i, 30 + i, 20);
+  class wImageBrowser* browser = browserWith({0, 2, 3});
+  PreferenceManager::SetPref("multisaveformat", QByteArray("PNGf"));
+  browser->DoSave();
+  class wPicExporter* exporter = wPicExporter();
+  EXPECT_EQ(exporter->PopupMenu1->currentText(), "PNGf");
+  EXPECT_EQ(exporter->StaticText7->text(), ".png");
+  EXPECT_FALSE(exporter->PushButton1->isEnabled());
+  exporter->EditField1->setText("shot");
+  // An earlier file of the second name is kept as it was.
+  writeFile(out.filePath("shot2.png"), "earlier");
+  folderAnswer = out.path();
+  QPointer<class wPicExporter> guard(exporter);
+  exporter->PushButton2->click();
+
+  EXPECT_TRUE(!guard || !guard->isVisible()) << "closes after the export";
+  // Numbered in the strip's order: shots 0, 2 and 3.
+  EXPECT_EQ(QImage(out.filePath("shot1.png")).size(), QSize(30, 20));
+  EXPECT_EQ(readFile(out.filePath("shot2.png")), "earlier");
+  EXPECT_EQ(QImage(out.filePath("shot3.png")).size(), QSize(33, 20));
+  EXPECT_FALSE(QFileInfo::exists(out.filePath("shot4.png")));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("shot2.png"));
+}
+
+TEST_F(BrowserCommands, BatchExportRefusesBaseNamesOutsideTheFolder) {
+  addShot(1);
+  addShot(2);
+  browserWith({0, 1});
+  folderAnswer = out.path();
+  for (const QString& bad : {QString("../up"), QString("a/b"), QString("."), QString(".."), QString("nul") + QChar(0)}) {
+    messages.clear();
+    QPointer<class wPicExporter> exporter = wPicExporter();
+    exporter->show();
+    exporter->EditField1->setText(bad);
+    exporter->PushButton2->click();
+    EXPECT_EQ(messages.size(), 1) << bad.toStdString();
+    EXPECT_TRUE(exporter && exporter->isVisible()) << "stays open for another name";
+  }
+  EXPECT_EQ(foldersAsked, 0);
+  EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+TEST_F(BrowserCommands, BatchExportFormatIsRememberedAndUnknownCodesWriteJpeg) {
+  addShot(1);
+  addShot(2);
+  browserWith({0, 1});
+  class wPicExporter* exporter = wPicExporter();
+  EXPECT_EQ(exporter->EditField1->text(), "Untitled Image");
+  exporter->PopupMenu1->setCurrentIndex(exporter->PopupMenu1->findText("PNGf"));
+  EXPECT_EQ(pref("multisaveformat"), "PNGf");
+  EXPECT_EQ(exporter->StaticText7->text(), ".png");
+  exporter->PushButton3->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  PreferenceManager::SetPref("multisaveformat", QByteArray("GIFf"));
+  exporter = wPicExporter();
+  EXPECT_TRUE(logHas("unknown format: GIFf, reverting to JPEG"));
+  EXPECT_EQ(pref("multisaveformat"), "GIFf");
+  EXPECT_EQ(exporter->StaticText7->text(), ".jpg");
+  EXPECT_TRUE(exporter->PushButton1->isEnabled());
+  // The settings dialog may pick another format; the window follows it.
+  settingsFormat = "BMPf";
+  exporter->PushButton1->click();
+  EXPECT_EQ(exporter->PopupMenu1->currentText(), "BMPf");
+  EXPECT_EQ(exporter->StaticText7->text(), ".bmp");
+  EXPECT_EQ(pref("multisaveformat"), "BMPf");
+  folderAnswer = out.path();
+  exporter->EditField1->setText("");
+  exporter->PushButton2->click();
+  EXPECT_EQ(QImageReader(out.filePath("1.bmp")).format(), "bmp");
+  EXPECT_EQ(QImageReader(out.filePath("2.bmp")).format(), "bmp");
+}
+
+TEST_F(BrowserCommands, PropertiesEditsReachTheIndexAndSurviveARestart) {
+  auto shot = addShot(1, 200, 150);
+  shot->SetMousePos(-12, 634);
+  shot->watermarkpos = 4;
+  shot->WatermarkString = "<date>, <time>";
+  shot->usewatermark = false;
+  class wImageBrowser* browser = browserWith({0});
+  browser->showInfo();
+  class wPicProperties* dialog = wPicProperties();
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->EditField2->text(), "-12, 634");
+  EXPECT_EQ(dialog->PopupMenu1->currentText(), "Centered");
+  EXPECT_EQ(dialog->EditField3->text(), "<date>, <time>");
+  EXPECT_FALSE(dialog->CheckBox2->isChecked());
+  const QImage before = browser->CurrentlyDisplayedImage;
+
+  // Typing in the text field turns the watermark on.
+  dialog->EditField3->clear();
+  QTest::keyClicks(dialog->EditField3, "Mine");
+  EXPECT_TRUE(dialog->CheckBox2->isChecked());
+  dialog->PopupMenu1->setCurrentIndex(1);
+  dialog->EditField2->setText("40");
+  dialog->PushButton1->click();
+
+  EXPECT_EQ(shot->WatermarkString, "Mine");
+  EXPECT_TRUE(shot->usewatermark);
+  EXPECT_EQ(shot->watermarkpos, 1);
+  EXPECT_EQ(shot->cursorX, 40);
+  EXPECT_EQ(shot->cursorY, 0);
+  EXPECT_NE(browser->CurrentlyDisplayedImage, before) << "the preview follows the edits";
+
+  // Stored at once: a new cache read from the index has the edits.
+  GlobalCapture::ReleaseGlobalCache();
+  makeCache();
+  ASSERT_EQ(cache().ItemCount(), 1);
+  auto again = cache().GetShot(0);
+  EXPECT_EQ(again->WatermarkString, "Mine");
+  EXPECT_TRUE(again->usewatermark);
+  EXPECT_EQ(again->watermarkpos, 1);
+  EXPECT_EQ(again->cursorX, 40);
+}
+
+TEST_F(BrowserCommands, PropertiesCancelLeavesTheShotAlone) {
+  auto shot = addShot(1);
+  shot->usewatermark = false;
+  const QByteArray before = shot->MakeDataString();
+  class wPicProperties* dialog = wPicProperties();
+  dialog->InitWith(shot);
+  QTest::keyClicks(dialog->EditField3, "x");
+  EXPECT_TRUE(dialog->CheckBox2->isChecked());
+  dialog->PushButton2->click();
+  EXPECT_EQ(shot->MakeDataString(), before);
+}
+TEST_F(BrowserCommands, CopyRevealAndOpenReachTheDesktopForTheChosenShots) {
+  auto first = addShot(1);
+  auto second = addShot(2, 50, 20);
+  class wImageBrowser* browser = browserWith({0, 1});
+  QList<QUrl> opened;
+  // No bus here: the file manager is reached through the desktop's default program.
+  FileManager::SetBusAddress("unix:path=/nonexistent/bus");
+  FileManager::SetOpener([&](const QUrl& url) { return opened << url, true; });
+
+  browser->copyImage();
+  EXPECT_EQ(Clipboard::Image().size(), QSize(50, 20));
+  browser->RevealInFinder();
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(cacheFolder())});
+  opened.clear();
+  browser->OpenSelectionWithCreator("prvw");
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(first->Location()), QUrl::fromLocalFile(second->Location())}));
+
+  // Without a clicked shot, nothing.
+  opened.clear();
+  browser->LastImage = nullptr;
+  browser->RevealInFinder();
+  browser->showInfo();
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_FALSE(wPicProperties()->isVisible());
+  FileManager::SetBusAddress({});
+  FileManager::SetOpener({});
+}
+}  // namespace

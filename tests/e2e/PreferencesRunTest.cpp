@@ -1,0 +1,205 @@
+#include "hotkeys/ThemeFixtures.h"
+#include "support/ProgramSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+// The preferences window of the real program: the hot keys rest while it is open, and a key set
+// on its Keys page works as soon as it closes.
+namespace {
+const char* const kTools = "Vellicor Tools";
+const char* const kPreferences = "Preferences";
+
+class PreferencesRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"FadeDelay", "9"}});
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    s.input->moveTo(5, 5);
+  }
+  // Opened from the tools window's preferences area, as a user would.
+  QRect openPreferences() {
+    // A tap that lands while the monitor's latch still holds the previous key is not acted on.
+    QRect tools;
+    for (int attempt = 0; attempt < 5 && tools.isNull(); ++attempt) {
+      s.input->tap("F8");
+      tools = s.waitForWindow(kTools, 2000);
+    }
+    if (tools.isNull()) return QRect();
+    // "ButtonPreferences" = 180, 183, 140, 20; the first click may come before the window takes it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!s.input->windowGeometry(kTools).isNull()) s.input->click(tools.left() + 250, tools.top() + 193);
+      const QRect prefs = s.waitForWindow(kPreferences, 2000);
+      if (!prefs.isNull()) return prefs;
+    }
+    return QRect();
+  }
+  // A point of a control, given at its place on the page panel, which fills the window's bottom.
+  static QPoint onPage(const QRect& window, int x, int y) {
+    return QPoint(window.left() + x, window.top() + window.height() - 277 + y);
+  }
+  // Clicks a toolbar button counted from the last ("Advanced" 0, "Themes" 1), found by the dark
+  // pixels of the captions in the row just above the page panel, whatever their font's widths.
+  bool showPage(const QRect& window, int fromRight) {
+    const QRect row(window.left(), window.top() + window.height() - 277 - 26, window.width(), 22);
+    QImage strip;
+    // Once the window has drawn itself the row is light, with dark captions.
+    if (!VellicorProcess::waitFor([&] {
+          strip = s.input->grabRoot(row);
+          return qGray(strip.pixel(2, strip.height() / 2)) > 150;
+        }))
+      return false;
+    // Captions as runs of columns holding dark pixels; letters and words are closer than buttons.
+    const int kButtonGap = 8;
+    QList<QPair<int, int>> captions;
+    for (int x = 0; x < strip.width(); ++x) {
+      bool dark = false;
+      for (int y = 0; y < strip.height() && !dark; ++y) dark = qGray(strip.pixel(x, y)) < 80;
+      if (!dark) continue;
+      if (!captions.isEmpty() && x - captions.last().second <= kButtonGap) captions.last().second = x;
+      else captions.append({x, x});
+    }
+    if (captions.size() <= fromRight) return false;
+    const auto& caption = captions[captions.size() - 1 - fromRight];
+    s.input->click(row.left() + (caption.first + caption.second) / 2, row.top() + row.height() / 2);
+    return true;
+  }
+  // Types into the focused window, as a user would.
+  void type(const QString& text) {
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", s.x.display());
+    xdotool.setProcessEnvironment(env);
+    xdotool.start("xdotool", {"type", "--delay", "15", text});
+    xdotool.waitForFinished(20000);
+  }
+  // Chooses a folder for the image cache through the Advanced page's folder dialog.
+  bool chooseImageCacheFolder(const QRect& prefs, const QString& folder) {
+    const QPoint choose = onPage(prefs, 21 + 40, 97 + 10);
+    s.input->click(choose.x(), choose.y());
+    if (s.waitForWindow("Select Folder").isNull()) return false;
+    type(folder);
+    s.input->tap("Return");
+    return s.waitForNoWindow("Select Folder");
+  }
+  ProgramSession s;
+};
+}  // namespace
+
+TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  EXPECT_TRUE(s.waitForNoWindow(kTools)) << "opening the preferences closes the tools window";
+
+  // The monitor is stopped: this press is never seen.
+  s.input->tap("F7");
+
+  // The field beside "Region Screenshot" (206, 88, 297 x 22) takes F9.
+  const QPoint field = onPage(prefs, 206 + 148, 88 + 11);
+  s.input->click(field.x(), field.y());
+  s.input->tap("F9");
+  ASSERT_TRUE(s.waitForLog("Hot key set in EditField4: F9"));
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+
+  // F6 no longer starts a region; F7, pressed after it, still takes the full-screen shot.
+  s.input->tap("F6");
+  s.input->tap("F7");
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  // Nothing pressed while the window was open acted on its closing either.
+  EXPECT_EQ(s.countLog("HandleKeyPress: 3"), 0);
+  // A tap made while the shot was still being processed meets the monitor's key latch; the
+  // poll after it releases the latch, so a later tap acts.
+  bool region = false;
+  for (int attempt = 0; attempt < 5 && !region; ++attempt) {
+    s.input->tap("F9");
+    region = s.waitForLog("HandleKeyPress: 3", 1, 1500);
+  }
+  ASSERT_TRUE(region);
+  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 1) << "F7 acted while the preferences window was open";
+  EXPECT_EQ(s.countLog("HandleKeyPress: 3"), 1) << "F6 still starts a region shot";
+  ASSERT_TRUE(s.waitForOverlay());
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+
+  // The window's closing wrote the new key into the preferences file.
+  QFile file(s.xdg.config() + "/Vellicor Prefs");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray content = file.readAll();
+  EXPECT_TRUE(content.contains(QByteArray("regionkey") + char(0) + char(1) + char(101)));
+}
+
+TEST_F(PreferencesRun, ImageCacheFolderJoinsTheShotsOrIsRefusedWithAMessage) {
+  s.input->tap("F7");
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  const QString oldShot = s.cacheFiles().first();
+
+  // Another place that already keeps a shot of its own.
+  const QString other = s.xdg.root() + "/Other Place";
+  QDir().mkpath(other + "/Image Cache");
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  ASSERT_TRUE(picture.save(other + "/Image Cache/kept there.png"));
+  const QString blocked = s.xdg.root() + "/Blocked";
+  QDir().mkpath(blocked);
+  QFile inTheWay(blocked + "/Image Cache");
+  ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+  inTheWay.close();
+
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  ASSERT_TRUE(showPage(prefs, 0));
+  ASSERT_TRUE(chooseImageCacheFolder(prefs, other));
+  QByteArray index;
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    QFile file(other + "/Image Cache/picdata.txt");
+    index = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return index.contains(oldShot.toUtf8()) && index.contains("kept there.png");
+  })) << "the new index lists the old and the new shots: " << index.constData();
+
+  ASSERT_TRUE(chooseImageCacheFolder(prefs, blocked));
+  EXPECT_FALSE(s.waitForWindow("Vellicor").isNull()) << "no message about the refused folder";
+  EXPECT_TRUE(s.waitForLog(("Image cache location refused, cannot write there: " + blocked).toUtf8()));
+  EXPECT_TRUE(s.program->running()) << "a refused folder must never quit the program";
+
+  // The cache stayed in the place chosen before: the next shot lands there.
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow("Vellicor"));
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+  s.input->tap("F7");
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    return QDir(other + "/Image Cache").entryList({"*.pict"}, QDir::Files).size() == 1;
+  })) << QDir(other + "/Image Cache").entryList().join(", ").toStdString();
+}
+
+TEST_F(PreferencesRun, AThemeFolderDraggedOntoTheListIsInstalledAndListed) {
+  const QString download = s.xdg.root() + "/Downloads";
+  ThemeFixtures::makeTheme(download, "Dropped Theme", "dropped");
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  ASSERT_TRUE(showPage(prefs, 1));
+  // The list (20, 20, 146 x 195) is on show once its page is.
+  const QPoint list = onPage(prefs, 20 + 73, 20 + 97);
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    return qGray(s.input->grabRoot(QRect(list, QSize(1, 1))).pixel(0, 0)) > 240;
+  }));
+  ASSERT_TRUE(s.input->dropFiles(list, {download}));
+  EXPECT_TRUE(VellicorProcess::waitFor(
+      [&] { return QFile::exists(s.xdg.supportFolder() + "/Themes/dropped/themedata.txt"); }));
+
+  // Listed last: End in the list chooses it, and closing stores its name.
+  const QPoint firstRow = onPage(prefs, 20 + 40, 20 + 8);
+  s.input->click(firstRow.x(), firstRow.y());
+  s.input->tap("End");
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+  QFile file(s.xdg.config() + "/Vellicor Prefs");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains(QByteArray("theme") + char(0) + char(13) + "Dropped Theme"));
+}

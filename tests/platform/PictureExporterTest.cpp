@@ -1,0 +1,170 @@
+#include "platform/ExportSettingsDialog.h"
+#include "platform/PictureWriters.h"
+#include "platform/QTGraphicsExporter.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QSlider>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+// ImageMagick's own convert, not a wrapper earlier on the PATH.
+QString convertProgram() {
+  if (QFileInfo::exists(QStringLiteral("/usr/bin/convert"))) return QStringLiteral("/usr/bin/convert");
+  return QStandardPaths::findExecutable(QStringLiteral("convert"));
+}
+
+// Runs an independent reader and parses its netpbm output; null when it fails.
+QImage readBack(const QString& program, const QStringList& args) {
+  QProcess reader;
+  reader.start(program, args);
+  if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << reader.readAllStandardError().toStdString();
+    return {};
+  }
+  return QImage::fromData(reader.readAllStandardOutput());
+}
+
+QImage pattern(int w = 41, int h = 29) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 13) & 255, (y * 29) & 255, (x * y + 7) & 255));
+  return img;
+}
+
+// The mean difference per channel: 0 exactly when every pixel is equal.
+double meanChannelDifference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+struct FormatCase {
+  const char* code;
+  const char* extension;
+  double tolerance;  // 0: lossless
+  // ImageMagick 6 ignores a Targa file's row order, so netpbm reads those.
+  bool netpbm = false;
+};
+
+class ExporterFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
+  const FormatCase c = GetParam();
+  const QString reader = c.netpbm ? QStandardPaths::findExecutable(QStringLiteral("tgatoppm")) : convertProgram();
+  if (reader.isEmpty()) GTEST_SKIP() << "the reader is not installed";
+  auto exporter = GetQTGraphicsExporter(QLatin1String(c.code));
+  ASSERT_TRUE(exporter);
+  EXPECT_EQ(exporter->OutputFileType(), QLatin1String(c.code));
+  EXPECT_EQ(exporter->DefaultExtension(), QLatin1String(c.extension));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("picture.") + exporter->DefaultExtension());
+  // JPEG keeps colour at half resolution: a smooth picture for it, a busy one for the others.
+  QImage picture = pattern();
+  if (c.tolerance > 0)
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 255 - x * 3));
+  exporter->CompressionQuality = QTGraphicsExporter::kMaxQuality;
+  ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
+  // The "[0]" takes the merged picture of a Photoshop file; other formats have one frame anyway.
+  const QImage back = c.netpbm ? readBack(reader, {path})
+                               : readBack(reader, {path + QStringLiteral("[0]"), QStringLiteral("ppm:-")});
+  ASSERT_EQ(back.size(), picture.size());
+  EXPECT_LE(meanChannelDifference(back, picture), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
+                         ::testing::Values(FormatCase{"BMPf", "bmp", 0}, FormatCase{"PNGf", "png", 0},
+                                           FormatCase{"8BPS", "psd", 0}, FormatCase{".SGI", "sgi", 0},
+                                           FormatCase{"TPIC", "tga", 0, true}, FormatCase{"JPEG", "jpg", 6}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+TEST(PictureExporter, MacPaintIsAOneBitPageThatMacptopbmReads) {
+  const QString reader = QStandardPaths::findExecutable(QStringLiteral("macptopbm"));
+  if (reader.isEmpty()) GTEST_SKIP() << "netpbm is not installed";
+  // Black, dark grey and light grey bands over white, wide enough to give runs and literals.
+  QImage picture(300, 40, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 300; ++x) {
+      if (y < 10) picture.setPixel(x, y, (x / 3) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+      else if (y < 20) picture.setPixel(x, y, qRgb(100, 100, 100));
+      else if (y < 30) picture.setPixel(x, y, qRgb(200, 200, 200));
+      else if (x % 7 == 0 || x > 250) picture.setPixel(x, y, qRgb(0, 0, 0));
+    }
+  auto exporter = GetQTGraphicsExporter(QStringLiteral("PNTG"));
+  ASSERT_TRUE(exporter);
+  EXPECT_FALSE(exporter->HasSettingsDialog());
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("page.") + exporter->DefaultExtension());
+  ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
+  const QImage page = readBack(reader, {path}).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(page.size(), QSize(576, 720));
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 576; ++x) {
+      const bool black = x < 300 && y < 40 && qGray(picture.pixel(x, y)) < 128;
+      ASSERT_EQ(page.pixel(x, y), black ? 0xFF000000u : 0xFFFFFFFFu) << "at " << x << ", " << y;
+    }
+}
+
+TEST(PictureExporter, MacPaintShrinksALargePictureIntoThePage) {
+  QImage picture(1152, 200, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  const QImage page = PictureWriters::MacPaintPage(picture);
+  // Half the size: 576 x 100 black, the rest of the page white.
+  EXPECT_EQ(page.pixel(575, 99), 0xFF000000u);
+  EXPECT_EQ(page.pixel(0, 101), 0xFFFFFFFFu);
+}
+
+TEST(PictureExporter, JpegQualityScaleChangesTheFile) {
+  QTemporaryDir dir;
+  auto exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));
+  ASSERT_TRUE(exporter);
+  EXPECT_TRUE(exporter->HasSettingsDialog());
+  const QImage picture = pattern(200, 150);
+  qint64 sizes[2];
+  const int32_t qualities[2] = {0, QTGraphicsExporter::kMaxQuality};
+  for (int i = 0; i < 2; ++i) {
+    exporter->CompressionQuality = qualities[i];
+    const QString path = dir.filePath(QStringLiteral("q%1.jpg").arg(i));
+    ASSERT_TRUE(exporter->SavePicture(path, picture));
+    sizes[i] = QFileInfo(path).size();
+  }
+  EXPECT_LT(sizes[0] * 2, sizes[1]);
+}
+
+TEST(PictureExporter, FailuresAreReportedAndLeaveNoFile) {
+  QTemporaryDir dir;
+  auto exporter = GetQTGraphicsExporter(QStringLiteral("TPIC"));
+  EXPECT_FALSE(exporter->SavePicture(dir.filePath("none.tga"), QImage()));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.tga")));
+  EXPECT_FALSE(exporter->SavePicture(dir.filePath("missing/folder.tga"), pattern()));
+  EXPECT_FALSE(exporter->ErrorString().isEmpty());
+  // Too wide for the format's 16-bit sizes.
+  EXPECT_FALSE(exporter->SavePicture(dir.filePath("wide.tga"), QImage(70000, 1, QImage::Format_RGB32)));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("wide.tga")));
+  EXPECT_EQ(GetQTGraphicsExporter(QStringLiteral("GIFf")), nullptr);
+}
+
+TEST(PictureExporter, SettingsDialogOffersQualityOnlyWhereTheFormatHasOne) {
+  ExportSettingsDialog dialog(QStringLiteral("JPEG"), 900);
+  auto* formats = dialog.findChild<QComboBox*>("formats");
+  auto* quality = dialog.findChild<QSlider*>("quality");
+  ASSERT_TRUE(formats && quality);
+  EXPECT_EQ(formats->count(), QTGraphicsExporter::FormatCodes().size());
+  EXPECT_EQ(dialog.Format(), QStringLiteral("JPEG"));
+  EXPECT_EQ(dialog.Quality(), 900);
+  EXPECT_TRUE(quality->isVisibleTo(&dialog));
+  formats->setCurrentIndex(formats->findData(QStringLiteral("TPIC")));
+  EXPECT_EQ(dialog.Format(), QStringLiteral("TPIC"));
+  EXPECT_FALSE(quality->isVisibleTo(&dialog));
+}
+}  // namespace

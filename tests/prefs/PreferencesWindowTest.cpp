@@ -1,0 +1,560 @@
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "hotkeys/KeyCombo.h"
+#include "hotkeys/ThemeFixtures.h"
+#include "hotkeys/Themes.h"
+#include "platform/FakeKeyboard.h"
+#include "platform/FileManager.h"
+#include "platform/FolderChooser.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ValueText.h"
+#include "platform/WebLinks.h"
+#include "prefs/wAskQuit.h"
+#include "prefs/wPreferences.h"
+#include "shell/BetterCheckbox.h"
+#include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
+#include "shell/StartupSettings.h"
+#include "support/TempXdg.h"
+
+#include <QUrl>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+using namespace ThemeFixtures;
+
+namespace {
+QVariant pref(const char* key) { return PreferenceManager::GetPref(QLatin1String(key)); }
+bool prefBool(const char* key) { return ValueText::ToBool(pref(key)); }
+int prefInt(const char* key) { return ValueText::ToInt(pref(key)); }
+QByteArray prefText(const char* key) { return ValueText::ToText(pref(key)); }
+
+// A fresh preference store in temporary folders with two installed themes, a keyboard the test
+// holds keys on, and recorded message boxes, folder choices, links and file-manager openings.
+class PreferencesWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreferenceManager::Reset();
+    PreferenceManager::LoadPrefs();
+    Keyboard::SetCurrent(&keyboard);
+    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    FolderChooser::SetChooser([this](const QString&) { return chosenFolder; });
+    WebLinks::SetOpener([this](const QString& url) {
+      links << url;
+      return true;
+    });
+    FileManager::SetOpener([this](const QUrl& folder) {
+      shownFolders << folder.toLocalFile();
+      return true;
+    });
+    const QString bundle = xdg.root() + "/bundle/Themes";
+    makeTheme(bundle, "Ice", QString(), "ThemeCopyright = \"Ice rights\";\nThemeLink = \"https://example.org/ice\";\n");
+    makeTheme(bundle, "Triangles", QString(), "ThemeCopyright = \"Triangle rights\";\nThemeLink = \"   \";\n");
+    Themes::SetBundleThemesFolder(bundle);
+    PreferenceManager::SetPref("theme", QByteArray("Ice"));
+    Themes::LoadThemes();
+    RunTools::SetAppState(0);
+  }
+  void TearDown() override {
+    closeWindow();
+    if (QWidget* ask = wAskQuit()) ask->close();
+    GlobalCapture::ReleaseGlobalCache();
+    StartupSettings::SetProgramFolder(QString());
+    Themes::SetBundleThemesFolder(QString());
+    FileManager::SetOpener({});
+    WebLinks::SetOpener({});
+    FolderChooser::SetChooser({});
+    MessageBoxes::SetHandler({});
+    Keyboard::SetCurrent(nullptr);
+    PreferenceManager::Reset();
+    RunTools::SetAppState(0);
+  }
+
+  class wPreferences* open() {
+    w = wPreferences();
+    return w;
+  }
+  void closeWindow() {
+    if (!w) return;
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = nullptr;
+  }
+  void reopen() {
+    closeWindow();
+    open();
+  }
+  // A key pressed in a hot-key field while the fake keyboard holds these Mac codes.
+  void press(QLineEdit* field, std::set<int> held, Qt::Key key = Qt::Key_F9) {
+    keyboard.held = std::move(held);
+    QTest::keyClick(field, key);
+    keyboard.held.clear();
+  }
+
+  TempXdg xdg;
+  Log log{xdg};
+  FakeKeyboard keyboard;
+  QStringList messages;
+  QStringList links;
+  QStringList shownFolders;
+  QString chosenFolder;
+  QPointer<class wPreferences> w;
+};
+
+std::vector<int32_t> codes(const KeyCombo* combo) { return combo ? combo->keys : std::vector<int32_t>{}; }
+}  // namespace
+
+TEST_F(PreferencesWindow, OpensOnTheKeysPageWithNoButtonPushedAndSavesOnClose) {
+  RunTools::SetAppState(0);
+  open();
+  EXPECT_EQ(RunTools::AppState(), 2);
+  EXPECT_EQ(w->PrefsPages->currentIndex(), 0);
+  EXPECT_EQ(w->PrefsPages->size(), QSize(577, 277));
+  for (QAction* item : w->PrefsToolbar1->actions()) EXPECT_FALSE(item->isChecked()) << item->objectName().toStdString();
+  EXPECT_EQ(w->focusWidget(), w->EditField1);
+  EXPECT_EQ(wPreferences(), w.data()) << "a second call must bring the same window";
+
+  // Each toggle button selects its page; the separator counts for none.
+  const QPair<QString, int> pages[] = {{"Advanced", 5}, {"Themes", 4}, {"Settings", 1}, {"PostProcessing", 2},
+                                       {"Pictures", 3}, {"Keys", 0},   {"Themes", 4}};
+  for (const auto& [name, page] : pages) {
+    QAction* item = w->PrefsToolbar1->findChild<QAction*>(name);
+    ASSERT_TRUE(item) << name.toStdString();
+    item->trigger();
+    EXPECT_EQ(w->PrefsPages->currentIndex(), page) << name.toStdString();
+    for (QAction* other : w->PrefsToolbar1->actions())
+      if (other != item) {
+        EXPECT_FALSE(other->isChecked());
+      }
+  }
+  w->SelectTab("NoSuchButton");
+  EXPECT_EQ(w->PrefsPages->currentIndex(), 4);
+  for (QAction* item : w->PrefsToolbar1->actions()) EXPECT_FALSE(item->isChecked());
+
+  QFile::remove(PreferenceManager::PrefFile());
+  closeWindow();
+  EXPECT_EQ(RunTools::AppState(), 0);
+  EXPECT_EQ(prefInt("ShowingPrefTab"), 4);
+  EXPECT_TRUE(QFileInfo::exists(PreferenceManager::PrefFile())) << "closing always writes the file";
+  EXPECT_TRUE(messages.isEmpty());
+  open();
+  EXPECT_EQ(w->PrefsPages->currentIndex(), 0);
+}
+
+TEST_F(PreferencesWindow, AFailedSaveOnCloseIsShown) {
+  open();
+  // A folder where the file belongs cannot be replaced by the file.
+  QFile::remove(PreferenceManager::PrefFile());
+  ASSERT_TRUE(QDir().mkpath(PreferenceManager::PrefFile()));
+  closeWindow();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().contains("could not be saved"));
+  EXPECT_EQ(RunTools::AppState(), 0);
+}
+
+TEST_F(PreferencesWindow, CheckBoxesShowTheirPreferenceAndWriteEachChange) {
+  const QPair<const char*, const char*> boxes[] = {
+      {"CheckBox3", "warndelete"},       {"CheckBox5", "sounds"},        {"CheckBox6", "EnableDockClick"},
+      {"CheckBox7", "dimscreen"},        {"CheckBox9", "PPCopyToClipboard"}, {"CheckBox1", "showcursor"},
+      {"CheckBox2", "watermarkUsed"},    {"CheckBox8", "PPAddToCache"}};
+  // "Add To Image Cache" is ticked by option 1 whatever it stored; option 0 leaves it alone.
+  PreferenceManager::SetPref("PPFunction", 0);
+  for (const bool stored : {true, false}) {
+    for (const auto& [name, key] : boxes) PreferenceManager::SetPref(key, stored);
+    reopen();
+    for (const auto& [name, key] : boxes) {
+      auto* box = w->findChild<QCheckBox*>(name);
+      ASSERT_TRUE(box) << name;
+      EXPECT_EQ(box->isChecked(), stored) << name;
+      EXPECT_EQ(prefBool(key), stored) << name << ": opening must not change it";
+      box->click();
+      EXPECT_EQ(prefBool(key), !stored) << name;
+    }
+  }
+}
+
+TEST_F(PreferencesWindow, WatermarkControlsAreEnabledExactlyWhenTheBoxIsTicked) {
+  for (const bool used : {true, false}) {
+    PreferenceManager::SetPref("watermarkUsed", used);
+    reopen();
+    EXPECT_EQ(w->EditField3->isEnabled(), used);
+    EXPECT_EQ(w->PopupMenu1->isEnabled(), used);
+    w->CheckBox2->click();
+    EXPECT_EQ(w->EditField3->isEnabled(), !used);
+    EXPECT_EQ(w->PopupMenu1->isEnabled(), !used);
+    EXPECT_EQ(prefBool("watermarkUsed"), !used);
+  }
+}
+
+TEST_F(PreferencesWindow, WatermarkPositionAndTextBothWays) {
+  PreferenceManager::SetPref("watermarkPos", 4);
+  PreferenceManager::SetPref("watermarkText", QByteArray("Shot <date>"));
+  open();
+  w->SelectTab("Pictures");
+  EXPECT_EQ(w->PopupMenu1->currentIndex(), 4);
+  EXPECT_EQ(w->PopupMenu1->currentText(), "Centered");
+  EXPECT_EQ(w->EditField3->text(), "Shot <date>");
+
+  w->PopupMenu1->setCurrentIndex(2);
+  EXPECT_EQ(prefInt("watermarkpos"), 2);
+  // Read and written under two spellings, it is one preference.
+  EXPECT_EQ(prefInt("watermarkPos"), 2);
+
+  w->EditField3->clear();
+  EXPECT_EQ(prefText("watermarkText"), QByteArray());
+  w->EditField3->setEnabled(true);
+  QTest::keyClicks(w->EditField3, "ab");
+  EXPECT_EQ(prefText("watermarkText"), QByteArray("ab"));
+  QTest::keyClick(w->EditField3, Qt::Key_Backspace);
+  EXPECT_EQ(prefText("watermarkText"), QByteArray("a"));
+
+  // A position without a row shows none and stays stored.
+  PreferenceManager::SetPref("watermarkPos", 9);
+  reopen();
+  EXPECT_EQ(w->PopupMenu1->currentIndex(), -1);
+  EXPECT_EQ(prefInt("watermarkPos"), 9);
+}
+
+TEST_F(PreferencesWindow, WatermarkTextIsBoundedTo4096Characters) {
+  PreferenceManager::SetPref("watermarkText", QByteArray(5000, 'x'));
+  open();
+  w->SelectTab("Pictures");
+  EXPECT_EQ(w->EditField3->text().size(), 4096);
+  EXPECT_EQ(prefText("watermarkText"), QByteArray(4096, 'x'));
+  w->EditField3->setEnabled(true);
+  w->EditField3->end(false);
+  QTest::keyClicks(w->EditField3, "yy");
+  EXPECT_EQ(prefText("watermarkText").size(), 4096);
+}
+
+TEST_F(PreferencesWindow, PostProcessingOptionRules) {
+  struct Case {
+    const char* name;
+    int storedOption;
+    bool storedAddToCache;
+    int shownOption;  // -1: no button selected
+    bool boxTicked;
+    bool addToCacheAfter;
+  };
+  const Case cases[] = {
+      {"preview forces the cache", 1, false, 1, true, true},
+      {"print leaves it clear", 2, false, 2, false, false},
+      {"nothing leaves it ticked", 0, true, 0, true, true},
+      {"save dialog", 3, false, 3, false, false},
+      {"outside the range selects none", 7, false, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    PreferenceManager::SetPref("PPFunction", c.storedOption);
+    PreferenceManager::SetPref("PPAddToCache", c.storedAddToCache);
+    reopen();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w->PPOption[i]->isChecked(), i == c.shownOption) << c.name << " " << i;
+    EXPECT_EQ(w->CheckBox8->isChecked(), c.boxTicked) << c.name;
+    EXPECT_EQ(prefBool("PPAddToCache"), c.addToCacheAfter) << c.name;
+    EXPECT_EQ(prefInt("PPFunction"), c.storedOption) << c.name;
+  }
+  // The first click after an out-of-range value stores its index.
+  w->PPOption[3]->click();
+  EXPECT_EQ(prefInt("PPFunction"), 3);
+
+  // From preview to print: 2 is stored and the cache box stays as the user left it.
+  PreferenceManager::SetPref("PPFunction", 1);
+  reopen();
+  w->CheckBox8->click();
+  EXPECT_FALSE(prefBool("PPAddToCache"));
+  w->PPOption[2]->click();
+  EXPECT_EQ(prefInt("PPFunction"), 2);
+  EXPECT_FALSE(prefBool("PPAddToCache"));
+  w->PPOption[1]->click();
+  EXPECT_EQ(prefInt("PPFunction"), 1);
+  EXPECT_TRUE(w->CheckBox8->isChecked());
+  EXPECT_TRUE(prefBool("PPAddToCache"));
+}
+
+TEST_F(PreferencesWindow, FadeDelaySliderShowsAndStoresSeconds) {
+  for (const int stored : {5, 7}) {
+    PreferenceManager::SetPref("FadeDelay", stored);
+    reopen();
+    EXPECT_EQ(w->Slider1->value(), stored);
+    EXPECT_EQ(w->StaticText6->text(), QString("%1 Seconds").arg(stored));
+  }
+  w->SelectTab("Advanced");
+  w->Slider1->setValue(9);
+  EXPECT_EQ(w->StaticText6->text(), "9 Seconds");
+  EXPECT_EQ(prefInt("FadeDelay"), 9);
+  QTest::keyClick(w->Slider1, Qt::Key_Left);
+  EXPECT_EQ(prefInt("FadeDelay"), 8);
+}
+
+TEST_F(PreferencesWindow, KeyFieldsTakeTheHeldCombination) {
+  open();
+  EXPECT_EQ(w->EditField1->text(), "F8");
+  EXPECT_EQ(w->EditField2->text(), "F7");
+  EXPECT_EQ(w->EditField4->text(), "F6");
+  EXPECT_EQ(w->EditField6->text(), "Shift-F6");
+
+  struct Case {
+    const char* name;
+    QLineEdit* field;
+    KeyCombo* combo;
+    std::set<int> held;
+    std::vector<int32_t> keys;
+    QString text;
+  };
+  const Case cases[] = {
+      {"F9 alone", w->EditField4, GlobalCapture::key_captureRegion, {101}, {101}, "F9"},
+      {"Shift held with F6", w->EditField6, GlobalCapture::key_objects, {97, 56}, {56, 97}, "Shift-F6"},
+      {"two keys held", w->EditField2, GlobalCapture::key_screenshot, {98, 101}, {98, 101}, "F7-F9"},
+      {"Caps Lock never counts", w->EditField2, GlobalCapture::key_screenshot, {57, 0}, {0}, "A"},
+      {"the invoke key", w->EditField1, GlobalCapture::key_invoke, {59, 111}, {59, 111}, "Control-F12"},
+      {"nothing named empties the region key", w->EditField4, GlobalCapture::key_captureRegion, {57}, {}, ""},
+      {"nothing named leaves the invoke key", w->EditField1, GlobalCapture::key_invoke, {}, {59, 111}, "Control-F12"},
+  };
+  for (const Case& c : cases) {
+    press(c.field, c.held, Qt::Key_A);
+    EXPECT_EQ(codes(c.combo), c.keys) << c.name;
+    EXPECT_EQ(c.field->text(), c.text) << c.name << ": typed characters never reach the field";
+  }
+
+  w->EditField2->setFocus();
+  w->PushButton8->click();
+  EXPECT_EQ(codes(GlobalCapture::key_invoke), (std::vector<int32_t>{100}));
+  EXPECT_EQ(codes(GlobalCapture::key_screenshot), (std::vector<int32_t>{98}));
+  EXPECT_EQ(codes(GlobalCapture::key_captureRegion), (std::vector<int32_t>{97}));
+  EXPECT_EQ(codes(GlobalCapture::key_objects), (std::vector<int32_t>{97, 56}));
+  EXPECT_EQ(w->EditField1->text(), "F8");
+  EXPECT_EQ(w->EditField4->text(), "F6");
+  EXPECT_EQ(w->EditField6->text(), "Shift-F6");
+
+  // Closing stores the new combination in the file.
+  press(w->EditField4, {101});
+  closeWindow();
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  EXPECT_EQ(prefText("regionkey"), QByteArray(1, char(101)));
+  EXPECT_EQ(codes(GlobalCapture::key_captureRegion), (std::vector<int32_t>{101}));
+}
+
+TEST_F(PreferencesWindow, ThemesPageListsSelectsAndLinks) {
+  open();
+  w->SelectTab("Themes");
+  ASSERT_EQ(w->ListBox2->count(), 2);
+  EXPECT_EQ(w->ListBox2->item(0)->text(), "Ice");
+  EXPECT_EQ(w->ListBox2->item(1)->text(), "Triangles");
+  EXPECT_EQ(w->ListBox2->currentRow(), 0);
+  EXPECT_EQ(w->StaticText19->text(), "Ice rights");
+
+  QTest::mouseClick(w->StaticText19, Qt::LeftButton);
+  EXPECT_EQ(links, QStringList{"https://example.org/ice"});
+
+  w->ListBox2->setCurrentRow(1);
+  EXPECT_EQ(Themes::CurrentTheme()->Name(), "Triangles");
+  EXPECT_EQ(prefText("theme"), QByteArray("Triangles"));
+  EXPECT_EQ(w->StaticText19->text(), "Triangle rights");
+  // A link of blanks only is not opened.
+  QTest::mouseClick(w->StaticText19, Qt::LeftButton);
+  EXPECT_EQ(links.size(), 1);
+
+  // A theme that is not installed: the loader's choice is selected and stored.
+  PreferenceManager::SetPref("theme", QByteArray("Gone"));
+  Themes::LoadThemes();
+  reopen();
+  EXPECT_EQ(w->ListBox2->currentRow(), 0);
+  EXPECT_EQ(prefText("theme"), QByteArray("Ice"));
+}
+
+TEST_F(PreferencesWindow, ADroppedFolderImportsItsNewThemesAtTheEnd) {
+  const QString dropped = xdg.root() + "/download";
+  makeTheme(dropped, "Aurora");
+  makeTheme(dropped, "Ice", "IceAgain");
+  const QString other = xdg.root() + "/other";
+  makeTheme(other, "Second");
+  open();
+  w->ListBox2->setCurrentRow(1);
+
+  // Dragged in from a file manager: two folders, only the first is taken.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(other)});
+  QWidget* target = w->ListBox2->viewport();
+  const QPoint at(10, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+
+  ASSERT_EQ(w->ListBox2->count(), 3);
+  EXPECT_EQ(w->ListBox2->item(2)->text(), "Aurora");
+  EXPECT_EQ(w->ListBox2->currentRow(), 1) << "the current theme stays selected";
+  EXPECT_TRUE(QFileInfo(xdg.supportFolder() + "/Themes/Aurora/themedata.txt").isFile());
+
+  // Text without a file is refused; a plain file adds nothing.
+  QMimeData text;
+  text.setText("Aurora");
+  QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  w->ListBox2_DropObject(dropped + "/Aurora/themedata.txt");
+  EXPECT_EQ(w->ListBox2->count(), 3);
+}
+
+TEST_F(PreferencesWindow, ScratchFolderIsStoredShownOrRefused) {
+  const QString support = QFile::decodeName(prefText("scratchfolder"));
+  open();
+  EXPECT_EQ(w->StaticText17->text(), support);
+  EXPECT_EQ(w->StaticText22->text(), QFile::decodeName(prefText("ImageCacheFolderLocation")));
+
+  const QString scratch = xdg.root() + "/scratch space";
+  QDir().mkpath(scratch);
+  chosenFolder = scratch;
+  w->PushButton1->click();
+  EXPECT_EQ(QFile::decodeName(prefText("scratchfolder")), scratch);
+  EXPECT_EQ(w->StaticText17->text(), scratch);
+  EXPECT_TRUE(messages.isEmpty());
+
+  // Cancelled: nothing changes.
+  chosenFolder.clear();
+  w->PushButton1->click();
+  EXPECT_EQ(QFile::decodeName(prefText("scratchfolder")), scratch);
+
+  // No one can make files in /proc, not even root.
+  chosenFolder = "/proc";
+  w->PushButton1->click();
+  EXPECT_EQ(QFile::decodeName(prefText("scratchfolder")), scratch);
+  EXPECT_EQ(w->StaticText17->text(), scratch);
+  ASSERT_EQ(messages.size(), 1);
+}
+
+TEST_F(PreferencesWindow, ANewImageCacheFolderJoinsTheShotsOrIsRefused) {
+  const QString first = xdg.root() + "/first";
+  const QString second = xdg.root() + "/second place";
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  for (const auto& [folder, name] : {QPair<QString, QString>{first, "one.png"}, {second, "two.png"}}) {
+    QDir().mkpath(folder + "/Image Cache");
+    ASSERT_TRUE(picture.save(folder + "/Image Cache/" + name));
+  }
+  PreferenceManager::SetPref("ImageCacheFolderLocation", QFile::encodeName(first));
+  GlobalCapture::GlobalCache = new ImageCache();
+  ASSERT_EQ(GlobalCapture::GlobalCache->ItemCount(), 1);
+  open();
+
+  chosenFolder.clear();
+  w->PushButton4->click();
+  EXPECT_EQ(QFile::decodeName(prefText("ImageCacheFolderLocation")), first);
+  EXPECT_EQ(GlobalCapture::GlobalCache->ItemCount(), 1);
+
+  chosenFolder = second;
+  w->PushButton4->click();
+  EXPECT_EQ(QFile::decodeName(prefText("ImageCacheFolderLocation")), second);
+  EXPECT_EQ(w->StaticText22->text(), second);
+  ASSERT_EQ(GlobalCapture::GlobalCache->ItemCount(), 2);
+  const QByteArray index = readFile(second + "/Image Cache/picdata.txt");
+  EXPECT_TRUE(index.contains("one.png"));
+  EXPECT_TRUE(index.contains("two.png"));
+  // Chosen again, nothing changes.
+  w->PushButton4->click();
+  EXPECT_EQ(GlobalCapture::GlobalCache->ItemCount(), 2);
+
+  // A file in the way of "Image Cache": the old place and the cache stay, the user is told.
+  const QString blocked = xdg.root() + "/blocked";
+  ASSERT_TRUE(writeFile(blocked + "/Image Cache", "not a folder"));
+  chosenFolder = blocked;
+  w->PushButton4->click();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(QFile::decodeName(prefText("ImageCacheFolderLocation")), second);
+  EXPECT_EQ(GlobalCapture::GlobalCache->StorageFolder(), second + "/Image Cache");
+  EXPECT_EQ(GlobalCapture::GlobalCache->ItemCount(), 2);
+}
+
+namespace {
+// A program folder whose name a shell would split, quote or end a command at.
+class TraySwitch : public PreferencesWindow {
+protected:
+  void SetUp() override {
+    PreferencesWindow::SetUp();
+    program = xdg.root() + "/my program's \"best\"; touch hacked";
+    QDir().mkpath(program + "/Resources");
+    ASSERT_TRUE(writeFile(program + "/Resources/Startup_Tray.conf", "TrayIcon=True\n"));
+    ASSERT_TRUE(writeFile(program + "/Resources/Startup_NoTray.conf", "TrayIcon=False\n"));
+    StartupSettings::SetProgramFolder(program);
+  }
+  void ageProgramFolder() {
+    const utimbuf old{1000000000, 1000000000};
+    ASSERT_EQ(utime(QFile::encodeName(program).constData(), &old), 0);
+  }
+  QDateTime programTime() const { return QFileInfo(program).lastModified(); }
+  void flip() {
+    open();
+    w->dockiconvisible->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QString program;
+};
+}  // namespace
+
+TEST_F(TraySwitch, SwapsTheStartupFileTouchesTheFolderAndAsks) {
+  EXPECT_TRUE(StartupSettings::TrayIconWanted()) << "a missing file shows the icon";
+  EXPECT_FALSE(w);
+  ageProgramFolder();
+  flip();
+  EXPECT_FALSE(w) << "the switch closes the preferences window";
+  EXPECT_EQ(RunTools::AppState(), 0);
+  EXPECT_TRUE(prefBool("dockicon"));
+  EXPECT_EQ(readFile(program + "/Startup.conf"), QByteArray("TrayIcon=True\n"));
+  EXPECT_TRUE(StartupSettings::TrayIconWanted());
+  EXPECT_GT(programTime(), QDateTime::fromSecsSinceEpoch(1000000000)) << "touch got the path as one argument";
+  EXPECT_FALSE(QFileInfo::exists("hacked"));
+  EXPECT_TRUE(wAskQuit()->isVisible());
+
+  // Cancel keeps the change for the next start.
+  wAskQuit()->PushButton2->click();
+  EXPECT_FALSE(wAskQuit()->isVisible());
+
+  flip();
+  EXPECT_FALSE(prefBool("dockicon"));
+  EXPECT_EQ(readFile(program + "/Startup.conf"), QByteArray("TrayIcon=False\n"));
+  EXPECT_FALSE(StartupSettings::TrayIconWanted());
+}
+
+TEST_F(TraySwitch, WithoutItsVariantTheFileStaysAndTheErrorIsLogged) {
+  ASSERT_TRUE(writeFile(program + "/Startup.conf", "TrayIcon=False\n"));
+  QFile::remove(program + "/Resources/Startup_Tray.conf");
+  flip();
+  EXPECT_EQ(readFile(program + "/Startup.conf"), QByteArray("TrayIcon=False\n"));
+  EXPECT_TRUE(log.has("Error locating Startup.conf or its prepared variant"));
+}
+
+TEST_F(TraySwitch, QuitShowsTheProgramFolderOnlyWhenTicked) {
+  for (const bool ticked : {false, true}) {
+    shownFolders.clear();
+    wAskQuit()->CheckBox1->setChecked(ticked);
+    wAskQuit()->Show();
+    wAskQuit()->PushButton1->click();
+    EXPECT_EQ(shownFolders, ticked ? QStringList{program} : QStringList{});
+  }
+}
