@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QSocketNotifier;
+class QTimer;
 
 // The hot-key monitor: a repeating 50 ms timer that tests the four hot keys and starts the
 // matching command once per press, gated by the run state. While the timer runs, a key event
@@ -40,4 +41,5 @@ private:
   QSet<QString> refusalsLogged_;
   // Watches the keyboard's socket; off while the timer is, until its next tick.
   QSocketNotifier* keyEvents_ = nullptr;
+  QTimer* soon_ = nullptr;
 };
