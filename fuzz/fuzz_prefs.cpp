@@ -6,6 +6,7 @@
 #include "hotkeys/KeyCombo.h"
 #include "platform/ValueText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString path = folder->path() + "/Vellicor Prefs";
+  // Damaged files kept aside by the last run go, so the folder does not fill up.
+  for (const QString& name : QDir(folder->path()).entryList(QDir::Files))
+    if (name != QLatin1String("Vellicor Prefs")) QFile::remove(folder->path() + "/" + name);
   {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();

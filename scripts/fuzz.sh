@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="$root/build-fuzz"
-targets=(fuzz_vectorstorage fuzz_rect fuzz_keycombo fuzz_prefs)
+targets=(fuzz_vectorstorage fuzz_rect fuzz_keycombo fuzz_prefs fuzz_index fuzz_themedata)
 
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

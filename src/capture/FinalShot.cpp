@@ -31,6 +31,8 @@
 namespace {
 // One capture second offers the base name plus these many numbered alternatives.
 constexpr int kNameSafeguard = 100;
+// Capture times in a record beyond about 30,000 years either way are damage, not dates.
+constexpr double kMaxRecordSeconds = 1e12;
 
 uint64_t nextCacheKey() {
   static uint64_t next = 0;
@@ -57,7 +59,7 @@ QObject* control(const QObject& dialog, const char* name) {
 
 FinalShot::FinalShot() : cacheKey_(nextCacheKey()) { DefaultInitializer(); }
 
-FinalShot::FinalShot(const VectorStorage& record) : cacheKey_(nextCacheKey()) {
+FinalShot::FinalShot(const VectorStorage& record, bool* damaged) : cacheKey_(nextCacheKey()) {
   if (record.Elements.size() < 8) {
     RunTools::DebugWrite(QStringLiteral("not enough data."));
     return;
@@ -68,7 +70,10 @@ FinalShot::FinalShot(const VectorStorage& record) : cacheKey_(nextCacheKey()) {
   const QList<QVariant>& v = record.Elements;
   // Whole seconds: a fraction written by anything else is dropped the same way everywhere.
   const double seconds = ValueText::ToDouble(v[0]);
-  capturedate = QDateTime::fromSecsSinceEpoch(int64_t(std::floor(seconds)), QTimeZone::utc());
+  if (std::fabs(seconds) < kMaxRecordSeconds)
+    capturedate = QDateTime::fromSecsSinceEpoch(int64_t(std::floor(seconds)), QTimeZone::utc());
+  else if (damaged)
+    *damaged = true;
   cursorX = ValueText::ToInt(v[1]);
   cursorY = ValueText::ToInt(v[2]);
   DoShowCursor = ValueText::ToBool(v[3]);
@@ -76,7 +81,7 @@ FinalShot::FinalShot(const VectorStorage& record) : cacheKey_(nextCacheKey()) {
   imageloc = !path.isEmpty() && QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
   usewatermark = ValueText::ToBool(v[5]);
   watermarkpos = ValueText::ToInt(v[6]);
-  WatermarkString = QString::fromUtf8(ValueText::ToText(v[7]));
+  WatermarkString = PreferenceManager::BoundWatermark(QString::fromUtf8(ValueText::ToText(v[7])));
 }
 
 FinalShot::FinalShot(const QImage& picture, bool save) : cacheKey_(nextCacheKey()) {
@@ -101,7 +106,7 @@ FinalShot::~FinalShot() {
 
 void FinalShot::readWatermarkPrefs() {
   usewatermark = ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("watermarkUsed")));
-  WatermarkString = prefText("watermarkText");
+  WatermarkString = PreferenceManager::BoundWatermark(prefText("watermarkText"));
   watermarkpos = ValueText::ToInt(PreferenceManager::GetPref(QStringLiteral("watermarkpos")));
 }
 
@@ -209,7 +214,8 @@ void FinalShot::ReadFields(const QObject& dialog) {
   }
   if (QObject* c = control(dialog, "CheckBox1")) DoShowCursor = c->property("checked").toBool();
   if (QObject* c = control(dialog, "PopupMenu1")) watermarkpos = c->property("currentIndex").toInt();
-  if (QObject* c = control(dialog, "EditField3")) WatermarkString = c->property("text").toString();
+  if (QObject* c = control(dialog, "EditField3"))
+    WatermarkString = PreferenceManager::BoundWatermark(c->property("text").toString());
   if (QObject* c = control(dialog, "CheckBox2")) usewatermark = c->property("checked").toBool();
 }
 
@@ -326,18 +332,18 @@ bool FinalShot::SaveImage() {
     RunTools::DebugWrite(QStringLiteral("FinalShot doesn't have a raw image or a folderitem. Cannot Save."));
     return false;
   }
+  auto failed = [this](const QString& line) {
+    RunTools::DebugWrite(line);
+    // Post-processing saves again a shot its capture could not save: one message is enough.
+    if (!saveFailureShown_) MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
+    saveFailureShown_ = true;
+    return false;
+  };
   const QString path = NewFile();
-  if (path.isEmpty()) {
-    RunTools::DebugWrite(QStringLiteral("FinalShot.SaveImage: no free file name; the shot was not saved"));
-    MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
-    return false;
-  }
+  if (path.isEmpty()) return failed(QStringLiteral("FinalShot.SaveImage: no free file name; the shot was not saved"));
   QString why;
-  if (!PictureFile::Write(pinnedRaw_, path, &why)) {
-    RunTools::DebugWrite(QStringLiteral("FinalShot.SaveImage: could not write ") + path + QStringLiteral(": ") + why);
-    MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
-    return false;
-  }
+  if (!PictureFile::Write(pinnedRaw_, path, &why))
+    return failed(QStringLiteral("FinalShot.SaveImage: could not write ") + path + QStringLiteral(": ") + why);
   imageloc = path;
   // The file now holds exactly this picture, so memory may give it up and reload it later.
   RawPictureCache::Instance().Put(cacheKey_, pinnedRaw_);

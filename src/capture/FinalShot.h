@@ -24,8 +24,9 @@ public:
   // A shot with the current preferences, time and mouse position, no picture and no file.
   FinalShot();
   // A shot from its record (MakeDataString). Fewer than eight values: logs "not enough data."
-  // and leaves the shot empty (no date, no file, scale 0).
-  explicit FinalShot(const VectorStorage& record);
+  // and leaves the shot empty (no date, no file, scale 0). A capture time beyond any date
+  // leaves the current time and sets damaged (when given).
+  explicit FinalShot(const VectorStorage& record, bool* damaged = nullptr);
   // A shot of the picture; the cursor mark follows the preference "showcursor". With save the
   // picture file is written at once.
   FinalShot(const QImage& picture, bool save);
@@ -119,4 +120,6 @@ private:
   QImage pinnedRaw_;
   // This shot's key in RawPictureCache.
   uint64_t cacheKey_;
+  // A failed save is shown once; saving is tried again later without a second message.
+  bool saveFailureShown_ = false;
 };

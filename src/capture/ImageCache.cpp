@@ -1,9 +1,10 @@
 #include "capture/ImageCache.h"
 
 #include "capture/FinalShot.h"
-#include "platform/Clock.h"
+#include "capture/GlobalCapture.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
+#include "platform/StoredFile.h"
 #include "platform/Trash.h"
 #include "platform/ValueText.h"
 #include "shell/App.h"
@@ -12,28 +13,57 @@
 #include "shell/RunTools.h"
 #include "shell/VectorStorage.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <QMap>
 
 #include <exception>
 
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
 
-// True when the bytes split exactly into length-prefixed elements: nothing cut off at the end.
-bool parsesWhole(const QByteArray& s) {
-  qsizetype pos = 0;
-  while (pos < s.size()) {
-    if (pos + 2 > s.size()) return false;
-    const qsizetype length = uint8_t(s[pos]) * 256 + uint8_t(s[pos + 1]);
-    pos += 2 + length;
-    if (pos > s.size()) return false;
+// The largest index read: about half a million shots' records.
+constexpr qint64 kMaxIndexBytes = 128 * 1024 * 1024;
+// Eight values of at least their two length bytes each.
+constexpr qsizetype kMinRecordBytes = 16;
+
+// What a load found wrong, one log line per kind however many records share it: a damaged index
+// may hold millions of them.
+class LoadFindings {
+public:
+  void note(const QString& kind, qsizetype record, const QString& example, bool damage) {
+    Finding& f = kinds_[kind];
+    if (f.count++ == 0) {
+      f.firstRecord = record;
+      f.example = example;
+    }
+    if (damage && damage_.isEmpty()) damage_ = kind;
   }
-  return true;
-}
+  void report() const {
+    for (auto it = kinds_.cbegin(); it != kinds_.cend(); ++it) {
+      QString line = QStringLiteral("ImageCache::Load: %1: %2 record(s), the first is record %3")
+                         .arg(it.key())
+                         .arg(it->count)
+                         .arg(it->firstRecord);
+      if (!it->example.isEmpty()) line += QStringLiteral(": ") + it->example;
+      RunTools::DebugWrite(line);
+    }
+  }
+  // The first kind that makes the index damaged; empty when none did.
+  QString damage() const { return damage_; }
+
+private:
+  struct Finding {
+    qsizetype count = 0;
+    qsizetype firstRecord = 0;
+    QString example;
+  };
+  QMap<QString, Finding> kinds_;
+  QString damage_;
+};
 }  // namespace
 
 ImageCache::ImageCache() { Initialize(); }
@@ -77,6 +107,12 @@ bool ImageCache::AddItem(const std::shared_ptr<FinalShot>& shot) {
   }
   if (ownedPaths_.contains(QDir::cleanPath(path))) {
     log(QStringLiteral("ImageCache::AddItem: already listed: ") + path);
+    return false;
+  }
+  if (shot->MakeDataString().size() > VectorStorage::kMaxElementBytes) {
+    // Listed now, it would vanish from the index at the next save; the user hears of it instead.
+    log(QStringLiteral("ImageCache::AddItem: the record of ") + path + QStringLiteral(" is too long to store; not added"));
+    MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
     return false;
   }
   listShot(shot);
@@ -151,15 +187,16 @@ void ImageCache::LoadPicData() {
     QDir().mkpath(CacheFolder);
   }
   const QString indexPath = folder.filePath(QLatin1String(kIndexName));
-  const QFileInfo info(indexPath);
-  if (!info.exists()) {
+  QByteArray data;
+  QString why;
+  const StoredFile::Status status = StoredFile::Read(indexPath, kMaxIndexBytes, data, &why);
+  if (status == StoredFile::Status::Missing) {
     log(QStringLiteral("Failed loading picdata.txt (File doesn't exist)"));
     return;
   }
-  QFile file(indexPath);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (status != StoredFile::Status::Ok) {
     log(QStringLiteral("Failed reading picdata.txt"));
-    log(indexPath + QStringLiteral(": ") + file.errorString());
+    log(indexPath + QStringLiteral(": ") + why);
     // The Trash keeps it; if even that fails the index must not be overwritten.
     if (!Trash::MoveToTrash(indexPath)) {
       log(QStringLiteral("ImageCache::Load: picdata.txt could not be moved to the Trash either"));
@@ -167,61 +204,64 @@ void ImageCache::LoadPicData() {
     }
     return;
   }
-  const QByteArray data = file.readAll();
-  const bool readWhole = file.error() == QFileDevice::NoError && data.size() == info.size();
-  file.close();
 
-  QString damage;
-  if (!readWhole) damage = QStringLiteral("it could not be read to its end");
-  else if (!parsesWhole(data)) damage = QStringLiteral("it ends inside a record");
-
-  VectorStorage records;
-  records.SetVString(data);
-  log(QStringLiteral("%1 elements in vectorStorage").arg(records.Elements.size()));
+  LoadFindings findings;
+  if (!VectorStorage::IsWhole(data)) findings.note(QStringLiteral("the index ends inside a record"), 0, QString(), true);
 
   // Records of this load by file, to tell an exact repeat from two different records for one file.
   QHash<QString, QByteArray> loaded;
-  for (qsizetype i = 0; i < records.Elements.size(); ++i) {
-    const QByteArray bytes = ValueText::ToText(records.Elements[i]);
+  qsizetype count = 0;
+  // Walked, not split into a list first: a damaged index of millions of empty records stays cheap.
+  VectorStorage::ForEachElement(data, [&](const QByteArray& bytes) {
+    const qsizetype i = count++;
+    if (bytes.size() < kMinRecordBytes) {
+      // An empty index reads as one empty record: the valid form of an empty store.
+      if (!data.isEmpty()) findings.note(QStringLiteral("fewer than eight values"), i, QString(), true);
+      return;
+    }
     VectorStorage record;
     record.SetVString(bytes);
-    const auto shot = std::make_shared<FinalShot>(record);
     if (record.Elements.size() < 8) {
-      // An empty index reads as one empty record: the valid form of an empty store.
-      if (!data.isEmpty()) damage = QStringLiteral("record %1 has fewer than eight values").arg(i);
-      continue;
+      findings.note(QStringLiteral("fewer than eight values"), i, QString(), true);
+      return;
     }
-    if (!parsesWhole(bytes)) damage = QStringLiteral("record %1 is cut short").arg(i);
+    if (!VectorStorage::IsWhole(bytes)) findings.note(QStringLiteral("cut short"), i, QString(), true);
+    bool damagedValue = false;
+    const auto shot = std::make_shared<FinalShot>(record, &damagedValue);
+    if (damagedValue) findings.note(QStringLiteral("a value out of range"), i, shot->Location(), true);
     const QString path = shot->Location();
     if (path.isEmpty()) {
-      log(QStringLiteral("ImageCache::Load: record %1 names no picture file; skipped").arg(i));
-      damage = QStringLiteral("record %1 names no picture file").arg(i);
-      continue;
+      findings.note(QStringLiteral("names no picture file; skipped"), i, QString(), true);
+      return;
     }
     if (!QFileInfo::exists(path)) {
-      log(QStringLiteral("ImageCache::Load: the picture file of record %1 is gone; dropped: ").arg(i) + path);
-      continue;
+      findings.note(QStringLiteral("the picture file is gone; dropped"), i, path, false);
+      return;
     }
     if (ownedPaths_.contains(path)) {
-      log(QStringLiteral("ImageCache::Load: record %1 repeats a listed shot; skipped: ").arg(i) + path);
       const auto earlier = loaded.constFind(path);
-      if (earlier != loaded.constEnd() && *earlier != bytes)
-        damage = QStringLiteral("two different records name %1").arg(path);
-      continue;
+      const bool differs = earlier != loaded.constEnd() && *earlier != bytes;
+      findings.note(differs ? QStringLiteral("two different records name one file; the first is kept")
+                            : QStringLiteral("repeats a listed shot; skipped"),
+                    i, path, differs);
+      return;
+    }
+    // Only pictures are shots: deleting one moves its file to the Trash.
+    if (!PictureFile::IsPicture(path)) {
+      findings.note(QStringLiteral("the file is not a picture; dropped"), i, path, false);
+      return;
     }
     loaded.insert(path, bytes);
     listShot(shot);
-  }
-  if (!damage.isEmpty()) keepDamagedIndex(indexPath, damage);
+  });
+  log(QStringLiteral("%1 elements in vectorStorage").arg(count));
+  findings.report();
+  if (!findings.damage().isEmpty()) keepDamagedIndex(indexPath, findings.damage());
 }
 
 void ImageCache::keepDamagedIndex(const QString& indexPath, const QString& why) {
-  const QString stamp =
-      QDateTime::fromSecsSinceEpoch(Clock::Current().Seconds()).toString(QStringLiteral("yyyyMMdd-hhmmss"));
-  const QString base = indexPath + QStringLiteral(".damaged-") + stamp;
-  QString keep = base;
-  for (int n = 2; QFileInfo::exists(keep) || QFileInfo(keep).isSymLink(); ++n) keep = base + QStringLiteral("-%1").arg(n);
-  if (QFile::copy(indexPath, keep)) {
+  const QString keep = StoredFile::KeepDamagedCopy(indexPath);
+  if (!keep.isEmpty()) {
     log(QStringLiteral("ImageCache::Load: picdata.txt could not be read whole (") + why +
         QStringLiteral("); the old file is kept as ") + QFileInfo(keep).fileName());
   } else {
@@ -244,12 +284,18 @@ void ImageCache::DetectNewItems() {
     // The index, its kept damaged copies and the save file's temporary are the store's own.
     if (name.startsWith(QLatin1String(kIndexName))) continue;
     if (ItemOwned(name)) continue;
+    if (name.startsWith(QLatin1String(PictureFile::kPartialPrefix)) && !item.isDir()) {
+      // A picture whose writing was cut off by the end of an earlier run.
+      if (QFile::remove(item.absoluteFilePath()))
+        log(QStringLiteral("ImageCache::clearOldPics: removed a picture left half written: ") + name);
+      continue;
+    }
     if (item.isDir()) {
       log(QStringLiteral("ImageCache::clearOldPics: a folder, left in place: ") + name);
       continue;
     }
-    if (!PictureFile::IsPicture(item.absoluteFilePath())) {
-      log(QStringLiteral("ImageCache::clearOldPics: not a picture, left in place: ") + name);
+    if (!PictureFile::IsCompletePicture(item.absoluteFilePath())) {
+      log(QStringLiteral("ImageCache::clearOldPics: not a whole picture, left in place: ") + name);
       continue;
     }
     listShot(std::make_shared<FinalShot>(item));

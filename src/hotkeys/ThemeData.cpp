@@ -1,7 +1,9 @@
 #include "hotkeys/ThemeData.h"
 
 #include "platform/PictureMask.h"
+#include "platform/StoredFile.h"
 #include "platform/SystemVersion.h"
+#include "platform/ValueText.h"
 #include "shell/RunTools.h"
 
 #include <QDir>
@@ -39,6 +41,22 @@ int32_t versionNumber(QString text) {
 }
 
 QString folderName(const QString& folder) { return QFileInfo(QDir::cleanPath(folder)).fileName(); }
+
+// X coordinates and sizes are 16-bit; keeping within them also keeps a rectangle's far edge
+// (origin plus size) inside an int.
+constexpr int32_t kMaxCoordinate = 32767;
+
+// A theme picture read only from a regular file of bounded size; null otherwise. With decode
+// false only its header is looked at, and a non-null one-pixel picture stands for "readable".
+QImage readPicture(const QString& path, bool decode) {
+  QFile file;
+  if (path.isEmpty() || StoredFile::Open(path, ThemeData::kMaxPictureBytes, file) != StoredFile::Status::Ok)
+    return QImage();
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  if (!decode) return reader.canRead() ? QImage(1, 1, QImage::Format_RGB32) : QImage();
+  return reader.read();
+}
 }  // namespace
 
 ThemeData::ThemeData(const QString& folder) : themeFolder_(folder) {
@@ -56,10 +74,12 @@ QString ThemeData::GetAttribute(const QString& name) const { return attributes_.
 void ThemeData::SetAttribute(const QString& name, const QString& value) { attributes_.insert(name, value); }
 
 void ThemeData::LoadThemeData(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  QByteArray text = file.readAll();
-  file.close();
+  QByteArray text;
+  QString why;
+  if (StoredFile::Read(path, kMaxDataBytes, text, &why) != StoredFile::Status::Ok) {
+    RunTools::DebugWrite("Theme " + folderName(themeFolder_) + ": cannot read its theme data: " + why);
+    return;
+  }
   valid_ = true;
 
   // Line breaks mean nothing in the file: entries end at ";".
@@ -108,7 +128,7 @@ bool ThemeData::checkPictures() {
     RunTools::DebugWrite("Theme " + folder + ": ThemePicture must name a file in the theme's folder.");
     return false;
   }
-  if (!QFileInfo(picture).isFile() || !QImageReader(picture).canRead()) {
+  if (readPicture(picture, false).isNull()) {
     RunTools::DebugWrite("Theme " + folder + ": cannot read its picture " + QFileInfo(picture).fileName() + ".");
     return false;
   }
@@ -130,14 +150,10 @@ QString ThemeData::Copyright() const { return GetAttribute(QStringLiteral("Theme
 
 QString ThemeData::GetFolderitem() const { return themeFolder_; }
 
-QImage ThemeData::LoadMask() const {
-  const QString path = PicturePath(QStringLiteral("ThemeMask"));
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return QImage();
-  return QImage(path);
-}
+QImage ThemeData::LoadMask() const { return readPicture(PicturePath(QStringLiteral("ThemeMask")), true); }
 
-QImage ThemeData::LoadImage() const {
-  const QString path = PicturePath(QStringLiteral("ThemePicture"));
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return QImage();
-  return QImage(path);
+QImage ThemeData::LoadImage() const { return readPicture(PicturePath(QStringLiteral("ThemePicture")), true); }
+
+int32_t ThemeData::Coordinate(const QString& field) {
+  return qBound(-kMaxCoordinate, ValueText::ToInt(field.trimmed().toUtf8()), kMaxCoordinate);
 }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+
 // One theme folder: its attributes from "themedata.txt" and its picture and mask.
 // The object is complete when the constructor returns; pictures are read afresh on each call.
 class ThemeData {
@@ -29,6 +31,15 @@ public:
   QImage LoadMask() const;
   // The theme picture; null when it cannot be read.
   QImage LoadImage() const;
+
+  // One comma-separated field of a geometry attribute as a window coordinate or size: a number
+  // beyond what a window system can place is taken as the nearest such bound.
+  static int32_t Coordinate(const QString& field);
+
+  // The longest "themedata.txt" read; themes hold a few short lines.
+  static constexpr qint64 kMaxDataBytes = 1024 * 1024;
+  // The longest theme picture or mask file read.
+  static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
 
   // True when the attribute file was read, the system is new enough and the picture is there.
   bool Valid() const { return valid_; }

@@ -1,5 +1,7 @@
 #include "hotkeys/wTools.h"
 
+#include "hotkeys/ThemeData.h"
+
 #include "browser/wImageBrowser.h"
 #include "capture/GlobalCapture.h"
 #include "hotkeys/KeyCombo.h"
@@ -110,7 +112,7 @@ void wTools::SetControlPositions() {
 
 void wTools::SetControlPos(QWidget* control, const QString& bounds) {
   auto field = [](const QStringList& fields, int i) {
-    return i < fields.size() ? ValueText::ToInt(fields[i].trimmed().toUtf8()) : 0;
+    return i < fields.size() ? ThemeData::Coordinate(fields[i]) : 0;
   };
   if (control) {
     if (bounds.trimmed().isEmpty()) {

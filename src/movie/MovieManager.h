@@ -1,7 +1,23 @@
 #pragma once
+#include <memory>
+
+class FrameSeries;
+class MovieRecorder;
+class MovieSettings;
 
 // The current or last recording: its start, its end and its frames.
 namespace MovieManager {
-// Ends the recording started by startRecordingMovie and shows its result; the run state becomes 0.
+extern std::shared_ptr<MovieSettings> movSettings;
+extern std::shared_ptr<MovieRecorder> Recorder;
+extern std::shared_ptr<FrameSeries> MovieCache;
+
+// Runs a whole recording (run state 4) and returns when it has ended. A start that cannot
+// record (no region, no scale, no frame rate, no memory for the frames) shows one message and
+// returns to run state 0 at once.
+void startRecordingMovie(std::shared_ptr<MovieSettings> settings);
+// Ends the running recording and shows its result; the run state becomes 0. Does nothing when
+// no recording runs.
 void stopRecordingMovie();
+// Discards the frames of the last recording.
+void EraseMovieFiles();
 }  // namespace MovieManager

@@ -1,8 +1,12 @@
 #include "platform/PictureFile.h"
 
+#include "platform/StoredFile.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QImageReader>
+#include <QRandomGenerator>
 
 #include <zlib.h>
 
@@ -12,6 +16,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <stdio.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +29,11 @@ constexpr int kDeflateLevel = 1;
 // Below this many pixels threads cost more than they save.
 constexpr qint64 kThreadedPixels = 256 * 1024;
 constexpr int kMaxStrips = 8;
+
+std::function<void()>& beforeWrite() {
+  static std::function<void()> hook;
+  return hook;
+}
 
 // The encoder's memory, kept from one picture to the next: a fresh buffer of a shot's size costs
 // a page fault on every page the first time it is written, more than the filtering itself.
@@ -285,10 +295,20 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
   if (!encode(picture, buffers)) return fail(QStringLiteral("the picture could not be encoded"));
   const std::vector<char>& data = buffers.png;
 
+  // The bytes go to a temporary name first: killed half way, the program leaves no file at path
+  // that looks like a shot but holds no picture.
+  const QFileInfo target(path);
   const QByteArray name = QFile::encodeName(path);
-  // O_EXCL: a file that is already there belongs to another shot and is never replaced.
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  QByteArray partial;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    partial = QFile::encodeName(target.dir().filePath(
+        QLatin1String(kPartialPrefix) + QString::number(QRandomGenerator::global()->generate64(), 36)));
+    fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (beforeWrite()) beforeWrite()();
   const char* p = data.data();
   qsizetype left = qsizetype(data.size());
   while (left > 0) {
@@ -297,7 +317,7 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
     if (n <= 0) {
       const QString why = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
       ::close(fd);
-      ::unlink(name.constData());
+      ::unlink(partial.constData());
       return fail(why);
     }
     p += n;
@@ -305,14 +325,30 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
   }
   if (::close(fd) != 0) {
     const QString why = QString::fromLocal8Bit(std::strerror(errno));
-    ::unlink(name.constData());
+    ::unlink(partial.constData());
     return fail(why);
+  }
+  // RENAME_NOREPLACE: a file that is already there belongs to another shot and is never replaced.
+  if (::renameat2(AT_FDCWD, partial.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) != 0) {
+    int error = errno;
+    // File systems without it: a hard link also refuses an existing name.
+    if (error == EINVAL || error == ENOSYS) error = ::link(partial.constData(), name.constData()) == 0 ? 0 : errno;
+    ::unlink(partial.constData());
+    if (error != 0) return fail(QString::fromLocal8Bit(std::strerror(error)));
   }
   return true;
 }
 
+void SetBeforeWriteHook(std::function<void()> hook) { beforeWrite() = std::move(hook); }
+
 QImage Read(const QString& path, QString* error) {
-  QImageReader reader(path);
+  QFile file;
+  QString why;
+  if (StoredFile::Open(path, kMaxFileBytes, file, &why) != StoredFile::Status::Ok) {
+    if (error) *error = why;
+    return QImage();
+  }
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   QImage image = reader.read();
   if (image.isNull()) {
@@ -323,8 +359,25 @@ QImage Read(const QString& path, QString* error) {
 }
 
 bool IsPicture(const QString& path) {
-  if (!QFileInfo(path).isFile()) return false;
-  QImageReader reader(path);
+  QFile file;
+  if (StoredFile::Open(path, kMaxFileBytes, file) != StoredFile::Status::Ok) return false;
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  return reader.canRead();
+}
+
+bool IsCompletePicture(const QString& path) {
+  QFile file;
+  if (StoredFile::Open(path, kMaxFileBytes, file) != StoredFile::Status::Ok) return false;
+  static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+  // Length 0, "IEND" and its CRC: the closing chunk of every PNG.
+  static const QByteArray kPngEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  if (file.peek(8) == kPngSignature) {
+    if (file.size() < 8 + kPngEnd.size() || !file.seek(file.size() - kPngEnd.size())) return false;
+    if (file.read(kPngEnd.size()) != kPngEnd) return false;
+    file.seek(0);
+  }
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   return reader.canRead();
 }

@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/FileMove.h"
+
 #include "platform/UserFolders.h"
 
 #include <QDateTime>
@@ -31,18 +33,6 @@ bool writeInfo(const QString& name, const QString& original) {
   return ok;
 }
 
-// rename() fails across file systems; then the file is copied and the original removed.
-bool moveFile(const QString& from, const QString& to) {
-  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-    return true;
-  if (QFileInfo(from).isDir()) return false;
-  if (!QFile::copy(from, to)) return false;
-  if (!QFile::remove(from)) {
-    QFile::remove(to);
-    return false;
-  }
-  return true;
-}
 }  // namespace
 
 QString Trash::FilesFolder() { return trashRoot() + "/files"; }
@@ -58,7 +48,7 @@ bool Trash::MoveToTrash(const QString& path, const QString& name) {
   QDir().mkpath(trashRoot() + "/info");
   if (QFileInfo::exists(FilesFolder() + "/" + name)) return false;
   if (!writeInfo(name, source.absoluteFilePath())) return false;
-  if (!moveFile(source.absoluteFilePath(), FilesFolder() + "/" + name)) {
+  if (!FileMove::MoveFile(source.absoluteFilePath(), FilesFolder() + "/" + name)) {
     QFile::remove(infoPath(name));
     return false;
   }

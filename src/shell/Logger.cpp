@@ -1,6 +1,7 @@
 #include "shell/Logger.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/StoredFile.h"
 #include "platform/Trash.h"
 #include "prefs/CrashReporter.h"
 #include "shell/App.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <mutex>
 
 namespace Logger {
 namespace {
@@ -42,6 +44,9 @@ void InitializeLogger() {
 
 void WriteDebugMessage(const QString& text) {
   if (!islogging) return;
+  // The movie writer reads frames back on a worker thread, which may log a missing frame.
+  static std::mutex writing;
+  const std::lock_guard<std::mutex> lock(writing);
   DebugOutput::Write(text);
   if (logStream) {
     logStream->write(text.toUtf8() + '\n');
@@ -64,10 +69,11 @@ QString FreeTrashName() {
 
 void SendCrashLogs() {
   if (!QFileInfo::exists(logfile())) return;
-  QFile log(logfile());
+  // The window shows the end of a long log: that is where the crash is, and a log of any length
+  // must not be held in memory whole. Anything but a regular file shows nothing.
+  constexpr qint64 kShownBytes = 64 * 1024;
   QByteArray text;
-  if (log.open(QIODevice::ReadOnly)) text = log.readAll();
-  log.close();
+  StoredFile::ReadTail(logfile(), kShownBytes, text);
   // The bytes as they are: the report posts them unchanged.
   CrashReporter()->ReportCrash(text);
   // A log that cannot be moved is deleted, or the next start would report it again.

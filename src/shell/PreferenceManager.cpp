@@ -3,6 +3,7 @@
 #include "capture/GlobalCapture.h"
 #include "hotkeys/KeyCombo.h"
 #include "platform/MessageBoxes.h"
+#include "platform/StoredFile.h"
 #include "platform/UserFolders.h"
 #include "platform/ValueText.h"
 #include "shell/App.h"
@@ -48,9 +49,21 @@ Store& store() {
   return *prefbox;
 }
 
-void setBytesKey(const QByteArray& key, const QVariant& value) {
+// The watermark text is bounded where it is stored, whoever sets it.
+QVariant boundedValue(const QByteArray& folded, const QVariant& value) {
+  if (folded != "watermarktext") return value;
+  const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString::fromUtf8(ValueText::ToText(value));
+  if (text.size() <= kMaxWatermarkChars) return value;
+  log(QStringLiteral("The watermark text is longer than %1 characters; the rest is dropped").arg(kMaxWatermarkChars));
+  const QString bounded = BoundWatermark(text);
+  if (value.typeId() == QMetaType::QString) return bounded;
+  return bounded.toUtf8();
+}
+
+void setBytesKey(const QByteArray& key, const QVariant& given) {
   Store& s = store();
   const QByteArray folded = fold(key);
+  const QVariant value = boundedValue(folded, given);
   const auto it = s.index.constFind(folded);
   if (it != s.index.constEnd()) {
     s.entries[*it] = {key, value};
@@ -134,28 +147,44 @@ void readFile() {
     log(QStringLiteral("Preferences Item is nil, aborting."));
     return;
   }
-  const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return;
-  log(QStringLiteral("Reading Preferences File"));
-  QFile file(path);
   QByteArray content;
-  bool ok = !info.isDir() && file.open(QIODevice::ReadOnly);
-  if (ok) {
-    content = file.readAll();
-    ok = file.error() == QFileDevice::NoError;
-    file.close();
-  }
-  if (!ok) {
+  QString why;
+  const StoredFile::Status status = StoredFile::Read(path, kMaxFileBytes, content, &why);
+  if (status == StoredFile::Status::Missing) return;
+  log(QStringLiteral("Reading Preferences File"));
+  if (status != StoredFile::Status::Ok) {
     log(QStringLiteral("Error reading prefs file, aborting."));
+    log(path + QStringLiteral(": ") + why);
     unreadableFile = path;
     return;
   }
-  VectorStorage list;
-  list.SetVString(content);
+  // A whole file is whole pairs, then the line end the writer adds.
+  const QByteArray body = content.endsWith('\n') && VectorStorage::IsWhole(content.chopped(1)) ? content.chopped(1) : content;
+  qsizetype count = 0;
+  if (!VectorStorage::IsWhole(body, &count) || count % 2 != 0) {
+    // What follows the damage is lost to this run; the file is kept for whoever can mend it.
+    const QString kept = StoredFile::KeepDamagedCopy(path);
+    if (kept.isEmpty()) {
+      log(QStringLiteral("The preferences file is damaged and could not be kept; it will be moved aside before saving"));
+      unreadableFile = path;
+    } else {
+      log(QStringLiteral("The preferences file is damaged (its lengths do not add up); the old file is kept as ") +
+          QFileInfo(kept).fileName());
+    }
+  }
   log(QStringLiteral("Parsing Preferences"));
   // Pairs while both members exist; the empty element of the line end is left over.
-  for (int32_t i = 0; i <= list.Length() - 1; i += 2)
-    setBytesKey(list.Elements.at(i).toByteArray(), list.Elements.at(i + 1).toByteArray());
+  QByteArray pendingKey;
+  bool haveKey = false;
+  VectorStorage::ForEachElement(content, [&](const QByteArray& element) {
+    if (!haveKey) {
+      pendingKey = element;
+      haveKey = true;
+      return;
+    }
+    setBytesKey(pendingKey, element);
+    haveKey = false;
+  });
 }
 }  // namespace
 
@@ -163,6 +192,13 @@ QString PrefFile() {
   const QString folder = UserFolders::Preferences();
   if (folder.isEmpty()) return QString();
   return folder + QStringLiteral("/Vellicor Prefs");
+}
+
+QString BoundWatermark(const QString& text) {
+  if (text.size() <= kMaxWatermarkChars) return text;
+  qsizetype end = kMaxWatermarkChars;
+  if (text.at(end - 1).isHighSurrogate()) --end;
+  return text.left(end);
 }
 
 void RestoreDefaultPrefs() {

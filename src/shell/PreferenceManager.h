@@ -11,6 +11,12 @@
 // from the file is a QByteArray, which readers convert with ValueText. Keys and texts are bytes
 // and are written back byte for byte.
 namespace PreferenceManager {
+// The longest preferences file read: every value fits in 65,535 bytes, and there are a few dozen.
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+// The longest watermark text kept, in characters; a shot record must still fit one element.
+constexpr int kMaxWatermarkChars = 4096;
+// The text cut to kMaxWatermarkChars, never inside a character.
+QString BoundWatermark(const QString& text);
 // Sets the defaults, overlays the file's pairs and then, on every path, creates the four hot-key
 // objects of GlobalCapture from the preferences.
 void LoadPrefs();

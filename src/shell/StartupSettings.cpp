@@ -1,6 +1,7 @@
 #include "shell/StartupSettings.h"
 
 #include "platform/Processes.h"
+#include "platform/StoredFile.h"
 #include "platform/ValueText.h"
 #include "shell/RunTools.h"
 
@@ -28,9 +29,10 @@ void SetProgramFolder(const QString& folder) { folderOverride = folder; }
 bool TrayIconWanted() {
   const QString folder = ProgramFolder();
   if (folder.isEmpty()) return true;
-  QFile file(QDir(folder).filePath(QLatin1String(kFileName)));
-  if (!file.open(QIODevice::ReadOnly)) return true;
-  const QByteArray content = file.read(kMaxFileBytes);
+  // Read at every start: a FIFO or device in its place must not hold start-up.
+  QByteArray content;
+  if (StoredFile::Read(QDir(folder).filePath(QLatin1String(kFileName)), kMaxFileBytes, content) != StoredFile::Status::Ok)
+    return true;
   for (const QByteArray& raw : content.split('\n')) {
     const QByteArray line = raw.trimmed();
     const int equals = line.indexOf('=');

@@ -41,6 +41,10 @@ QByteArray VectorStorage::GetVString() const {
 }
 
 void VectorStorage::SetVString(const QByteArray& s) {
+  ForEachElement(s, [this](const QByteArray& element) { Elements.append(element); });
+}
+
+void VectorStorage::ForEachElement(const QByteArray& s, const std::function<void(const QByteArray&)>& visit) {
   qsizetype pos = 0;
   // The body runs before the test: an empty input, or one or two trailing bytes, give one more
   // (empty or short) element.
@@ -50,7 +54,20 @@ void VectorStorage::SetVString(const QByteArray& s) {
     const qsizetype length = hi * 256 + lo;
     const qsizetype start = pos + 2;
     const qsizetype available = start < s.size() ? s.size() - start : 0;
-    Elements.append(start < s.size() ? s.mid(start, qMin(length, available)) : QByteArray());
+    visit(start < s.size() ? s.mid(start, qMin(length, available)) : QByteArray());
     pos = start + length;
   } while (pos < s.size());
+}
+
+bool VectorStorage::IsWhole(const QByteArray& s, qsizetype* count) {
+  qsizetype pos = 0;
+  qsizetype n = 0;
+  while (pos < s.size()) {
+    if (pos + 2 > s.size()) return false;
+    pos += 2 + uint8_t(s[pos]) * 256 + uint8_t(s[pos + 1]);
+    if (pos > s.size()) return false;
+    ++n;
+  }
+  if (count) *count = n;
+  return true;
 }

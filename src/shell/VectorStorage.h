@@ -3,6 +3,7 @@
 #include <QList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 // An ordered list of values and its string form: for each element a 2-byte big-endian byte
 // length, then the element's bytes. No count, separator or escaping; lists nest as elements.
@@ -24,6 +25,12 @@ public:
   QByteArray GetVString() const;
   // Appends every element found in s, as text, after those already held. Never fails.
   void SetVString(const QByteArray& s);
+  // Hands each element SetVString would append to visit, without holding them all, so a long
+  // damaged input costs no memory.
+  static void ForEachElement(const QByteArray& s, const std::function<void(const QByteArray&)>& visit);
+  // True when s splits exactly into elements, nothing cut off at the end (the empty string
+  // included); count (when given) receives the number of whole elements.
+  static bool IsWhole(const QByteArray& s, qsizetype* count = nullptr);
 
   QList<QVariant> Elements;
 };

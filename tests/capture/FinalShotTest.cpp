@@ -156,6 +156,12 @@ TEST_F(FinalShotTest, AFailedWriteIsReportedAndLeavesNoFile) {
   EXPECT_EQ(messages, QStringList{kCaptureError});
   EXPECT_FALSE(cache().AddItem(shot));
   EXPECT_EQ(shot->GetRawImage(), picture(1));  // the picture is not lost
+  // Post-processing tries the save again: the user is not told twice.
+  PreferenceManager::SetPref("PPAddToCache", true);
+  PreferenceManager::SetPref("PPCopyToClipboard", false);
+  PreferenceManager::SetPref("PPFunction", 0);
+  GlobalCapture::ProcessImage(shot, true);
+  EXPECT_EQ(messages, QStringList{kCaptureError});
 }
 
 TEST_F(FinalShotTest, RawPictureLoadsFromTheFileOrSaysWhy) {

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -84,7 +85,6 @@ TEST_F(ImageCacheTest, ZeroByteIndexIsAnEmptyStore) {
   writeFile(indexPath(), QByteArray());
   makeCache();
   EXPECT_EQ(logCount("1 elements in vectorStorage"), 1);
-  EXPECT_EQ(logCount("not enough data."), 1);
   EXPECT_EQ(cache().ItemCount(), 0);
   EXPECT_TRUE(keptCopies().isEmpty());
 }
@@ -141,7 +141,7 @@ TEST_F(ImageCacheTest, BadEntriesAreLoggedAndLeftAlone) {
   makeCache();
   EXPECT_TRUE(logHas("is gone; dropped"));
   EXPECT_TRUE(logHas("repeats a listed shot"));
-  EXPECT_TRUE(logHas("not a picture, left in place: notes.txt"));
+  EXPECT_TRUE(logHas("not a whole picture, left in place: notes.txt"));
   EXPECT_TRUE(logHas("a folder, left in place: Sub Folder"));
   // Indexed first, then strays from the last name to the first.
   EXPECT_EQ(names(), (QStringList{"03000000001.pict", "zz by hand.png", "aa by hand.png"}));
@@ -224,6 +224,73 @@ TEST_F(ImageCacheTest, AFailedIndexWriteIsLoggedNotTakenAsDone) {
 }
 }  // namespace
 
+// Only pictures are shots: a record naming anything else is dropped at load, and the file is
+// left alone (deleting the shot would have moved it to the Trash).
+TEST_F(ImageCacheTest, RecordsNamingAnythingButAPictureAreDropped) {
+  const QString a = putPicture("03000000001.pict", 1);
+  const QString document = xdg.root() + "/report.odt";
+  writeFile(document, "a document of the user's");
+  const QString fifo = xdg.root() + "/pipe";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString zero = xdg.root() + "/zero";
+  ASSERT_TRUE(QFile::link("/dev/zero", zero));
+  QByteArray index = element(recordFor(a, 3000000001));
+  for (const QString& other : {document, fifo, zero}) index += element(recordFor(other, 3000000002));
+  writeFile(indexPath(), index);
+
+  makeCache();
+  EXPECT_EQ(names(), QStringList{"03000000001.pict"});
+  EXPECT_EQ(logCount("ImageCache::Load: the file is not a picture; dropped: 3 record(s), the first is record 1: " +
+                     QFile::encodeName(document)),
+            1);
+  EXPECT_EQ(readFile(document), "a document of the user's");
+  EXPECT_TRUE(keptCopies().isEmpty());
+}
+
+// Capture times no date can hold are damage: the shot stays, with a usable date, and the index is kept.
+TEST_F(ImageCacheTest, SecondsBeyondAnyDateAreDamage) {
+  const char* const values[] = {"1e300", "-1e19", "99999999999999999999"};
+  const QString a = putPicture("03000000001.pict", 1);
+  for (const char* seconds : values) {
+    GlobalCapture::ReleaseGlobalCache();
+    for (const QString& name : keptCopies()) QFile::remove(cacheFolder() + "/" + name);
+    QByteArray record = recordFor(a, 0);
+    record = element(seconds) + record.mid(element("0").size());
+    writeFile(indexPath(), element(record));
+    makeCache();
+    ASSERT_EQ(cache().ItemCount(), 1) << seconds;
+    EXPECT_EQ(cache().GetShot(0)->TotalSeconds(), clock.now) << seconds;
+    EXPECT_EQ(keptCopies().size(), 1) << seconds;
+  }
+}
+
+// Fifty megabytes of zero bytes are millions of empty records: read in one pass, with one log
+// line for all of them.
+TEST_F(ImageCacheTest, AHugeDamagedIndexLogsOneLinePerKind) {
+  const QString a = putPicture("03000000001.pict", 1);
+  QFile f(indexPath());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(element(recordFor(a, 3000000001)));
+  ASSERT_TRUE(f.resize(f.size() + 50LL * 1024 * 1024));
+  f.close();
+  makeCache();
+  EXPECT_EQ(names(), QStringList{"03000000001.pict"});
+  EXPECT_EQ(logLinesWith("fewer than eight values: "), 1);
+  EXPECT_EQ(keptCopies().size(), 1);
+}
+
+// Pictures a killed run left half written are removed; a copied-in PNG cut short is not adopted.
+TEST_F(ImageCacheTest, HalfWrittenPicturesAreNeverShots) {
+  QDir().mkpath(cacheFolder());
+  const QByteArray png = PictureFile::EncodePng(picture(3));
+  writeFile(cacheFolder() + "/" + PictureFile::kPartialPrefix + "abc", png.left(png.size() / 2));
+  writeFile(cacheFolder() + "/cut.png", png.left(png.size() - 5));
+  writeFile(cacheFolder() + "/whole.png", png);
+  makeCache();
+  EXPECT_EQ(names(), QStringList{"whole.png"});
+  EXPECT_FALSE(QFileInfo::exists(cacheFolder() + "/" + PictureFile::kPartialPrefix + "abc"));
+  EXPECT_TRUE(QFileInfo::exists(cacheFolder() + "/cut.png"));
+}
 namespace {
 // Files this process writes may grow no larger than limit bytes while it lives.
 class FileSizeLimit {

@@ -1,9 +1,15 @@
 #include "platform/PictureFile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 QImage pattern(int w, int h, bool alpha) {
@@ -106,4 +112,31 @@ TEST(PictureFile, KeptBuffersCarryNothingOver) {
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }()) << i;
   }
+}
+
+// Killed after the file was made and before its bytes were written: nothing has the shot's name,
+// and only a temporary of the program's own kind is left, which the store removes.
+TEST(PictureFile, AKillWhileWritingLeavesNoShotBehind) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/03000000001.pict";
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PictureFile::SetBeforeWriteHook([] { ::raise(SIGKILL); });
+    PictureFile::Write(picture, path);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_FALSE(QFileInfo::exists(path));
+  const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(left.first().startsWith(PictureFile::kPartialPrefix));
+  // A later write of the same name works and leaves no temporary.
+  ASSERT_TRUE(PictureFile::Write(picture, path));
+  EXPECT_EQ(PictureFile::Read(path), picture);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

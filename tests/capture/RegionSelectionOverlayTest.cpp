@@ -15,6 +15,7 @@
 #include "shell/RunTools.h"
 #include "shell/WindowGroup.h"
 #include "support/TempXdg.h"
+#include "support/WidgetMouse.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -73,26 +74,20 @@ protected:
     return overlay;
   }
 
-  void mouse(QWidget* w, QEvent::Type type, QPoint p) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-  }
   // A press, a drag to the end point and a release, well after any earlier press.
   void drag(QWidget* w, QPoint from, QPoint to) {
     clock.ticks += 100;
-    mouse(w, QEvent::MouseButtonPress, from);
-    mouse(w, QEvent::MouseMove, (from + to) / 2);
-    mouse(w, QEvent::MouseMove, to);
-    mouse(w, QEvent::MouseButtonRelease, to);
+    SendMouse(w, QEvent::MouseButtonPress, from);
+    SendMouse(w, QEvent::MouseMove, (from + to) / 2);
+    SendMouse(w, QEvent::MouseMove, to);
+    SendMouse(w, QEvent::MouseButtonRelease, to);
   }
   // Two presses in the same tick: a double press.
   void doublePress(QWidget* w, QPoint at) {
     clock.ticks += 100;
-    mouse(w, QEvent::MouseButtonPress, at);
-    mouse(w, QEvent::MouseButtonRelease, at);
-    mouse(w, QEvent::MouseButtonPress, at);
+    SendMouse(w, QEvent::MouseButtonPress, at);
+    SendMouse(w, QEvent::MouseButtonRelease, at);
+    SendMouse(w, QEvent::MouseButtonPress, at);
   }
   static Rect rectOf(const QVariant& stored) {
     Rect r;

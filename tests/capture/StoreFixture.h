@@ -56,6 +56,11 @@ protected:
   void makeCache() { GlobalCapture::GlobalCache = new ImageCache(); }
   ImageCache& cache() { return *GlobalCapture::GlobalCache; }
   int logCount(const QByteArray& line) const { return log_->count(line); }
+  int logLinesWith(const QByteArray& part) const {
+    int n = 0;
+    for (const QByteArray& line : log_->lines()) n += line.contains(part) ? 1 : 0;
+    return n;
+  }
   bool logHas(const QByteArray& part) const {
     for (const QByteArray& line : log_->lines())
       if (line.contains(part)) return true;

@@ -46,19 +46,9 @@ void paintScreen(XTestDriver& input) {
 QImage readPicture(const QString& path) { return QImage(path, "PNG").convertToFormat(QImage::Format_RGB32); }
 
 // The preference as the program saved it on quitting.
-QByteArray savedPref(const ProgramSession& s, const QByteArray& key) {
-  QFile file(s.xdg.config() + "/Vellicor Prefs");
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-  VectorStorage list;
-  list.SetVString(file.readAll());
-  for (int i = 0; i + 1 < list.Elements.size(); i += 2)
-    if (list.Elements.at(i).toByteArray() == key) return list.Elements.at(i + 1).toByteArray();
-  return QByteArray();
-}
-
 QRect savedSelection(const ProgramSession& s) {
   Rect r;
-  r.Deserialize(savedPref(s, "lastselrect"));
+  r.Deserialize(s.savedPref("lastselrect"));
   return QRect(r.left, r.top, r.width, r.height);
 }
 

@@ -4,9 +4,11 @@
 #include "platform/ValueText.h"
 #include "support/TempXdg.h"
 
+#include <QFile>
 #include <QRect>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ThemeFixtures;
 
@@ -215,4 +217,38 @@ TEST(BundledThemes, AreCompleteAndLabelTheirNineAreas) {
       rects << r;
     }
   }
+}
+
+// Geometry fields beyond what a window system can place are taken as the nearest bound, so a
+// rectangle's far edge never overflows.
+TEST(ThemeCoordinate, NumbersAreBoundedToWindowCoordinates) {
+  const struct {
+    const char* field;
+    int32_t value;
+  } cases[] = {
+      {" 120 ", 120}, {"-40", -40}, {"1e308", 32767}, {"-1e308", -32767}, {"nan", 0},
+      {"inf", 0},     {"", 0},      {"99999", 32767}, {"12.9", 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ThemeData::Coordinate(QString::fromLatin1(c.field)), c.value) << c.field;
+  const QStringList f = QStringLiteral("1e308,-1e308,nan,inf").split(',');
+  const QRect r(ThemeData::Coordinate(f[0]), ThemeData::Coordinate(f[1]), ThemeData::Coordinate(f[2]),
+                ThemeData::Coordinate(f[3]));
+  EXPECT_EQ(r.right(), 32766);
+}
+
+// Pictures in place of which something else stands are not read: no wait on a FIFO, no endless read.
+TEST_F(ThemeDataTest, PicturesThatAreNotFilesAreNotRead) {
+  const QString folder = themeWith(kPictures);
+  for (const char* name : {"face.png", "face-mask.png"}) {
+    const QString path = folder + "/" + name;
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  }
+  ThemeData theme(folder);
+  EXPECT_FALSE(theme.Valid());
+  EXPECT_TRUE(theme.LoadImage().isNull());
+  EXPECT_TRUE(theme.LoadMask().isNull());
+  QFile::remove(folder + "/face.png");
+  ASSERT_TRUE(QFile::link("/dev/zero", folder + "/face.png"));
+  EXPECT_FALSE(ThemeData(folder).Valid());
 }

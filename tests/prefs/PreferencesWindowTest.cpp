@@ -41,6 +41,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 using namespace ThemeFixtures;
@@ -557,4 +558,9 @@ TEST_F(TraySwitch, QuitShowsTheProgramFolderOnlyWhenTicked) {
     wAskQuit()->PushButton1->click();
     EXPECT_EQ(shownFolders, ticked ? QStringList{program} : QStringList{});
   }
+}
+
+TEST_F(TraySwitch, AStartupFileThatIsNotAFileIsNotWaitedFor) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(program + "/Startup.conf").constData(), 0600), 0);
+  EXPECT_TRUE(StartupSettings::TrayIconWanted());
 }

@@ -315,3 +315,52 @@ TEST_F(Preferences, AnUnreadableFileIsKeptAsideBeforeDefaultsAreSaved) {
   EXPECT_EQ(ValueText::ToInt(PreferenceManager::GetPref("FadeDelay")), 5);
   EXPECT_EQ(log.count("Error reading prefs file, aborting."), 1);
 }
+
+// A file whose lengths do not add up is copied aside before anything can overwrite it; a whole
+// file is not.
+TEST_F(Preferences, DamagedFilesAreKeptBeforeTheDefaultsAreSaved) {
+  VectorStorage good;
+  for (const char* text : {"FadeDelay", "7", "sounds", "False"}) good.Append(QByteArray(text));
+  const QByteArray whole = good.GetVString() + '\n';
+  QByteArray wrongLength = whole;
+  wrongLength[1] = char(wrongLength[1] + 1);
+  const struct {
+    const char* name;
+    QByteArray content;
+    bool damaged;
+  } cases[] = {
+      {"whole", whole, false},
+      {"whole without line end", good.GetVString(), false},
+      {"empty", QByteArray(), false},
+      {"one wrong length byte", wrongLength, true},
+      {"cut short", whole.left(whole.size() - 4), true},
+      {"a key without value", whole.chopped(1) + QByteArray("\x00\x03key", 5), true},
+      {"random bytes", QByteArray("\x93\x11\xfe\x02\x7f\x00\xaa", 7), true},
+  };
+  for (const auto& c : cases) {
+    for (const QString& name : QDir(xdg.config()).entryList(QDir::Files)) QFile::remove(xdg.config() + "/" + name);
+    writeAll(file(), c.content);
+    PreferenceManager::Reset();
+    PreferenceManager::LoadPrefs();
+    ASSERT_TRUE(PreferenceManager::SavePrefs()) << c.name;
+    const QStringList kept = QDir(xdg.config()).entryList({"Vellicor Prefs.damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), c.damaged ? 1 : 0) << c.name;
+    if (c.damaged) EXPECT_EQ(readAll(xdg.config() + "/" + kept.first()), c.content) << c.name;
+  }
+}
+
+TEST_F(Preferences, TheWatermarkTextIsBoundedWhereItIsStored) {
+  const QString longText = QString(70000, QChar('w'));
+  PreferenceManager::LoadPrefs();
+  PreferenceManager::SetPref("watermarkText", longText);
+  EXPECT_EQ(PreferenceManager::GetPref("watermarkText").toString(), QString(PreferenceManager::kMaxWatermarkChars, 'w'));
+  // From the file too, and never cut inside a character.
+  VectorStorage stored;
+  stored.Append(QByteArray("watermarkText"));
+  stored.Append((QString(PreferenceManager::kMaxWatermarkChars - 1, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail").toUtf8());
+  writeAll(file(), stored.GetVString() + '\n');
+  PreferenceManager::Reset();
+  PreferenceManager::LoadPrefs();
+  EXPECT_EQ(ValueText::ToText(PreferenceManager::GetPref("watermarkText")),
+            QString(PreferenceManager::kMaxWatermarkChars - 1, 'a').toUtf8());
+}

@@ -1,5 +1,6 @@
 #include "support/ProgramSession.h"
 
+#include "platform/StoredFile.h"
 #include "shell/VectorStorage.h"
 
 #include <QDir>
@@ -8,9 +9,11 @@
 #include <QThread>
 
 namespace {
+// Only a regular file: tests plant FIFOs where the program keeps its files.
 QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  QByteArray data;
+  StoredFile::Read(path, 256 * 1024 * 1024, data);
+  return data;
 }
 }  // namespace
 
@@ -53,6 +56,14 @@ bool ProgramSession::start() {
 }
 
 bool ProgramSession::quit() { return program->terminate(); }
+
+QByteArray ProgramSession::savedPref(const QByteArray& key) const {
+  VectorStorage list;
+  list.SetVString(readFile(xdg.config() + "/Vellicor Prefs"));
+  for (int i = 0; i + 1 < list.Elements.size(); i += 2)
+    if (list.Elements.at(i).toByteArray() == key) return list.Elements.at(i + 1).toByteArray();
+  return QByteArray();
+}
 
 QByteArray ProgramSession::log() const { return readFile(xdg.supportFolder() + "/crash.log"); }
 

@@ -31,6 +31,8 @@ public:
   // Ends it with SIGTERM; true when it quit cleanly.
   bool quit();
 
+  // The value stored under key in the preferences file (after a quit, what the program saved).
+  QByteArray savedPref(const QByteArray& key) const;
   QByteArray log() const;
   QList<QByteArray> logLines() const;
   int countLog(const QByteArray& line) const;

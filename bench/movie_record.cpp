@@ -1,0 +1,243 @@
+// Screen movies at 1920 x 1080: recording 30 frames a second on a private Xvfb whose desktop has
+// a moving window and a window of scrolling text, in memory mode and in disk mode (share of due
+// frames taken, CPU in cores, peak resident memory); then writing the stored frames into a movie
+// with each codec, in frames per second, against the ffmpeg command line encoding the same frames
+// with the same codec.
+//
+//   movie_record [seconds [frames to write]]     (default 60 s and 300 frames)
+#include "ScreenPicture.h"
+
+#include "movie/FrameSeries.h"
+#include "movie/MovieExporter.h"
+#include "movie/MovieManager.h"
+#include "movie/MovieRecorder.h"
+#include "movie/MovieSettings.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MovieCompressionDialog.h"
+#include "platform/X11ScreenGrabber.h"
+#include "platform/X11Screens.h"
+#include "shell/RunTools.h"
+#include "support/XvfbServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+constexpr int kWidth = 1920, kHeight = 1080, kRate = 30;
+
+double cpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long peakResidentKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+void resetPeakResident() {
+  QFile clear("/proc/self/clear_refs");
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// The desktop: a picture of text and a photo as the root background, a window moving across it
+// and a window whose text scrolls by one line every frame period.
+struct Scene {
+  std::atomic<bool> stop{false};
+  double cpu = 0;
+
+  void run(QByteArray display) {
+    Display* d = XOpenDisplay(display.constData());
+    if (!d) return;
+    const int screen = DefaultScreen(d);
+    const Window root = RootWindow(d, screen);
+    QImage desktop = bench::ScreenPicture();
+    XImage* image = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
+                                 reinterpret_cast<char*>(desktop.bits()), kWidth, kHeight, 32,
+                                 int(desktop.bytesPerLine()));
+    const Pixmap background = XCreatePixmap(d, root, kWidth, kHeight, unsigned(DefaultDepth(d, screen)));
+    GC gc = XCreateGC(d, root, 0, nullptr);
+    XPutImage(d, background, gc, image, 0, 0, 0, 0, kWidth, kHeight);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XSetWindowBackgroundPixmap(d, root, background);
+    XClearWindow(d, root);
+
+    XSetWindowAttributes attrs;
+    attrs.override_redirect = True;
+    attrs.background_pixel = 0x3060A0;
+    const Window mover = XCreateWindow(d, root, 0, 300, 500, 350, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWBackPixel | CWOverrideRedirect, &attrs);
+    attrs.background_pixel = 0xFFFFFF;
+    const Window text = XCreateWindow(d, root, 1200, 100, 640, 800, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWBackPixel | CWOverrideRedirect, &attrs);
+    XMapWindow(d, mover);
+    XMapWindow(d, text);
+    XSetForeground(d, gc, 0x000000);
+    XSync(d, False);
+    int x = 0, line = 0;
+    while (!stop) {
+      x = (x + 12) % (kWidth - 500);
+      XMoveWindow(d, mover, x, 300);
+      XCopyArea(d, text, text, gc, 0, 16, 640, 784, 0, 0);
+      XClearArea(d, text, 0, 784, 640, 16, False);
+      const QByteArray words = QByteArray("line ") + QByteArray::number(++line) +
+                               " the quick brown fox jumps over the lazy dog, and the log scrolls on";
+      XDrawString(d, text, gc, 4, 796, words.constData(), int(words.size()));
+      XSync(d, False);
+      std::this_thread::sleep_for(std::chrono::microseconds(1000000 / kRate));
+    }
+    XFreeGC(d, gc);
+    XCloseDisplay(d);
+    cpu = cpuSeconds(RUSAGE_THREAD);
+  }
+};
+
+struct Recording {
+  int frames = 0;
+  double seconds = 0;
+  double cores = 0;
+  long peakKb = 0;
+};
+
+Recording record(const QByteArray& display, bool disk, double seconds) {
+  Scene scene;
+  std::thread sceneThread([&] { scene.run(display); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto settings = std::make_shared<MovieSettings>();
+  settings->Bounds = std::make_shared<Rect>(0, 0, kWidth, kHeight);
+  settings->DesiredFrameRate = kRate;
+  settings->ScaleFactor = 1;
+  settings->UseHarddrive = disk;
+  QElapsedTimer clock;
+  MovieRecorder::Defaults.KeyTest = [&] {
+    if (clock.isValid() && clock.elapsed() >= qint64(seconds * 1000)) MovieManager::stopRecordingMovie();
+  };
+  resetPeakResident();
+  const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+  clock.start();
+  MovieManager::startRecordingMovie(settings);
+  MovieManager::MovieCache->Finish();
+  const double cpuAfter = cpuSeconds(RUSAGE_SELF);
+  Recording r;
+  r.peakKb = peakResidentKb();
+  scene.stop = true;
+  sceneThread.join();
+  r.frames = MovieManager::MovieCache->NumberFrames;
+  r.seconds = settings->FinalDuration;
+  r.cores = (cpuAfter - cpuBefore - scene.cpu) / r.seconds;
+  return r;
+}
+
+struct Codec {
+  MovieCompression::Codec codec;
+  const char* name;
+  QStringList ffmpegArgs;
+};
+
+double ffmpegFps(const QString& raw, int frames, const Codec& c, const QString& out) {
+  QStringList args{"-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", QString("%1x%2").arg(kWidth).arg(kHeight),
+                   "-r", QString::number(kRate), "-i", raw};
+  args << c.ffmpegArgs << out;
+  QElapsedTimer t;
+  t.start();
+  QProcess p;
+  p.start("ffmpeg", args);
+  if (!p.waitForFinished(-1) || p.exitCode() != 0) return -1;
+  return frames / (double(t.nsecsElapsed()) / 1e9);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
+  const int writeFrames = argc > 2 ? std::atoi(argv[2]) : 300;
+  bench::TempHome home;
+  XvfbServer xvfb(kWidth, kHeight);
+  if (!xvfb.ok()) {
+    std::fprintf(stderr, "no Xvfb\n");
+    return 1;
+  }
+  const QByteArray display = xvfb.display().toLatin1();
+  X11ScreenGrabber grabber(display);
+  X11Screens screens(display);
+  ScreenGrabber::SetCurrent(&grabber);
+  Screens::SetCurrent(&screens);
+  MessageBoxes::SetHandler([](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
+
+  std::printf("recording %d x %d at %d fps for %.0f s\n", kWidth, kHeight, kRate, seconds);
+  std::shared_ptr<FrameSeries> kept;
+  for (bool disk : {false, true}) {
+    const Recording r = record(display, disk, seconds);
+    const double due = std::floor(r.seconds * kRate);
+    std::printf("  %-6s frames %d of %.0f due (%.1f %%), %.2f cores", disk ? "disk" : "memory", r.frames, due,
+                100.0 * r.frames / due, r.cores);
+    if (!disk) std::printf(", peak resident %.0f MB", r.peakKb / 1024.0);
+    std::printf("\n");
+    if (!disk) {
+      // The first frames, kept for the writing figures.
+      kept = std::make_shared<FrameSeries>(false);
+      for (int i = 0; i < std::min(writeFrames, r.frames); ++i) kept->AddFrame(MovieManager::MovieCache->Frame(i));
+      kept->Finish();
+    }
+    MovieManager::EraseMovieFiles();
+  }
+
+  const int frames = kept->NumberFrames;
+  const QString raw = home.dir.filePath("frames.bgra");
+  {
+    QFile file(raw);
+    file.open(QIODevice::WriteOnly);
+    for (int i = 0; i < frames; ++i) {
+      const QImage f = kept->Frame(i);
+      file.write(reinterpret_cast<const char*>(f.constBits()), f.sizeInBytes());
+    }
+  }
+  std::printf("writing %d frames of %d x %d\n", frames, kWidth, kHeight);
+  const Codec codecs[] = {
+      {MovieCompression::Codec::Animation, "qtrle", {"-c:v", "qtrle", "-pix_fmt", "rgb24"}},
+      {MovieCompression::Codec::PNG, "png", {"-c:v", "png", "-pix_fmt", "rgb24"}},
+      {MovieCompression::Codec::MotionJPEG, "mjpeg", {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "10"}},
+      {MovieCompression::Codec::H264, "h264", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "19"}},
+  };
+  MovieSettings settings;
+  settings.Bounds = std::make_shared<Rect>(0, 0, kWidth, kHeight);
+  settings.ScaleFactor = 1;
+  settings.FinalFPS = kRate;
+  for (const Codec& c : codecs) {
+    MovieCompressionDialog::SetHandler([&](const MovieCompression&, int, int) {
+      MovieCompression chosen;
+      chosen.codec = c.codec;
+      chosen.quality = 75;
+      return std::optional<MovieCompression>(chosen);
+    });
+    MovieExporter exporter(settings, kept);
+    exporter.SelectSettings();
+    QElapsedTimer t;
+    t.start();
+    const bool ok = exporter.SaveMovieTo(home.dir.filePath(QString("ours-%1.mov").arg(c.name)));
+    const double ours = frames / (double(t.nsecsElapsed()) / 1e9);
+    const double theirs = ffmpegFps(raw, frames, c, home.dir.filePath(QString("cli-%1.mov").arg(c.name)));
+    std::printf("  %-6s ours %6.1f fps, ffmpeg %6.1f fps, ratio %.2f%s\n", c.name, ours, theirs, ours / theirs,
+                ok ? "" : " (write failed)");
+  }
+  MovieCompressionDialog::SetHandler({});
+  Screens::SetCurrent(nullptr);
+  ScreenGrabber::SetCurrent(nullptr);
+  return 0;
+}

@@ -1,0 +1,147 @@
+#include "movie/FrameSeries.h"
+
+#include "movie/FrameFile.h"
+#include "movie/FrameFileWriter.h"
+#include "movie/PackedFrames.h"
+#include "platform/ValueText.h"
+#include "shell/App.h"
+#include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+int64_t FrameSeries::MemoryBound = int64_t(1) << 30;
+
+namespace {
+void log(const QString& text) { RunTools::DebugWrite(text); }
+
+// A regular file, not reached through a link.
+bool isPlainFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.isFile() && !info.isSymLink();
+}
+}  // namespace
+
+FrameSeries::FrameSeries(bool useHD) : UseHD(useHD) {
+  log(QStringLiteral(" -- FrameSeries.Constructor()"));
+  if (UseHD) {
+    PrepareScratchFolder();
+    writer_ = std::make_unique<FrameFileWriter>();
+  } else {
+    packed_ = std::make_unique<PackedFrames>(MemoryBound);
+  }
+}
+
+FrameSeries::~FrameSeries() { Cleanup(QStringLiteral("FrameSeries.Destructor")); }
+
+QString FrameSeries::FrameFileName(int32_t n) {
+  return QStringLiteral("%1.pict").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+void FrameSeries::PrepareScratchFolder() {
+  QString location =
+      QFile::decodeName(ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("scratchfolder"))));
+  if (location.isEmpty() || !QFileInfo(location).isDir()) {
+    location = App::SupportFolder();
+    PreferenceManager::SetPref(QStringLiteral("scratchfolder"), QFile::encodeName(location));
+  }
+  FrameStorageFolder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
+  const QFileInfo folder(FrameStorageFolder);
+  // A link in its place would have the frames written, and later deleted, somewhere else.
+  if (folder.isSymLink()) QFile::remove(FrameStorageFolder);
+  if (QFileInfo(FrameStorageFolder).isDir())
+    DeleteFolderContents(FrameStorageFolder);
+  else
+    QDir().mkdir(FrameStorageFolder);
+}
+
+void FrameSeries::DeleteFolderContents(const QString& folder) {
+  const QFileInfoList items =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (auto it = items.crbegin(); it != items.crend(); ++it) {
+    // A link is removed itself, never what it points at; real sub-folders stay.
+    if (it->isSymLink() || !it->isDir()) QFile::remove(it->filePath());
+  }
+}
+
+int32_t FrameSeries::FrameCount() const { return NumberFrames - 1; }
+
+bool FrameSeries::AddFrame(const QImage& picture) { return UseHD ? AddDiskFrame(picture) : AddMemoryFrame(picture); }
+
+bool FrameSeries::AddMemoryFrame(const QImage& picture) {
+  if (!packed_ || !packed_->Add(picture)) return false;
+  if (NumberFrames == 0) firstSize_ = picture.size();
+  ++NumberFrames;
+  return true;
+}
+
+bool FrameSeries::AddDiskFrame(const QImage& picture) {
+  if (!writer_ || picture.isNull() || FrameStorageFolder.isEmpty()) return false;
+  // A write that failed ends the recording at the next frame; Finish drops what follows it.
+  if (writer_->FirstFailure() >= 0) return false;
+  const QString path = FrameStorageFolder + QLatin1Char('/') + FrameFileName(NumberFrames);
+  writer_->Queue(NumberFrames, path, picture);
+  framelocs.append(path);
+  if (NumberFrames == 0) firstSize_ = picture.size();
+  ++NumberFrames;
+  return true;
+}
+
+void FrameSeries::Finish() {
+  if (!writer_) return;
+  writer_->Wait();
+  const int failed = writer_->FirstFailure();
+  if (failed >= 0 && failed < NumberFrames) TruncateAt(failed);
+}
+
+void FrameSeries::TruncateAt(int32_t n) {
+  log(QStringLiteral("Frame %1 could not be written; the movie ends before it").arg(n));
+  while (framelocs.size() > n) {
+    const QString path = framelocs.takeLast();
+    if (isPlainFile(path)) QFile::remove(path);
+  }
+  NumberFrames = n;
+}
+
+QImage FrameSeries::Frame(int32_t i) {
+  if (!UseHD) return packed_ ? packed_->Get(i) : QImage();
+  const QString path = framelocs.value(i);
+  if (!path.isEmpty() && writer_) writer_->WaitFor(path);
+  if (path.isEmpty() || !QFileInfo::exists(path)) {
+    log(QStringLiteral("Frame %1 doesn't exist").arg(i));
+    return QImage();
+  }
+  return FrameFile::Read(path);
+}
+
+void FrameSeries::Cleanup(const QString& source) {
+  log(QStringLiteral(" -- FrameSeries.Clear()"));
+  log(QStringLiteral("source = ") + source);
+  if (writer_) writer_->Wait();
+  if (packed_) packed_->Clear();
+  // Only the files this store wrote: another store's frames in the same folder are not ours.
+  for (const QString& path : std::as_const(framelocs))
+    if (isPlainFile(path)) QFile::remove(path);
+  framelocs.clear();
+  NumberFrames = 0;
+  if (!FrameStorageFolder.isEmpty()) {
+    const QFileInfo folder(FrameStorageFolder);
+    // rmdir removes only an empty folder, so files put there by anyone else stay.
+    if (folder.isDir() && !folder.isSymLink()) QDir().rmdir(FrameStorageFolder);
+  }
+}
+
+QString FrameSeries::DataSize() {
+  double total = 0;
+  if (UseHD) {
+    Finish();
+    for (const QString& path : std::as_const(framelocs)) total += double(QFileInfo(path).size());
+  } else {
+    if (FrameCount() < 0) return QStringLiteral("No Data");
+    // The frames as whole 32-bit pictures, as the user knows them, not their packed size.
+    total = (double(firstSize_.width()) * firstSize_.height() * 4 + 512) * (FrameCount() + 1);
+  }
+  return QString::number(total / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+
+#include <memory>
+
+class FrameSeries;
+class MovieFile;
+class MovieSettings;
+
+// Writes a finished recording's frames into a QuickTime movie: first into "Recorded Movie.mov" in
+// the support folder, then moved to the user's file.
+class MovieExporter {
+public:
+  MovieExporter(const MovieSettings& settings, std::shared_ptr<FrameSeries> series);
+  ~MovieExporter();
+
+  // Writes every frame and moves the finished movie to destination. False when the movie could
+  // not be written or moved (Error says why; a written movie stays in the temporary file, and
+  // a later call tries the move again), or while a write is already under way.
+  bool SaveMovieTo(const QString& destination);
+  // Appends the frames to the track, driving the result window's progress; stops early when the
+  // user cancels.
+  void WriteFramesToTrack(MovieFile& track);
+  // "Recorded Movie.mov" in the support folder.
+  static QString TempMovieFile();
+  // The compression dialog of the video track; any number of times before the write.
+  void SelectSettings();
+  bool Writing() const { return writing_; }
+  // True while any exporter writes: its frame store must stay as it is until then.
+  static bool AnyWriting();
+  QString Error() const { return error_; }
+
+  std::shared_ptr<FrameSeries> MovieCache;
+  // The temporary movie and its one video track; null when they could not be made.
+  std::unique_ptr<MovieFile> ExportedMovie;
+  bool HasVideoTrack = false;
+
+private:
+  bool writing_ = false;
+  QString error_;
+};

@@ -1,0 +1,167 @@
+#include "movie/MoviePlayer.h"
+
+#include "platform/MovieDecoder.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+QToolButton* barButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedSize(MoviePlayer::kControllerHeight + 4, MoviePlayer::kControllerHeight);
+  b->setIconSize(QSize(MoviePlayer::kControllerHeight - 4, MoviePlayer::kControllerHeight - 4));
+  return b;
+}
+}  // namespace
+
+MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("MoviePlayer"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("ControllerBar"));
+  PlayButton = barButton(bar, "PlayButton", QStyle::SP_MediaPlay, tr("Play"));
+  StepBackButton = barButton(bar, "StepBackButton", QStyle::SP_MediaSeekBackward, tr("Step back"));
+  StepForwardButton = barButton(bar, "StepForwardButton", QStyle::SP_MediaSeekForward, tr("Step forward"));
+  PositionSlider = new QSlider(Qt::Horizontal, bar);
+  PositionSlider->setObjectName(QStringLiteral("PositionSlider"));
+  PositionSlider->setFocusPolicy(Qt::NoFocus);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 2, 0);
+  row->setSpacing(1);
+  row->addWidget(PlayButton);
+  row->addWidget(PositionSlider, 1);
+  row->addWidget(StepBackButton);
+  row->addWidget(StepForwardButton);
+
+  connect(PlayButton, &QToolButton::clicked, this, [this] { IsPlaying() ? Pause() : Play(); });
+  connect(StepBackButton, &QToolButton::clicked, this, &MoviePlayer::StepBackward);
+  connect(StepForwardButton, &QToolButton::clicked, this, &MoviePlayer::StepForward);
+  connect(PositionSlider, &QSlider::valueChanged, this, [this](int value) {
+    if (value != position_) SetPosition(value);
+  });
+  connect(timer_, &QTimer::timeout, this, &MoviePlayer::playTick);
+  timer_->setTimerType(Qt::PreciseTimer);
+  updateControls();
+}
+
+MoviePlayer::~MoviePlayer() = default;
+
+void MoviePlayer::SetMovie(std::unique_ptr<MovieDecoder> movie) {
+  timer_->stop();
+  movie_ = std::move(movie);
+  frame_ = QImage();
+  position_ = -1;
+  if (movie_) {
+    timer_->setInterval(std::max(1, int(std::lround(1000.0 / movie_->FrameRate()))));
+    advance();
+  }
+  updateControls();
+  update();
+}
+
+bool MoviePlayer::IsPlaying() const { return timer_->isActive(); }
+
+void MoviePlayer::Play() {
+  if (!movie_ || IsPlaying()) return;
+  // Playing from the last frame starts over, as players do.
+  if (position_ >= movie_->FrameCount() - 1) SetPosition(0);
+  timer_->start();
+  updateControls();
+}
+
+void MoviePlayer::Pause() {
+  timer_->stop();
+  updateControls();
+}
+
+void MoviePlayer::playTick() {
+  if (!advance()) {
+    Pause();
+    emit Finished();
+  }
+}
+
+void MoviePlayer::StepForward() {
+  Pause();
+  if (movie_) advance();
+}
+
+void MoviePlayer::StepBackward() {
+  Pause();
+  if (movie_ && position_ > 0) SetPosition(position_ - 1);
+}
+
+void MoviePlayer::SetPosition(int32_t index) {
+  if (!movie_) return;
+  index = std::clamp(index, 0, movie_->FrameCount() - 1);
+  if (index == position_ + 1) {
+    advance();
+    return;
+  }
+  if (!movie_->Seek(index)) return;
+  QImage picture;
+  int32_t got = 0;
+  if (movie_->ReadFrame(picture, got)) showFrame(picture, got);
+}
+
+bool MoviePlayer::advance() {
+  QImage picture;
+  int32_t index = 0;
+  if (!movie_ || !movie_->ReadFrame(picture, index)) return false;
+  showFrame(picture, index);
+  return true;
+}
+
+void MoviePlayer::showFrame(const QImage& picture, int32_t index) {
+  frame_ = picture;
+  position_ = index;
+  updateControls();
+  update(PictureRect());
+  emit PositionChanged(index);
+}
+
+void MoviePlayer::updateControls() {
+  const bool has = bool(movie_);
+  PlayButton->setIcon(style()->standardIcon(IsPlaying() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+  PlayButton->setEnabled(has);
+  StepBackButton->setEnabled(has && position_ > 0);
+  StepForwardButton->setEnabled(has && position_ < movie_->FrameCount() - 1);
+  PositionSlider->setEnabled(has);
+  const QSignalBlocker quiet(PositionSlider);
+  PositionSlider->setRange(0, has ? movie_->FrameCount() - 1 : 0);
+  PositionSlider->setValue(std::max(0, position_));
+}
+
+QRect MoviePlayer::PictureRect() const {
+  const QRect area(0, 0, width(), std::max(0, height() - kControllerHeight));
+  if (frame_.isNull() || area.isEmpty()) return area;
+  // Kept in proportion and centred, in case the player is not sized to the movie.
+  QSize size = frame_.size().scaled(area.size(), Qt::KeepAspectRatio);
+  return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+}
+
+void MoviePlayer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (QWidget* bar = findChild<QWidget*>(QStringLiteral("ControllerBar")))
+    bar->setGeometry(0, height() - kControllerHeight, width(), kControllerHeight);
+}
+
+void MoviePlayer::paintEvent(QPaintEvent*) {
+  QPainter g(this);
+  g.fillRect(QRect(0, 0, width(), height() - kControllerHeight), Qt::black);
+  if (!frame_.isNull()) {
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    g.drawImage(PictureRect(), frame_);
+  }
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+class MovieDecoder;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+// A small movie player: the picture above a controller bar with play/pause, step back, step
+// forward and a position slider. It does not start by itself, loop or resize itself to the movie.
+class MoviePlayer : public QWidget {
+  Q_OBJECT
+public:
+  // Height of the controller bar below the picture.
+  static constexpr int kControllerHeight = 16;
+
+  explicit MoviePlayer(QWidget* parent = nullptr);
+  ~MoviePlayer() override;
+
+  // Takes the movie and shows its first frame; nullptr empties the player.
+  void SetMovie(std::unique_ptr<MovieDecoder> movie);
+  bool HasMovie() const { return bool(movie_); }
+
+  void Play();
+  void Pause();
+  void StepForward();
+  void StepBackward();
+  // Shows frame index (clamped to the movie); pauses nothing.
+  void SetPosition(int32_t index);
+
+  int32_t Position() const { return position_; }
+  bool IsPlaying() const;
+  // The frame shown, at the movie's own size.
+  QImage CurrentFrame() const { return frame_; }
+  // Where the picture is drawn, in the player's coordinates.
+  QRect PictureRect() const;
+
+  QToolButton* PlayButton;
+  QToolButton* StepBackButton;
+  QToolButton* StepForwardButton;
+  QSlider* PositionSlider;
+
+signals:
+  void PositionChanged(int32_t index);
+  // Playing reached the last frame and stopped.
+  void Finished();
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  // Reads the next frame in order; false at the end.
+  bool advance();
+  void showFrame(const QImage& picture, int32_t index);
+  void playTick();
+  void updateControls();
+
+  std::unique_ptr<MovieDecoder> movie_;
+  QImage frame_;
+  int32_t position_ = -1;
+  QTimer* timer_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class FrameSeries;
+class MovieSettings;
+
+// The recording loop: grabs the region once per frame period, follows the mouse, stamps the
+// cursor mark, scales, and appends each frame to the store. Between frames it sleeps until the
+// next frame is due instead of spinning.
+class MovieRecorder {
+public:
+  enum class Outcome {
+    Stopped,      // ended by the stop (invoke key, a failed frame, the memory bound or FrameLimit)
+    FailedStart,  // nothing recorded; StartError() says why
+  };
+
+  explicit MovieRecorder(std::shared_ptr<MovieSettings> settings);
+
+  // The pacing test: true, and lastCapture moved to now, when more than MSdelay microseconds
+  // have passed since lastCapture.
+  bool isReady();
+  void StopRecording();
+  Outcome RecordMovie(FrameSeries& series);
+  // The user's text for a failed start.
+  QString StartError() const { return startError_; }
+
+  bool running = false;
+  int32_t MSdelay = 0;
+  double lastCapture = 0;
+  std::shared_ptr<MovieSettings> settings;
+  double StartTime = 0;
+  int32_t framescaptured = 0;
+
+  // Services, replaceable by tests. KeyTest is the hot-key monitor's test, run once per frame;
+  // Stop ends the recording when a frame cannot be taken or kept (by default the manager's stop);
+  // Sleep waits the given microseconds.
+  std::function<void()> KeyTest;
+  std::function<void()> Stop;
+  std::function<void(int64_t)> Sleep;
+
+  // What new recorders take as KeyTest and Sleep; an empty one means the real service.
+  struct Services {
+    std::function<void()> KeyTest;
+    std::function<void(int64_t)> Sleep;
+  };
+  static Services Defaults;
+
+private:
+  void EndEarly(const QString& why);
+  QString startError_;
+};

@@ -1,0 +1,225 @@
+#include "movie/wMovieDisplay.h"
+
+#include "capture/PicTools.h"
+#include "movie/MovieExporter.h"
+#include "movie/MovieManager.h"
+#include "movie/MoviePlayer.h"
+#include "platform/CancelKeys.h"
+#include "platform/Clock.h"
+#include "platform/DesktopLaunch.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MovieDecoder.h"
+#include "shell/FileTypes.h"
+#include "shell/LocalizedStrings.h"
+#include "shell/MenuBar1.h"
+#include "shell/Rect.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+std::function<QString()> wMovieDisplay::ChooseDestination = [] {
+  // Qt's own dialog: the same on every desktop, and it asks before replacing a file.
+  return QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(QStringLiteral("Screen Movie.mov")),
+                                      FileTypes::NameFilter(QStringLiteral("video/quicktime")), nullptr,
+                                      QFileDialog::DontUseNativeDialog);
+};
+
+namespace {
+constexpr int kWidth = 340;
+constexpr int kHeight = 270;
+// The estimate is not shown before this many seconds of writing.
+constexpr double kEstimateAfterSeconds = 5.0;
+const QString kCalculating = QStringLiteral("Calculating Time Remaining...");
+
+QFont sized(QFont font, int points, bool bold = false) {
+  font.setPointSize(points);
+  font.setBold(bold);
+  return font;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QRect place, Qt::Alignment align, int points) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QLatin1String(name));
+  l->setGeometry(place);
+  l->setAlignment(align | Qt::AlignVCenter);
+  if (points) l->setFont(sized(l->font(), points));
+  return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect place, int points = 0) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setGeometry(place);
+  if (points) b->setFont(sized(b->font(), points));
+  return b;
+}
+}  // namespace
+
+wMovieDisplay::wMovieDisplay() {
+  setObjectName(QStringLiteral("wMovieDisplay"));
+  setWindowTitle(LocalizedStrings::kFinishedMovie());
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  MenuBar1()->AttachTo(this);
+  PagePanel1 = new QStackedWidget(this);
+  PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
+  PagePanel1->setFixedSize(kWidth, kHeight);
+  layout->addWidget(PagePanel1);
+
+  auto* page1 = new QWidget(PagePanel1);
+  StaticText7 = label(page1, "StaticText7", QStringLiteral("Movie Capture Complete"), QRect(70, 14, 200, 20),
+                      Qt::AlignHCenter, 0);
+  StaticText7->setFont(sized(StaticText7->font(), StaticText7->font().pointSize(), true));
+  label(page1, "StaticText8", QStringLiteral("Picture Size"), QRect(20, 46, 100, 20), Qt::AlignRight, 11);
+  picSize = label(page1, "picSize", QStringLiteral("100 x 100"), QRect(132, 46, 100, 20), Qt::AlignLeft, 11);
+  label(page1, "StaticText10", QStringLiteral("Movie Length"), QRect(20, 67, 100, 20), Qt::AlignRight, 11);
+  movieLength = label(page1, "movieLength", QStringLiteral("4 Minutes"), QRect(132, 67, 100, 20), Qt::AlignLeft, 11);
+  label(page1, "StaticText12", QStringLiteral("Frames Per Second"), QRect(13, 88, 107, 20), Qt::AlignRight, 11);
+  framespersecond = label(page1, "framespersecond", QStringLiteral("6.4"), QRect(132, 88, 100, 20), Qt::AlignLeft, 11);
+  label(page1, "StaticText14", QStringLiteral("File Size"), QRect(20, 120, 100, 20), Qt::AlignRight, 11);
+  filesize = label(page1, "filesize", QStringLiteral("18 MB"), QRect(132, 120, 100, 20), Qt::AlignLeft, 11);
+  GroupBox1 = new QGroupBox(QStringLiteral("Progress"), page1);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(20, 152, 300, 64);
+  ProgressBar1 = new QProgressBar(GroupBox1);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setGeometry(36 - 20, 182 - 152, 268, 12);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  StaticText1 = label(GroupBox1, "StaticText1", QStringLiteral("Time Remaining"), QRect(89 - 20, 196 - 152, 216, 14),
+                      Qt::AlignRight, 11);
+  PushButton6 = button(page1, "PushButton6", QStringLiteral("Settings"), QRect(20, 232, 69, 20));
+  PushButton5 = button(page1, "PushButton5", QStringLiteral("Delete"), QRect(163, 232, 69, 20));
+  PushButton4 = button(page1, "PushButton4", QStringLiteral("Save"), QRect(249, 232, 69, 20));
+  PushButton4->setDefault(true);
+  PagePanel1->addWidget(page1);
+
+  auto* page2 = new QWidget(PagePanel1);
+  MoviePlayer1 = new MoviePlayer(page2);
+  MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
+  MoviePlayer1->setGeometry(0, 0, 340, 220);
+  MovieMessage = label(page2, "MovieMessage", QString(), QRect(10, 80, 320, 60), Qt::AlignHCenter, 11);
+  MovieMessage->setWordWrap(true);
+  MovieMessage->hide();
+  PushButton2 = button(page2, "PushButton2", LocalizedStrings::kOpenQuicktime(), QRect(82, 233, 127, 18), 11);
+  PushButton1 = button(page2, "PushButton1", LocalizedStrings::kShowInFinder(), QRect(221, 232, 99, 18), 11);
+  PagePanel1->addWidget(page2);
+  PagePanel1->setCurrentIndex(0);
+
+  connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+  connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+  connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Action(); });
+  connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
+  connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
+  CancelKeys::Watch(this);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    adjustSize();
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+wMovieDisplay::~wMovieDisplay() = default;
+
+void wMovieDisplay::initWithExporter(std::shared_ptr<MovieExporter> exporter) { theExporter = std::move(exporter); }
+
+void wMovieDisplay::Show() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void wMovieDisplay::updateTimeEstimate() {
+  const double fraction = double(ProgressBar1->value()) / double(ProgressBar1->maximum());
+  const double elapsed = (double(Clock::Current().Ticks()) - startTime) / 60;
+  QString text = kCalculating;
+  if (elapsed >= kEstimateAfterSeconds) {
+    const double remaining = elapsed / fraction - elapsed;
+    // Nothing written yet, an empty bar or a clock gone back: no estimate can be made yet.
+    if (fraction > 0 && std::isfinite(remaining) && remaining >= 0 && remaining < double(INT32_MAX)) {
+      const auto minutes = int64_t(std::floor(remaining / 60));
+      const int64_t seconds = int64_t(remaining) % 60;
+      text = QString::number(seconds) + QStringLiteral(" Seconds Remain");
+      if (minutes > 0) text = QString::number(minutes) + QStringLiteral(" Minutes, ") + text;
+    }
+  }
+  StaticText1->setText(text);
+  StaticText1->repaint();
+}
+
+void wMovieDisplay::PushButton4_Action() {
+  if (!theExporter || theExporter->Writing()) return;
+  MovieDestination = ChooseDestination ? ChooseDestination() : QString();
+  if (MovieDestination.isEmpty()) return;
+  startTime = double(Clock::Current().Ticks());
+  // The write is modal: the window's own buttons wait, and the window cannot close under it.
+  for (QPushButton* b : {PushButton4, PushButton5, PushButton6}) b->setEnabled(false);
+  const bool saved = theExporter->SaveMovieTo(MovieDestination);
+  for (QPushButton* b : {PushButton4, PushButton5, PushButton6}) b->setEnabled(true);
+  if (!saved) {
+    MessageBoxes::Show(theExporter->Error());
+    return;
+  }
+  theExporter.reset();
+
+  QString error;
+  std::unique_ptr<MovieDecoder> movie = MovieDecoder::Open(MovieDestination, &error);
+  PagePanel1->setCurrentIndex(1);
+  if (!movie) {
+    // The file is saved all the same; the buttons still open it and its folder.
+    MoviePlayer1->hide();
+    MovieMessage->setText(QStringLiteral("The movie was saved, but it cannot be played here. ") + error);
+    MovieMessage->show();
+    return;
+  }
+  const Rect natural(0, 0, movie->BaseMovieWidth(), movie->BaseMovieHeight() + MoviePlayer::kControllerHeight);
+  const Rect area(0, 0, MoviePlayer1->width(), MoviePlayer1->height());
+  const Rect fitted = PicTools::FitRect(natural, area);
+  MoviePlayer1->setGeometry(fitted.left, fitted.top, fitted.width, fitted.height);
+  MoviePlayer1->SetMovie(std::move(movie));
+}
+
+void wMovieDisplay::PushButton5_Action() { close(); }
+
+void wMovieDisplay::PushButton6_Action() {
+  if (theExporter && !theExporter->Writing()) theExporter->SelectSettings();
+}
+
+void wMovieDisplay::PushButton2_Action() {
+  if (!MovieDestination.isEmpty()) DesktopLaunch::Launch(MovieDestination);
+}
+
+void wMovieDisplay::PushButton1_Action() {
+  if (!MovieDestination.isEmpty()) DesktopLaunch::ShowFolder(QFileInfo(MovieDestination).absolutePath());
+}
+
+void wMovieDisplay::closeEvent(QCloseEvent* event) {
+  if (theExporter && theExporter->Writing()) {
+    event->ignore();
+    return;
+  }
+  MovieManager::EraseMovieFiles();
+  event->accept();
+}
+
+class wMovieDisplay* wMovieDisplay() {
+  static QPointer<class wMovieDisplay> window;
+  if (!window) window = new class wMovieDisplay();
+  return window;
+}

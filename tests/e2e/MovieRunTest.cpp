@@ -1,0 +1,145 @@
+#include "shell/Rect.h"
+#include "support/ProgramSession.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// From the tools window to a saved, playing movie, with the real program on its own X server.
+namespace {
+// The region to record: four coloured quadrants of 160 x 120 pixels.
+const QRect kRegion(200, 150, 320, 240);
+const unsigned kQuadrants[] = {0xd02020, 0x20b040, 0x2040d0, 0xe0c020};
+// The set-up window's buttons and the result window's Save button, in their content's
+// coordinates; the content sits at the bottom of each window, under its menu bar.
+const QPoint kSelectRegion(308 + 55, 127 + 10);
+const QPoint kStart(430 + 27, 127 + 10);
+const QPoint kSave(249 + 34, 232 + 10);
+
+QPoint inContent(const QRect& window, int contentHeight, QPoint p) {
+  return QPoint(window.left() + p.x(), window.bottom() + 1 - contentHeight + p.y());
+}
+
+// Types a path of lower-case letters, digits and / - . into the focused field.
+void typePath(XTestDriver& input, const QString& text) {
+  for (QChar c : text) {
+    const char* sym = c == '/' ? "slash" : c == '-' ? "minus" : c == '.' ? "period" : nullptr;
+    const QByteArray plain(1, char(c.toLatin1()));
+    input.tap(sym ? sym : plain.constData(), 5);
+  }
+}
+
+QString ffprobe(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                      QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("stream=codec_type,width,height"), QStringLiteral("-of"),
+                                      QStringLiteral("csv=p=0"), path});
+  p.waitForFinished(30000);
+  return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+}  // namespace
+
+TEST(MovieRun, ToolsWindowToASavedMovieThatPlays) {
+  ProgramSession s;
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->fillRoot(QRect(0, 0, 1280, 1024), 0x203040);
+  for (int i = 0; i < 4; ++i)
+    s.input->createWindow(QRect(kRegion.left() + (i % 2) * 160, kRegion.top() + (i / 2) * 120, 160, 120),
+                          kQuadrants[i], QStringLiteral("Quadrant %1").arg(i));
+  s.input->moveTo(5, 5);
+
+  // The tools window's movie area opens the set-up window.
+  s.input->tap("F8");
+  const QRect tools = s.waitForWindow(QStringLiteral("Vellicor Tools"));
+  ASSERT_FALSE(tools.isNull());
+  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+  QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  ASSERT_FALSE(setup.isNull());
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Vellicor Tools")));
+
+  // Select Region: a drag and a double click on the frozen screen.
+  QThread::msleep(200);
+  const QPoint select = inContent(setup, 167, kSelectRegion);
+  s.input->click(select.x(), select.y());
+  ASSERT_TRUE(s.waitForOverlay());
+  s.input->moveTo(kRegion.left(), kRegion.top());
+  s.input->buttonDown();
+  s.input->moveTo(kRegion.center().x(), kRegion.center().y());
+  s.input->moveTo(kRegion.right() + 1, kRegion.bottom() + 1);
+  s.input->buttonUp();
+  // Past the double-press time, then the double click inside the selection.
+  QThread::msleep(700);
+  s.input->click(kRegion.center().x(), kRegion.center().y());
+  QThread::msleep(60);
+  s.input->click(kRegion.center().x(), kRegion.center().y());
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  ASSERT_FALSE(setup.isNull());
+  const QImage screen = s.input->grabRoot(kRegion);
+
+  // Start, and F8 after two seconds ends the recording.
+  QThread::msleep(200);
+  s.input->moveTo(5, 5);
+  const QPoint start = inContent(setup, 167, kStart);
+  s.input->click(start.x(), start.y());
+  ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()"));
+  QThread::msleep(2000);
+  s.input->tap("F8", 300);
+  const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  ASSERT_FALSE(result.isNull()) << s.log().constData();
+
+  // Save through the save dialog, answered by typing the file's path.
+  // A folder name that typePath can type.
+  QDir out(QDir::temp().filePath(QStringLiteral("vellicor-movie-%1").arg(QCoreApplication::applicationPid())));
+  out.removeRecursively();
+  ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
+  const QString path = out.filePath(QStringLiteral("run.mov"));
+  QThread::msleep(200);
+  const QPoint save = inContent(result, 270, kSave);
+  s.input->click(save.x(), save.y());
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Save As")).isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  QThread::msleep(300);
+  s.input->keyDown("Control_L");
+  s.input->tap("a");
+  s.input->keyUp("Control_L");
+  typePath(*s.input, path);
+  s.input->tap("Return");
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000));
+  ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()"));
+  EXPECT_EQ(ffprobe(path), QStringLiteral("video,320,240"));
+
+  // Page 2: the player shows the first frame, the recorded quadrants, fitted into its area.
+  // 320 x 256 in 340 x 220: 275 x 220 at left 32, the picture 272 x 204 above the controller bar.
+  const QRect picture(result.left() + 32 + 1, result.bottom() + 1 - 270, 272, 204);
+  const QPoint probes[] = {{picture.width() / 4, picture.height() / 4},
+                           {picture.width() * 3 / 4, picture.height() / 4},
+                           {picture.width() / 4, picture.height() * 3 / 4},
+                           {picture.width() * 3 / 4, picture.height() * 3 / 4}};
+  const bool shown = VellicorProcess::waitFor([&] {
+    const QImage seen = s.input->grabRoot(picture);
+    for (int i = 0; i < 4; ++i) {
+      const QPoint inScreen(probes[i].x() * 320 / picture.width(), probes[i].y() * 240 / picture.height());
+      if (!near(seen.pixel(probes[i]), screen.pixel(inScreen), 8)) return false;
+    }
+    return true;
+  }, 10000);
+  EXPECT_TRUE(shown) << "the player does not show the recorded screen";
+  ASSERT_TRUE(s.quit());
+  out.removeRecursively();
+  // The region is kept for the next recording.
+  Rect stored;
+  stored.Deserialize(s.savedPref("movieregion"));
+  EXPECT_EQ(QRect(stored.left, stored.top, stored.width, stored.height), kRegion);
+}

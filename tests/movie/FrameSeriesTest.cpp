@@ -1,0 +1,156 @@
+#include "MovieFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+class FrameSeriesTest : public MovieFixture {
+protected:
+  static QImage solid(QSize size, QRgb colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  }
+  static void touch(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+};
+
+TEST_F(FrameSeriesTest, DataSizeOfBothModes) {
+  struct Case {
+    bool disk;
+    int frames;
+    QSize size;
+    QString text;
+  };
+  const Case cases[] = {
+      {false, 0, {}, "No Data"},
+      {true, 0, {}, "0.0 MB"},
+      {false, 100, {320, 240}, "29.3 MB"},
+      {false, 600, {1280, 800}, "2344.0 MB"},
+  };
+  for (const Case& c : cases) {
+    FrameSeries store(c.disk);
+    const QImage frame = c.frames ? solid(c.size, qRgb(10, 20, 30)) : QImage();
+    for (int i = 0; i < c.frames; ++i) ASSERT_TRUE(store.AddFrame(frame));
+    EXPECT_EQ(store.DataSize(), c.text) << c.frames;
+    EXPECT_EQ(store.FrameCount(), c.frames - 1);
+  }
+}
+
+TEST_F(FrameSeriesTest, DiskSizeIsTheSumOfTheFrameFiles) {
+  FrameSeries store(true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.AddFrame(pattern(QRect(0, 0, 300, 200), i)));
+  store.Finish();
+  double total = 0;
+  for (const QString& f : QDir(movieCache()).entryList(QDir::Files)) total += QFileInfo(movieCache() + "/" + f).size();
+  EXPECT_EQ(store.DataSize(), QString::number(total / 1048576.0, 'f', 1) + " MB");
+}
+
+TEST_F(FrameSeriesTest, FrameFileNamesHaveAtLeastFourDigits) {
+  EXPECT_EQ(FrameSeries::FrameFileName(0), "0000.pict");
+  EXPECT_EQ(FrameSeries::FrameFileName(42), "0042.pict");
+  EXPECT_EQ(FrameSeries::FrameFileName(9999), "9999.pict");
+  EXPECT_EQ(FrameSeries::FrameFileName(10000), "10000.pict");
+}
+
+TEST_F(FrameSeriesTest, MemoryFramesSurviveKeyFramesAndOutOfOrderReads) {
+  // More frames than one packing run, read backwards and then forwards.
+  FrameSeries store(false);
+  const int n = PackedFrames::kKeyEvery + 5;
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(store.AddFrame(pattern(QRect(0, 0, 50, 30), i % 7 == 0 ? 0 : i)));
+  for (int i = n - 1; i >= 0; i -= 13) EXPECT_EQ(store.Frame(i), pattern(QRect(0, 0, 50, 30), i % 7 == 0 ? 0 : i)) << i;
+  for (int i = 0; i < n; ++i) EXPECT_EQ(store.Frame(i), pattern(QRect(0, 0, 50, 30), i % 7 == 0 ? 0 : i)) << i;
+  // A frame of another size starts afresh.
+  ASSERT_TRUE(store.AddFrame(solid({20, 20}, qRgb(1, 2, 3))));
+  EXPECT_EQ(store.Frame(n), solid({20, 20}, qRgb(1, 2, 3)));
+  EXPECT_FALSE(store.AddFrame(QImage()));
+  EXPECT_EQ(store.NumberFrames, n + 1);
+}
+
+TEST_F(FrameSeriesTest, NewDiskStoreEmptiesEarlierFramesButKeepsSubFolders) {
+  QDir().mkpath(movieCache() + "/keep");
+  touch(movieCache() + "/0000.pict");
+  touch(movieCache() + "/0007.pict");
+  FrameSeries store(true);
+  EXPECT_EQ(QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep"});
+}
+
+TEST_F(FrameSeriesTest, UnusableScratchFolderFallsBackToTheSupportFolder) {
+  for (const QByteArray& pref : {QByteArray(), QByteArray("/nonexistent/folder")}) {
+    PreferenceManager::SetPref("scratchfolder", pref);
+    FrameSeries store(true);
+    EXPECT_EQ(store.FrameStorageFolder, movieCache());
+    EXPECT_EQ(PreferenceManager::GetPref("scratchfolder").toByteArray(), QFile::encodeName(xdg.supportFolder()));
+  }
+  QTemporaryDir other;
+  PreferenceManager::SetPref("scratchfolder", QFile::encodeName(other.path()));
+  FrameSeries store(true);
+  ASSERT_TRUE(store.AddFrame(solid({8, 8}, qRgb(9, 9, 9))));
+  store.Finish();
+  EXPECT_TRUE(QFileInfo::exists(other.path() + "/Movie Cache/0000.pict"));
+}
+
+TEST_F(FrameSeriesTest, MissingFrameFileGivesNoPictureAndTheOthersStay) {
+  FrameSeries store(true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.AddFrame(pattern(QRect(0, 0, 20, 10), i)));
+  store.Finish();
+  ASSERT_TRUE(QFile::remove(movieCache() + "/0001.pict"));
+  EXPECT_TRUE(store.Frame(1).isNull());
+  EXPECT_EQ(logCount("Frame 1 doesn't exist"), 1);
+  EXPECT_EQ(store.Frame(0), pattern(QRect(0, 0, 20, 10), 0));
+  EXPECT_EQ(store.Frame(2), pattern(QRect(0, 0, 20, 10), 2));
+}
+
+TEST_F(FrameSeriesTest, CleanupTwiceDeletesOnlyItsOwnFilesAndNeverThroughALink) {
+  QTemporaryDir outside;
+  const QString victim = outside.path() + "/precious.txt";
+  touch(victim);
+  {
+    FrameSeries store(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.AddFrame(pattern(QRect(0, 0, 20, 10), i)));
+    store.Finish();
+    // A frame file swapped for a link, and a file that is not the store's.
+    ASSERT_TRUE(QFile::remove(movieCache() + "/0001.pict"));
+    ASSERT_TRUE(QFile::link(victim, movieCache() + "/0001.pict"));
+    touch(movieCache() + "/notes.txt");
+
+    store.Cleanup("first");
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_FALSE(QFileInfo::exists(movieCache() + "/0000.pict"));
+    EXPECT_TRUE(QFileInfo::exists(movieCache() + "/notes.txt"));
+    EXPECT_EQ(store.FrameCount(), -1);
+
+    const int before = int(logLines().size());
+    store.Cleanup("second");
+    const QList<QByteArray> lines = logLines();
+    EXPECT_EQ(lines.mid(before - 1, 2), (QList<QByteArray>{" -- FrameSeries.Clear()", "source = second"}));
+  }
+  // The destructor's clean-up leaves the rest alone too.
+  EXPECT_TRUE(QFileInfo::exists(victim));
+  EXPECT_TRUE(QFileInfo::exists(movieCache() + "/notes.txt"));
+  QFile::remove(movieCache() + "/notes.txt");
+  QFile::remove(movieCache() + "/0001.pict");
+  FrameSeries store(false);
+  store.Cleanup("memory");
+}
+
+TEST_F(FrameSeriesTest, ReleasingAnOlderStoreKeepsTheNewRecordingsFrames) {
+  // The result window of the first recording still holds its store when the second one starts.
+  pressInvokeAfterGrab(2);
+  MovieManager::startRecordingMovie(settings(QRect(0, 0, 40, 30), 10, 1, true));
+  std::shared_ptr<FrameSeries> older = MovieManager::MovieCache;
+  keys.held.clear();
+  monitor.TestKeys();
+  grabRects.clear();
+  pressInvokeAfterGrab(4);
+  MovieManager::startRecordingMovie(settings(QRect(0, 0, 40, 30), 10, 1, true));
+  ASSERT_EQ(MovieManager::MovieCache->NumberFrames, 5);
+  older.reset();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(MovieManager::MovieCache->Frame(i).isNull()) << i;
+  EXPECT_TRUE(QFileInfo(movieCache()).isDir());
+}
+}  // namespace

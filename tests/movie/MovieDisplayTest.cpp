@@ -1,0 +1,195 @@
+// The movie result window on the offscreen platform: its time estimate, saving a real recording's
+// frames and playing the saved movie.
+#include "MovieFixtures.h"
+#include "movie/FrameSeries.h"
+#include "movie/MovieExporter.h"
+#include "movie/MovieManager.h"
+#include "movie/MoviePlayer.h"
+#include "movie/MovieSettings.h"
+#include "movie/wMovieDisplay.h"
+#include "platform/DesktopLaunch.h"
+#include "platform/FakeClock.h"
+#include "platform/MessageBoxes.h"
+#include "shell/PreferenceManager.h"
+#include "shell/Rect.h"
+#include "support/TempXdg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+using namespace MovieFixtures;
+
+namespace {
+class MovieDisplay : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(out.isValid());
+    xdg.applyToThisProcess();
+    PreferenceManager::Reset();
+    PreferenceManager::RestoreDefaultPrefs();
+    Clock::SetCurrent(&clock);
+    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    DesktopLaunch::SetOpener([this](const QString& how, const QUrl& url) {
+      launched << how + QStringLiteral(" ") + url.toLocalFile();
+      return true;
+    });
+    saveAnswer = out.filePath(QStringLiteral("Screen Movie.mov"));
+    wMovieDisplay::ChooseDestination = [this] {
+      ++dialogs;
+      return saveAnswer;
+    };
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MovieManager::EraseMovieFiles();
+    wMovieDisplay::ChooseDestination = {};
+    DesktopLaunch::SetOpener({});
+    MessageBoxes::SetHandler({});
+    Clock::SetCurrent(nullptr);
+    PreferenceManager::Reset();
+  }
+  // A finished recording of frames of the given size, handed to the window as the recording
+  // control does.
+  class wMovieDisplay* recorded(int width, int height, int frames) {
+    auto settings = std::make_shared<MovieSettings>();
+    settings->Bounds = std::make_shared<Rect>(0, 0, width, height);
+    settings->ScaleFactor = 1;
+    settings->FinalFPS = 10;
+    auto series = std::make_shared<FrameSeries>(false);
+    for (int i = 0; i < frames; ++i) EXPECT_TRUE(series->AddFrame(FramePicture(i, width, height)));
+    series->Finish();
+    MovieManager::MovieCache = series;
+    class wMovieDisplay* w = wMovieDisplay();
+    w->initWithExporter(std::make_shared<MovieExporter>(*settings, series));
+    w->Show();
+    return w;
+  }
+
+  QTemporaryDir out;
+  TempXdg xdg;
+  FakeClock clock;
+  QStringList messages;
+  QStringList launched;
+  QString saveAnswer;
+  int dialogs = 0;
+};
+
+TEST_F(MovieDisplay, TimeEstimateTexts) {
+  struct Case {
+    const char* what;
+    int value;
+    int maximum;
+    int64_t elapsedTicks;
+    const char* text;
+  };
+  const char* calculating = "Calculating Time Remaining...";
+  const Case cases[] = {
+      {"first update", 0, 24, 0, calculating},
+      {"just under five seconds", 10, 20, 299, calculating},
+      {"exactly five seconds", 10, 20, 300, "5 Seconds Remain"},
+      {"half after a minute", 50, 100, 60 * 60, "1 Minutes, 0 Seconds Remain"},
+      {"a quarter after ten seconds", 25, 100, 10 * 60, "30 Seconds Remain"},
+      {"a quarter after 65 seconds", 1, 4, 65 * 60, "3 Minutes, 15 Seconds Remain"},
+      {"one minute and a fraction", 2, 3, 121 * 60, "1 Minutes, 0 Seconds Remain"},
+      {"nothing written after ten seconds", 0, 100, 10 * 60, calculating},
+      {"an empty bar", 0, 0, 10 * 60, calculating},
+      {"a clock gone back", 10, 20, -600, calculating},
+  };
+  class wMovieDisplay* w = wMovieDisplay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->startTime = double(clock.ticks);
+    w->ProgressBar1->setRange(0, c.maximum);
+    w->ProgressBar1->setValue(c.value);
+    clock.ticks += c.elapsedTicks;
+    w->updateTimeEstimate();
+    EXPECT_EQ(w->StaticText1->text(), QString::fromLatin1(c.text));
+  }
+}
+
+TEST_F(MovieDisplay, SaveWritesThePlayableMovieAndShowsItFitted) {
+  struct Case {
+    int width, height;
+    QRect player;
+  };
+  // The movie's height gains the controller bar; fitted into 340 x 220 and centred.
+  const Case cases[] = {{320, 204, QRect(10, 0, 320, 220)}, {680, 424, QRect(0, 0, 340, 220)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    class wMovieDisplay* w = recorded(c.width, c.height, 3);
+    const QSize windowSize = w->size();
+    EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
+    w->PushButton4->click();
+    ASSERT_TRUE(QFileInfo::exists(saveAnswer));
+    EXPECT_FALSE(w->theExporter);
+    EXPECT_EQ(w->PagePanel1->currentIndex(), 1);
+    EXPECT_EQ(w->MoviePlayer1->geometry(), c.player);
+    EXPECT_EQ(w->size(), windowSize);
+    ASSERT_TRUE(w->MoviePlayer1->HasMovie());
+    EXPECT_FALSE(w->MoviePlayer1->IsPlaying());
+    EXPECT_TRUE(Near(w->MoviePlayer1->CurrentFrame().pixelColor(c.width / 2, c.height / 2), FrameColour(0), 0));
+    // Closing from page 2 leaves the file and discards the frames.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QFileInfo::exists(saveAnswer));
+    EXPECT_FALSE(MovieManager::MovieCache);
+    QFile::remove(saveAnswer);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+TEST_F(MovieDisplay, CancelledDialogKeepsTheWindowReadyForAnotherSave) {
+  class wMovieDisplay* w = recorded(64, 48, 2);
+  const QString answer = saveAnswer;
+  saveAnswer.clear();
+  w->PushButton4->click();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
+  EXPECT_TRUE(w->theExporter);
+  EXPECT_TRUE(w->MovieDestination.isEmpty());
+  saveAnswer = answer;
+  w->PushButton4->click();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_TRUE(QFileInfo::exists(answer));
+  EXPECT_EQ(w->PagePanel1->currentIndex(), 1);
+}
+
+TEST_F(MovieDisplay, PageTwoButtonsOpenTheMovieAndItsFolder) {
+  class wMovieDisplay* w = recorded(64, 48, 2);
+  w->PushButton4->click();
+  ASSERT_EQ(w->PagePanel1->currentIndex(), 1);
+  w->PushButton2->click();
+  w->PushButton1->click();
+  EXPECT_EQ(launched, QStringList({QStringLiteral("open ") + saveAnswer, QStringLiteral("ShowFolders ") + out.path()}));
+}
+
+TEST_F(MovieDisplay, SavedMovieWithoutFramesShowsAMessageAndTheWindowStaysUsable) {
+  class wMovieDisplay* w = recorded(64, 48, 0);
+  w->PushButton4->click();
+  ASSERT_TRUE(QFileInfo::exists(saveAnswer));
+  EXPECT_EQ(w->PagePanel1->currentIndex(), 1);
+  EXPECT_FALSE(w->MoviePlayer1->HasMovie());
+  EXPECT_TRUE(w->MovieMessage->isVisibleTo(w));
+  EXPECT_FALSE(w->MovieMessage->text().isEmpty());
+  w->PushButton1->click();
+  EXPECT_EQ(launched.size(), 1);
+}
+
+TEST_F(MovieDisplay, DeleteClosesAndDiscardsTheFrames) {
+  class wMovieDisplay* w = recorded(64, 48, 2);
+  QPointer<QWidget> guard(w);
+  ASSERT_TRUE(MovieManager::MovieCache);
+  w->PushButton5->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(guard);
+  EXPECT_FALSE(MovieManager::MovieCache);
+}
+}  // namespace

@@ -1,0 +1,208 @@
+#include "MovieCheck.h"
+#include "MovieFixture.h"
+
+#include "movie/MovieExporter.h"
+#include "platform/CancelKeys.h"
+#include "platform/MovieCompressionDialog.h"
+#include "platform/MovieFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QComboBox>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+class MovieExporterTest : public MovieFixture {
+protected:
+  void TearDown() override {
+    MovieCompressionDialog::SetHandler({});
+    MovieFixture::TearDown();
+  }
+
+  // A finished recording of n frames of the given size (each a different picture) at fps.
+  std::shared_ptr<FrameSeries> record(int n, QSize size, int fps, bool disk = false) {
+    auto store = std::make_shared<FrameSeries>(disk);
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(store->AddFrame(pattern(QRect(QPoint(3, 4), size), i * 5)));
+    store->Finish();
+    recording.Bounds = std::make_shared<Rect>(0, 0, size.width(), size.height());
+    recording.ScaleFactor = 1;
+    recording.FinalFPS = fps;
+    return store;
+  }
+
+  void choose(MovieCompression::Codec codec, int quality = 75) {
+    MovieCompressionDialog::SetHandler([codec, quality](const MovieCompression&, int, int) {
+      MovieCompression c;
+      c.codec = codec;
+      c.quality = quality;
+      return std::optional<MovieCompression>(c);
+    });
+  }
+
+  QProgressBar* bar() { return wMovieDisplay()->findChild<QProgressBar*>("ProgressBar1"); }
+
+  MovieSettings recording;
+  QTemporaryDir out;
+};
+
+TEST_F(MovieExporterTest, EachCodecWritesAPlayableMovieOfTheFrames) {
+  struct Case {
+    MovieCompression::Codec codec;
+    const char* name;
+    bool lossless;
+  };
+  const Case cases[] = {
+      {MovieCompression::Codec::Animation, "qtrle", true},
+      {MovieCompression::Codec::PNG, "png", true},
+      {MovieCompression::Codec::MotionJPEG, "mjpeg", false},
+      {MovieCompression::Codec::H264, "h264", false},
+  };
+  for (const Case& c : cases) {
+    auto store = record(12, {64, 48}, 12);
+    MovieExporter exporter(recording, store);
+    choose(c.codec);
+    exporter.SelectSettings();
+    const QString destination = out.filePath(QString(c.name) + ".mov");
+    ASSERT_TRUE(exporter.SaveMovieTo(destination)) << c.name << exporter.Error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(MovieExporter::TempMovieFile())) << c.name;
+    const MovieCheck::Probe p = MovieCheck::probe(destination);
+    EXPECT_TRUE(p.ok) << c.name;
+    EXPECT_TRUE(p.format.contains("mov")) << c.name;
+    EXPECT_EQ(p.codec, c.name);
+    EXPECT_EQ(p.streams, 1) << c.name;
+    EXPECT_EQ(QSize(p.width, p.height), QSize(64, 48)) << c.name;
+    EXPECT_EQ(p.rate, "12/1") << c.name;
+    EXPECT_EQ(p.frames, 12) << c.name;
+    if (c.lossless) {
+      const QList<QImage> frames = MovieCheck::decode(destination, 64, 48);
+      ASSERT_EQ(frames.size(), 12) << c.name;
+      for (int i = 0; i < 12; ++i) EXPECT_EQ(frames[i], store->Frame(i)) << c.name << i;
+    }
+  }
+}
+
+TEST_F(MovieExporterTest, ProgressMovesEveryTenthFrame) {
+  struct Case {
+    int frames;
+    int maximum;
+    int last;
+  };
+  for (const Case& c : {Case{25, 24, 20}, Case{21, 20, 20}}) {
+    auto store = record(c.frames, {16, 16}, 5);
+    MovieExporter exporter(recording, store);
+    ASSERT_TRUE(exporter.SaveMovieTo(out.filePath(QString("p%1.mov").arg(c.frames))));
+    EXPECT_EQ(bar()->maximum(), c.maximum);
+    EXPECT_EQ(bar()->value(), c.last);
+    EXPECT_EQ(MovieCheck::probe(out.filePath(QString("p%1.mov").arg(c.frames))).frames, c.frames);
+  }
+}
+
+TEST_F(MovieExporterTest, MissingFrameIsLeftOutAndAnEmptyStoreGivesAnEmptyMovie) {
+  auto store = record(10, {20, 20}, 10, true);
+  ASSERT_TRUE(QFile::remove(movieCache() + "/0007.pict"));
+  {
+    MovieExporter exporter(recording, store);
+    ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("gap.mov")));
+  }
+  EXPECT_EQ(logCount("Frame 7=nil"), 1);
+  const QList<QImage> frames = MovieCheck::decode(out.filePath("gap.mov"), 20, 20);
+  ASSERT_EQ(frames.size(), 9);
+  EXPECT_EQ(frames[6], store->Frame(6));
+  EXPECT_EQ(frames[7], store->Frame(8));
+
+  auto empty = record(0, {20, 20}, 10);
+  MovieExporter exporter(recording, empty);
+  ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("empty.mov")));
+  EXPECT_TRUE(QFileInfo::exists(out.filePath("empty.mov")));
+  EXPECT_EQ(logCount("FrameCount = -1"), 1);
+}
+
+TEST_F(MovieExporterTest, TrackHasTheScaledFrameSizeAndTheAchievedRate) {
+  recording.Bounds = std::make_shared<Rect>(10, 10, 640, 480);
+  recording.ScaleFactor = 0.5;
+  recording.FinalFPS = 19;
+  auto store = std::make_shared<FrameSeries>(false);
+  ASSERT_TRUE(store->AddFrame(pattern(QRect(0, 0, 320, 240), 1)));
+  MovieExporter exporter(recording, store);
+  ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("scaled.mov")));
+  const MovieCheck::Probe p = MovieCheck::probe(out.filePath("scaled.mov"));
+  EXPECT_EQ(QSize(p.width, p.height), QSize(320, 240));
+  EXPECT_EQ(p.rate, "19/1");
+}
+
+TEST_F(MovieExporterTest, AnEarlierTemporaryMovieIsReplaced) {
+  QFile old(MovieExporter::TempMovieFile());
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("left from a discarded recording");
+  old.close();
+  auto store = record(2, {16, 16}, 4);
+  MovieExporter exporter(recording, store);
+  EXPECT_EQ(QFileInfo(MovieExporter::TempMovieFile()).size(), 0);
+  ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("new.mov")));
+  EXPECT_EQ(MovieCheck::probe(out.filePath("new.mov")).frames, 2);
+}
+
+TEST_F(MovieExporterTest, CancelKeyInTheResultWindowEndsTheWriteWithTheFramesSoFar) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Case& c : {Case{Qt::Key_Escape, Qt::NoModifier}, Case{Qt::Key_Period, Qt::ControlModifier}}) {
+    auto store = record(30, {16, 16}, 10);
+    MovieExporter exporter(recording, store);
+    // Pressed while the first frame is written: the next yield delivers it.
+    QTimer::singleShot(0, wMovieDisplay(), [&] {
+      QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+      QApplication::sendEvent(wMovieDisplay(), &press);
+    });
+    ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("cancel.mov")));
+    EXPECT_EQ(MovieCheck::probe(out.filePath("cancel.mov")).frames, 1) << c.key;
+  }
+}
+
+TEST_F(MovieExporterTest, WriteCannotStartTwiceAndAFailedMoveKeepsTheMovie) {
+  auto store = record(15, {16, 16}, 10);
+  MovieExporter exporter(recording, store);
+  bool second = true;
+  QTimer::singleShot(0, wMovieDisplay(), [&] {
+    second = exporter.SaveMovieTo(out.filePath("twice.mov"));
+    // Nor can a new recording start and discard the frames being written.
+    MovieManager::startRecordingMovie(settings(QRect(0, 0, 16, 16), 10));
+  });
+  // A folder that does not exist: the move fails, the written movie stays where it was.
+  EXPECT_FALSE(exporter.SaveMovieTo(out.filePath("missing/folder/movie.mov")));
+  EXPECT_FALSE(second);
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_TRUE(grabRects.empty());
+  EXPECT_EQ(RunTools::AppState(), 0);
+  EXPECT_TRUE(exporter.Error().contains("Recorded Movie.mov"));
+  EXPECT_EQ(MovieCheck::probe(MovieExporter::TempMovieFile()).frames, 15);
+  // Trying again moves the same movie without writing it anew.
+  ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("second try.mov")));
+  EXPECT_EQ(MovieCheck::probe(out.filePath("second try.mov")).frames, 15);
+  EXPECT_EQ(logCount("recMovie::ProcessFrames()"), 1);
+}
+
+TEST_F(MovieExporterTest, SettingsOffersOnlyWhatTheSizeAllows) {
+  EXPECT_TRUE(MovieCompression::Available(MovieCompression::Codec::H264, 64, 48));
+  EXPECT_FALSE(MovieCompression::Available(MovieCompression::Codec::H264, 63, 48));
+  EXPECT_TRUE(MovieCompression::Available(MovieCompression::Codec::Animation, 63, 47));
+  MovieCompressionDialog dialog(MovieCompression(), 63, 48);
+  auto* codec = dialog.findChild<QComboBox*>("Codec");
+  auto* quality = dialog.findChild<QSlider*>("Quality");
+  ASSERT_TRUE(codec && quality);
+  EXPECT_EQ(dialog.Choice().codec, MovieCompression::Codec::Animation);
+  EXPECT_FALSE(quality->isEnabled());
+  codec->setCurrentIndex(codec->findData(int(MovieCompression::Codec::MotionJPEG)));
+  EXPECT_TRUE(quality->isEnabled());
+  auto* model = qobject_cast<QStandardItemModel*>(codec->model());
+  EXPECT_FALSE(model->item(codec->findData(int(MovieCompression::Codec::H264)))->isEnabled());
+}
+}  // namespace

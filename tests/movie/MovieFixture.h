@@ -1,0 +1,139 @@
+#pragma once
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "hotkeys/KeyCombo.h"
+#include "hotkeys/keymonitor.h"
+#include "movie/FrameSeries.h"
+#include "movie/MovieManager.h"
+#include "movie/MovieRecorder.h"
+#include "movie/MovieSettings.h"
+#include "movie/PackedFrames.h"
+#include "movie/wMovieDisplay.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeKeyboard.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Screens.h"
+#include "shell/LogCapture.h"
+#include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
+#include "support/TempXdg.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+constexpr int kF8 = 100;
+
+// A recording on fake services: a clock that only the loop's sleeps and the test move, fake keys,
+// a fake grabber and fake screens. The debug log is on, message boxes are recorded, and the
+// hot-key monitor is a real one reading the fake keys.
+class MovieFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    log_ = std::make_unique<LogCapture>(xdg);
+    clock.micros = 1000000;
+    Clock::SetCurrent(&clock);
+    Keyboard::SetCurrent(&keys);
+    ScreenGrabber::SetCurrent(&grabber);
+    Screens::SetCurrent(&screens);
+    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    PreferenceManager::SetPref("scratchfolder", QByteArray());
+    PreferenceManager::SetPref("showcursor", false);
+    GlobalCapture::key_invoke = new KeyCombo();
+    GlobalCapture::key_invoke->AddKey(kF8);
+    // The monitor acts only once the image cache exists; the recorder never touches it.
+    cacheWas_ = GlobalCapture::GlobalCache;
+    if (!GlobalCapture::GlobalCache) GlobalCapture::GlobalCache = reinterpret_cast<ImageCache*>(&dummyCache_);
+    MovieRecorder::Defaults.KeyTest = [this] { monitor.TestKeys(); };
+    MovieRecorder::Defaults.Sleep = [this](int64_t micros) {
+      ++sleeps;
+      clock.micros += micros;
+    };
+    grabber.paint = [this](const QRect& r) {
+      grabRects.push_back(r);
+      grabTimes.push_back(clock.micros);
+      if (onGrab) onGrab(int(grabRects.size()));
+      if (failGrabAt == int(grabRects.size())) return QImage();
+      return pattern(r, int(grabRects.size()));
+    };
+    RunTools::SetAppState(0);
+  }
+
+  void TearDown() override {
+    if (QWidget* w = wMovieDisplay()) {
+      w->close();
+      delete w;
+    }
+    MovieManager::EraseMovieFiles();
+    MovieManager::movSettings.reset();
+    MovieRecorder::Defaults = MovieRecorder::Services();
+    FrameSeries::MemoryBound = int64_t(1) << 30;
+    GlobalCapture::GlobalCache = cacheWas_;
+    delete GlobalCapture::key_invoke;
+    GlobalCapture::key_invoke = nullptr;
+    MessageBoxes::SetHandler({});
+    Screens::SetCurrent(nullptr);
+    ScreenGrabber::SetCurrent(nullptr);
+    Keyboard::SetCurrent(nullptr);
+    Clock::SetCurrent(nullptr);
+    RunTools::SetAppState(0);
+    log_.reset();
+  }
+
+  // Grab n (from 1) of a rectangle: the desktop pattern shifted by n, so every frame differs.
+  static QImage pattern(const QRect& r, int n) {
+    QImage image(r.size(), QImage::Format_RGB32);
+    for (int y = 0; y < r.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < r.width(); ++x) line[x] = FakeScreenGrabber::PatternAt(r.x() + x + n, r.y() + y);
+    }
+    return image;
+  }
+
+  static std::shared_ptr<MovieSettings> settings(QRect region, int fps, double scale = 1, bool disk = false) {
+    auto s = std::make_shared<MovieSettings>();
+    s->Bounds = std::make_shared<Rect>(region.x(), region.y(), region.width(), region.height());
+    s->DesiredFrameRate = fps;
+    s->ScaleFactor = scale;
+    s->UseHarddrive = disk;
+    return s;
+  }
+
+  // Holds the invoke key from grab n on, so the key test of frame n + 1 stops the recording.
+  void pressInvokeAfterGrab(int n) {
+    onGrab = [this, n](int grab) {
+      if (grab == n) keys.held.insert(kF8);
+    };
+  }
+
+  QString readout(const char* name) {
+    auto* label = wMovieDisplay()->findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QString();
+  }
+  QString movieCache() const { return xdg.supportFolder() + "/Movie Cache"; }
+  int logCount(const QByteArray& line) const { return log_->count(line); }
+  QList<QByteArray> logLines() const { return log_->lines(); }
+
+  TempXdg xdg;
+  FakeClock clock;
+  FakeKeyboard keys;
+  FakeScreenGrabber grabber;
+  FakeScreens screens{{QRect(0, 0, 1440, 900)}};
+  keymonitor monitor;
+  QStringList messages;
+  std::vector<QRect> grabRects;
+  std::vector<int64_t> grabTimes;
+  std::function<void(int)> onGrab;
+  int failGrabAt = -1;
+  int sleeps = 0;
+
+private:
+  std::unique_ptr<LogCapture> log_;
+  ImageCache* cacheWas_ = nullptr;
+  int dummyCache_ = 0;
+};

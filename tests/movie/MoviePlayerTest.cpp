@@ -1,0 +1,155 @@
+#include "MovieFixtures.h"
+#include "movie/MoviePlayer.h"
+#include "platform/MovieDecoder.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace MovieFixtures;
+
+namespace {
+constexpr int kFrames = 12;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+struct CodecCase {
+  const char* name;
+  QStringList extra;
+  // Lossy codecs change colours a little.
+  int tolerance;
+};
+
+class MovieCodecTest : public ::testing::TestWithParam<CodecCase> {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QString log;
+    path = MakeMovie(dir, QStringLiteral("m.mov"), QString::fromLatin1(GetParam().name), GetParam().extra, kFrames,
+                     kWidth, kHeight, &log);
+    ASSERT_FALSE(path.isEmpty()) << log.toStdString();
+  }
+  void expectFrame(const QImage& picture, int i) {
+    const int tol = GetParam().tolerance;
+    ASSERT_EQ(picture.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(Near(picture.pixelColor(40, 30), FrameColour(i), tol))
+        << "frame " << i << " shows " << picture.pixelColor(40, 30).name().toStdString();
+    EXPECT_TRUE(Near(picture.pixelColor(3, 3), Qt::white, tol)) << "frame " << i << " is not upright";
+  }
+  QTemporaryDir dir;
+  QString path;
+};
+
+TEST_P(MovieCodecTest, DecodesEveryFrameInOrderAndSeeks) {
+  QString error;
+  auto movie = MovieDecoder::Open(path, &error);
+  ASSERT_TRUE(movie) << error.toStdString();
+  EXPECT_EQ(movie->BaseMovieWidth(), kWidth);
+  EXPECT_EQ(movie->BaseMovieHeight(), kHeight);
+  EXPECT_DOUBLE_EQ(movie->FrameRate(), 10.0);
+  EXPECT_EQ(movie->FrameCount(), kFrames);
+  QImage picture;
+  int32_t index = -1;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(movie->ReadFrame(picture, index)) << "frame " << i;
+    EXPECT_EQ(index, i);
+    expectFrame(picture, i);
+  }
+  EXPECT_FALSE(movie->ReadFrame(picture, index));
+  // Back and forth, also after the end was reached.
+  for (int target : {7, 0, 11, 3}) {
+    ASSERT_TRUE(movie->Seek(target));
+    ASSERT_TRUE(movie->ReadFrame(picture, index));
+    EXPECT_EQ(index, target);
+    expectFrame(picture, target);
+  }
+}
+
+TEST_P(MovieCodecTest, PlayerPlaysStepsAndFollowsTheSlider) {
+  auto movie = MovieDecoder::Open(path);
+  ASSERT_TRUE(movie);
+  MoviePlayer player;
+  player.resize(kWidth * 2, kHeight * 2 + MoviePlayer::kControllerHeight);
+  player.SetMovie(std::move(movie));
+  EXPECT_EQ(player.Position(), 0);
+  expectFrame(player.CurrentFrame(), 0);
+  EXPECT_FALSE(player.IsPlaying()) << "the player starts by itself";
+  EXPECT_FALSE(player.StepBackButton->isEnabled());
+
+  player.StepForwardButton->click();
+  EXPECT_EQ(player.Position(), 1);
+  player.StepForwardButton->click();
+  player.StepBackButton->click();
+  EXPECT_EQ(player.Position(), 1);
+  expectFrame(player.CurrentFrame(), 1);
+
+  player.PositionSlider->setValue(9);
+  EXPECT_EQ(player.Position(), 9);
+  expectFrame(player.CurrentFrame(), 9);
+  player.PositionSlider->setValue(2);
+  expectFrame(player.CurrentFrame(), 2);
+
+  // The picture is drawn into the widget, scaled to it.
+  const QImage shown = player.grab().toImage();
+  const QRect area = player.PictureRect();
+  EXPECT_EQ(area.size(), QSize(kWidth * 2, kHeight * 2));
+  EXPECT_TRUE(Near(shown.pixelColor(area.center()), FrameColour(2), GetParam().tolerance + 4));
+  EXPECT_TRUE(Near(shown.pixelColor(area.left() + 5, area.top() + 5), Qt::white, GetParam().tolerance + 4));
+
+  QSignalSpy finished(&player, &MoviePlayer::Finished);
+  player.PlayButton->click();
+  EXPECT_TRUE(player.IsPlaying());
+  ASSERT_TRUE(finished.wait(5000));
+  EXPECT_FALSE(player.IsPlaying()) << "the player loops";
+  EXPECT_EQ(player.Position(), kFrames - 1);
+  EXPECT_EQ(player.PositionSlider->value(), kFrames - 1);
+  EXPECT_FALSE(player.StepForwardButton->isEnabled());
+
+  // Playing again from the end starts over; the play button pauses.
+  player.Play();
+  EXPECT_LT(player.Position(), 2);
+  player.PlayButton->click();
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MovieCodecTest,
+                         ::testing::Values(CodecCase{"qtrle", {}, 0}, CodecCase{"png", {}, 0},
+                                           CodecCase{"mjpeg", {QStringLiteral("-q:v"), QStringLiteral("2")}, 24},
+                                           CodecCase{"libx264", {QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}, 24}),
+                         [](const ::testing::TestParamInfo<CodecCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(MovieDecoderTest, FilesThatAreNoMoviesAreRefusedWithAReason) {
+  QTemporaryDir dir;
+  const QString text = dir.filePath(QStringLiteral("notes.mov"));
+  QFile f(text);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("this is not a movie\n");
+  f.close();
+  const QString picture = dir.filePath(QStringLiteral("still.png"));
+  ASSERT_TRUE(FramePicture(0, 32, 32).save(picture));
+  for (const QString& path : {text, dir.filePath(QStringLiteral("missing.mov")), dir.path()}) {
+    QString error;
+    EXPECT_FALSE(MovieDecoder::Open(path, &error)) << path.toStdString();
+    EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+  }
+  // A single picture is a one-frame movie; it plays as such.
+  auto still = MovieDecoder::Open(picture);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->FrameCount(), 1);
+}
+
+TEST(MoviePlayerEmptyTest, ControlsAreOffWithoutAMovie) {
+  MoviePlayer player;
+  player.resize(100, 80);
+  EXPECT_FALSE(player.HasMovie());
+  EXPECT_FALSE(player.PlayButton->isEnabled());
+  player.Play();
+  player.StepForward();
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(player.Position(), -1);
+}
+}  // namespace
