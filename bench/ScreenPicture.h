@@ -101,9 +101,10 @@ inline double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Resident memory of this process in MB, from /proc: now ("VmRSS:") or at its peak ("VmHWM:").
-inline double ResidentMb(const char* which = "VmRSS:") {
-  std::ifstream status("/proc/self/status");
+// Resident memory of a process (this one by default) in MB, from /proc: now ("VmRSS:") or at its
+// peak ("VmHWM:").
+inline double ResidentMb(const char* which = "VmRSS:", const std::string& pid = "self") {
+  std::ifstream status("/proc/" + pid + "/status");
   std::string key;
   while (status >> key) {
     if (key == which) {

@@ -28,12 +28,12 @@
 #include <QMimeData>
 #include <QThread>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+
+// Xlib last: its macros clash with Qt names.
+#include "RootPicture.h"
 
 namespace {
 // The real grabber, timed: the grab's share of each press.
@@ -50,39 +50,9 @@ public:
   double lastMs = 0;
 };
 
-// Makes the picture the root window's background, so it is what a grab of the screen sees.
-bool PaintRoot(Display* display, const QImage& picture) {
-  const int screen = DefaultScreen(display);
-  if (DefaultDepth(display, screen) != 24) return false;
-  const Window root = DefaultRootWindow(display);
-  QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
-  const Pixmap pixmap = XCreatePixmap(display, root, unsigned(pixels.width()), unsigned(pixels.height()), 24);
-  XImage* image = XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0,
-                               reinterpret_cast<char*>(pixels.bits()), unsigned(pixels.width()),
-                               unsigned(pixels.height()), 32, int(pixels.bytesPerLine()));
-  if (!image) return false;
-  const GC gc = XCreateGC(display, pixmap, 0, nullptr);
-  XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(pixels.width()), unsigned(pixels.height()));
-  image->data = nullptr;  // the pixels are the QImage's
-  XDestroyImage(image);
-  XFreeGC(display, gc);
-  XSetWindowBackgroundPixmap(display, root, pixmap);
-  XClearWindow(display, root);
-  XFreePixmap(display, pixmap);  // the root keeps its own reference
-  XSync(display, False);
-  return true;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5));
-  return v[i];
-}
-
 void PrintRow(const char* name, const std::vector<double>& ms) {
-  std::printf("%-34s min %7.2f  p10 %7.2f  median %7.2f  p90 %7.2f  max %7.2f ms\n", name, Percentile(ms, 0),
-              Percentile(ms, 10), Percentile(ms, 50), Percentile(ms, 90), Percentile(ms, 100));
+  std::printf("%-34s min %7.2f  p10 %7.2f  median %7.2f  p90 %7.2f  max %7.2f ms\n", name, bench::Percentile(ms, 0),
+              bench::Percentile(ms, 10), bench::Percentile(ms, 50), bench::Percentile(ms, 90), bench::Percentile(ms, 100));
 }
 
 // Lets the event loop run between presses, as it does between two presses by hand.
@@ -124,7 +94,7 @@ int main(int argc, char** argv) {
 
   const QImage screen = bench::ScreenPicture();
   Display* display = XOpenDisplay(server.display().toLatin1().constData());
-  if (!display || !PaintRoot(display, screen)) {
+  if (!display || !bench::PaintRoot(display, screen)) {
     std::fprintf(stderr, "could not paint the screen\n");
     return 1;
   }
@@ -201,7 +171,7 @@ int main(int argc, char** argv) {
   PrintRow("  clipboard set (alone)", copy);
   std::printf("picture file: %lld bytes (%.2f MB), %d shots in the index\n", static_cast<long long>(fileBytes),
               fileBytes / 1048576.0, GlobalCapture::GlobalCache->ItemCount());
-  std::printf("goal: median at most 50 ms -> %s\n", Percentile(press, 50) <= 50 ? "met" : "MISSED");
+  std::printf("goal: median at most 50 ms -> %s\n", bench::Percentile(press, 50) <= 50 ? "met" : "MISSED");
 
   Keyboard::SetCurrent(nullptr);
   ScreenGrabber::SetCurrent(nullptr);

@@ -7,7 +7,7 @@ RawPictureCache& RawPictureCache::Instance() {
 }
 
 RawPictureCache& RawPictureCache::Thumbnails() {
-  static RawPictureCache* instance = new RawPictureCache(kThumbnailLimitBytes);
+  static RawPictureCache* instance = new RawPictureCache(kThumbnailLimitBytes, 0);
   return *instance;
 }
 
@@ -47,7 +47,7 @@ void RawPictureCache::SetLimit(qint64 bytes) {
 }
 
 void RawPictureCache::trim() {
-  while (bytes_ > limit_ && order_.size() > 1) {
+  while ((bytes_ > limit_ && order_.size() > 1) || (maxCount_ > 0 && order_.size() > size_t(maxCount_))) {
     const Entry& oldest = order_.back();
     bytes_ -= oldest.picture.sizeInBytes();
     entries_.erase(oldest.key);

@@ -8,14 +8,44 @@
 #include "shell/App.h"
 #include "shell/RunTools.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
 namespace {
+// Long enough for the keys of one combination, short beside the timer's period.
+constexpr int kCombinationMs = 5;
+
 bool held(KeyCombo* combo) { return combo && combo->IsBeingPressed(); }
 }  // namespace
 
 keymonitor::keymonitor(QObject* parent) : Timer(parent) {
-  Keyboard::Current();
+  const int socket = Keyboard::Current().EventSocket();
   GrabHotKeys();
+  if (socket >= 0) {
+    keyEvents_ = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, this);
+    // The test runs a moment after the first event, so the keys of one combination pressed
+    // together (Shift, then F6) are seen together, not the modifier alone and then a lone key.
+    soon_ = new QTimer(this);
+    soon_->setSingleShot(true);
+    soon_->setInterval(kCombinationMs);
+    connect(soon_, &QTimer::timeout, this, [this] {
+      if (Mode() != 0) TestKeys();
+    });
+    connect(keyEvents_, &QSocketNotifier::activated, this, [this] {
+      // Nobody reads the keyboard while the monitor is off: stop watching, or the unread socket
+      // would wake the program over and over. The next tick turns the watch back on.
+      if (Mode() == 0) {
+        keyEvents_->setEnabled(false);
+        return;
+      }
+      // Until the test reads the events, the socket stays readable: wait for the test quietly.
+      keyEvents_->setEnabled(false);
+      if (!soon_->isActive()) soon_->start();
+    });
+  }
 }
+
+void keymonitor::Action() { TestKeys(); }
 
 keymonitor::~keymonitor() { ReleaseHotKeys(); }
 
@@ -48,6 +78,8 @@ void keymonitor::GrabHotKeys() {
 void keymonitor::ReleaseHotKeys() { Keyboard::Current().GrabHotKeys({}); }
 
 void keymonitor::TestKeys() {
+  // Every test reads what arrived, so the socket is worth watching again.
+  if (keyEvents_ && !keyEvents_->isEnabled() && Mode() != 0) keyEvents_->setEnabled(true);
   // Every poll starts a keyboard poll, so a key pressed while nothing may act is not kept
   // to fire later.
   Keyboard::Current().BeginPoll();

@@ -5,8 +5,12 @@
 #include <QString>
 #include <cstdint>
 
+class QSocketNotifier;
+class QTimer;
+
 // The hot-key monitor: a repeating 50 ms timer that tests the four hot keys and starts the
-// matching command once per press, gated by the run state.
+// matching command once per press, gated by the run state. While the timer runs, a key event
+// arriving for the keyboard also runs the test at once, so a press need not wait for the tick.
 class keymonitor : public Timer {
   Q_OBJECT
 public:
@@ -26,7 +30,7 @@ public:
   bool KeyWasDown = false;
 
 protected:
-  void Action() override { TestKeys(); }
+  void Action() override;
   // Runs action 1 (invoke), 2 (full screen), 3 (region) or 5 (object).
   virtual void PerformAction(int32_t action);
 
@@ -35,4 +39,7 @@ private:
   bool busy_ = false;
   // Combinations whose refused grab was logged already.
   QSet<QString> refusalsLogged_;
+  // Watches the keyboard's socket; off while the timer is, until its next tick.
+  QSocketNotifier* keyEvents_ = nullptr;
+  QTimer* soon_ = nullptr;
 };

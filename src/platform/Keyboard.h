@@ -38,6 +38,9 @@ public:
   // still read as held. Returns the keys that could not be taken (another program holds them);
   // those keep reading as held, they only also reach the focused window.
   virtual std::vector<HotKey> GrabHotKeys(const std::vector<HotKey>& keys) { return {}; }
+  // A socket that becomes readable when a key event arrives for this keyboard, so a watcher can
+  // poll at once instead of on its next tick; -1 when there is none.
+  virtual int EventSocket() { return -1; }
   // The Mac virtual key code of a key event's native key code; -1 when unknown.
   virtual int MacCodeOfNativeKey(unsigned nativeKeyCode) { return -1; }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <stdio.h>
 #include <thread>
 #include <unistd.h>
@@ -34,21 +35,25 @@ std::function<void()>& beforeWrite() {
   return hook;
 }
 
-void putBE32(QByteArray& out, quint32 v) {
-  out.append(char(v >> 24));
-  out.append(char(v >> 16));
-  out.append(char(v >> 8));
-  out.append(char(v));
-}
+// The encoder's memory, kept from one picture to the next: a fresh buffer of a shot's size costs
+// a page fault on every page the first time it is written, more than the filtering itself.
+struct StripBuffers {
+  std::vector<unsigned char> raw;
+  std::vector<unsigned char> out;
+  z_stream zs{};
+  bool zReady = false;
+  StripBuffers() = default;
+  StripBuffers(const StripBuffers&) = delete;
+  StripBuffers& operator=(const StripBuffers&) = delete;
+  ~StripBuffers() {
+    if (zReady) deflateEnd(&zs);
+  }
+};
 
-void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype size) {
-  putBE32(out, quint32(size));
-  const qsizetype typeAt = out.size();
-  out.append(type, 4);
-  out.append(data, size);
-  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.constData() + typeAt), uInt(4 + size));
-  putBE32(out, quint32(crc));
-}
+struct Buffers {
+  std::vector<std::unique_ptr<StripBuffers>> strips;
+  std::vector<char> png;
+};
 
 // One horizontal strip of rows, filtered and deflated on its own (raw deflate, no header).
 // Strips before the last end on a byte boundary (sync flush) so their outputs concatenate
@@ -59,22 +64,22 @@ struct Strip {
   bool last = false;
   uLong adler = 1;
   uLong rawSize = 0;
-  std::vector<unsigned char> out;
+  size_t outSize = 0;
   bool ok = false;
 };
 
-void encodeStrip(const QImage& image, bool alpha, Strip& s) {
+void encodeStrip(const QImage& image, bool alpha, Strip& s, StripBuffers& b) {
   const int w = image.width();
   const int channels = alpha ? 4 : 3;
   const size_t rowBytes = size_t(w) * channels + 1;
-  // Every byte is written below, so the buffer is not zeroed first.
   const size_t rawSize = rowBytes * size_t(s.rowCount);
-  std::unique_ptr<unsigned char[]> raw(new unsigned char[rawSize]);
+  // Grows only: every byte used is written below.
+  if (b.raw.size() < rawSize) b.raw.resize(rawSize);
   for (int r = 0; r < s.rowCount; ++r) {
     const int y = s.firstRow + r;
     const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     const QRgb* above = y > 0 ? reinterpret_cast<const QRgb*>(image.constScanLine(y - 1)) : nullptr;
-    unsigned char* o = raw.get() + rowBytes * size_t(r);
+    unsigned char* o = b.raw.data() + rowBytes * size_t(r);
     *o++ = 2;  // filter type Up: each byte minus the byte above it
     for (int x = 0; x < w; ++x) {
       const QRgb c = line[x];
@@ -87,24 +92,55 @@ void encodeStrip(const QImage& image, bool alpha, Strip& s) {
     }
   }
   s.rawSize = uLong(rawSize);
-  s.adler = adler32(1L, raw.get(), uInt(rawSize));
+  s.adler = adler32(1L, b.raw.data(), uInt(rawSize));
 
-  z_stream zs{};
-  if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-  s.out.resize(deflateBound(&zs, uLong(rawSize)) + 16);
-  zs.next_in = raw.get();
+  if (!b.zReady) {
+    if (deflateInit2(&b.zs, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    b.zReady = true;
+  } else if (deflateReset(&b.zs) != Z_OK) {
+    return;
+  }
+  z_stream& zs = b.zs;
+  const size_t bound = deflateBound(&zs, uLong(rawSize)) + 16;
+  if (b.out.size() < bound) b.out.resize(bound);
+  zs.next_in = b.raw.data();
   zs.avail_in = uInt(rawSize);
-  zs.next_out = s.out.data();
-  zs.avail_out = uInt(s.out.size());
+  zs.next_out = b.out.data();
+  zs.avail_out = uInt(b.out.size());
   const int rc = deflate(&zs, s.last ? Z_FINISH : Z_SYNC_FLUSH);
   s.ok = s.last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0);
-  s.out.resize(zs.total_out);
-  deflateEnd(&zs);
+  s.outSize = zs.total_out;
 }
-}  // namespace
 
-QByteArray EncodePng(const QImage& picture, const QList<QPair<QByteArray, QByteArray>>& texts) {
-  if (picture.isNull()) return QByteArray();
+void putBE32(std::vector<char>& out, quint32 v) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(char(v >> shift));
+}
+
+void append(std::vector<char>& out, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  out.insert(out.end(), p, p + size);
+}
+
+// Length, type, data and CRC of one chunk whose data is already at out's end from dataAt on.
+void closeChunk(std::vector<char>& out, size_t typeAt) {
+  const size_t dataSize = out.size() - typeAt - 4;
+  const quint32 length = quint32(dataSize);
+  for (int i = 0; i < 4; ++i) out[typeAt - 4 + size_t(i)] = char(length >> (24 - 8 * i));
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + typeAt), uInt(4 + dataSize));
+  putBE32(out, quint32(crc));
+}
+
+size_t openChunk(std::vector<char>& out, const char type[4]) {
+  putBE32(out, 0);  // the length, filled in by closeChunk
+  const size_t typeAt = out.size();
+  append(out, type, 4);
+  return typeAt;
+}
+
+// The PNG of the picture into b.png (replacing what it held); false when it cannot be encoded.
+bool encode(const QImage& picture, Buffers& b, const QList<QPair<QByteArray, QByteArray>>& texts = {}) {
+  b.png.clear();
+  if (picture.isNull()) return false;
   const bool alpha = picture.hasAlphaChannel();
   const QImage image = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   const int w = image.width();
@@ -115,6 +151,7 @@ QByteArray EncodePng(const QImage& picture, const QList<QPair<QByteArray, QByteA
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     strips = std::min({cores, kMaxStrips, h});
   }
+  while (b.strips.size() < size_t(strips)) b.strips.push_back(std::make_unique<StripBuffers>());
   std::vector<Strip> parts(static_cast<size_t>(strips));
   const int rowsPer = (h + strips - 1) / strips;
   for (int i = 0; i < strips; ++i) {
@@ -123,50 +160,72 @@ QByteArray EncodePng(const QImage& picture, const QList<QPair<QByteArray, QByteA
     parts[size_t(i)].last = i == strips - 1;
   }
   if (strips == 1) {
-    encodeStrip(image, alpha, parts[0]);
+    encodeStrip(image, alpha, parts[0], *b.strips[0]);
   } else {
     // Every thread is joined before returning: callers see one synchronous call.
     std::vector<std::thread> workers;
     workers.reserve(size_t(strips - 1));
     for (int i = 1; i < strips; ++i)
-      workers.emplace_back(encodeStrip, std::cref(image), alpha, std::ref(parts[size_t(i)]));
-    encodeStrip(image, alpha, parts[0]);
+      workers.emplace_back(encodeStrip, std::cref(image), alpha, std::ref(parts[size_t(i)]),
+                           std::ref(*b.strips[size_t(i)]));
+    encodeStrip(image, alpha, parts[0], *b.strips[0]);
     for (std::thread& t : workers) t.join();
   }
 
-  QByteArray zdata;
-  size_t total = 6;
-  for (const Strip& s : parts) total += s.out.size();
-  zdata.reserve(qsizetype(total));
-  zdata.append(char(0x78));
-  zdata.append(char(0x01));  // zlib header: 32K window, fastest level; 0x7801 is a multiple of 31
-  uLong adler = 1;
+  size_t total = 64;
   for (const Strip& s : parts) {
-    if (!s.ok) return QByteArray();
-    zdata.append(reinterpret_cast<const char*>(s.out.data()), qsizetype(s.out.size()));
-    adler = adler32_combine(adler, s.adler, z_off_t(s.rawSize));
+    if (!s.ok) return false;
+    total += s.outSize;
   }
-  putBE32(zdata, quint32(adler));
-
-  QByteArray png;
-  png.reserve(zdata.size() + 64);
-  png.append("\x89PNG\r\n\x1a\n", 8);
-  QByteArray ihdr;
-  putBE32(ihdr, quint32(w));
-  putBE32(ihdr, quint32(h));
-  ihdr.append(char(8));               // bits per channel
-  ihdr.append(char(alpha ? 6 : 2));   // colour type: RGBA or RGB
-  ihdr.append(char(0));               // deflate
-  ihdr.append(char(0));               // adaptive filtering (per-row filter bytes)
-  ihdr.append(char(0));               // not interlaced
-  appendChunk(png, "IHDR", ihdr.constData(), ihdr.size());
+  std::vector<char>& png = b.png;
+  png.reserve(total);
+  append(png, "\x89PNG\r\n\x1a\n", 8);
+  size_t at = openChunk(png, "IHDR");
+  putBE32(png, quint32(w));
+  putBE32(png, quint32(h));
+  png.push_back(char(8));              // bits per channel
+  png.push_back(char(alpha ? 6 : 2));  // colour type: RGBA or RGB
+  png.push_back(char(0));              // deflate
+  png.push_back(char(0));              // adaptive filtering (per-row filter bytes)
+  png.push_back(char(0));              // not interlaced
+  closeChunk(png, at);
   for (const auto& [key, value] : texts) {
-    const QByteArray text = key + '\0' + value;
-    appendChunk(png, "tEXt", text.constData(), text.size());
+    at = openChunk(png, "tEXt");
+    append(png, key.constData(), size_t(key.size()));
+    png.push_back('\0');
+    append(png, value.constData(), size_t(value.size()));
+    closeChunk(png, at);
   }
-  appendChunk(png, "IDAT", zdata.constData(), zdata.size());
-  appendChunk(png, "IEND", nullptr, 0);
-  return png;
+  at = openChunk(png, "IDAT");
+  png.push_back(char(0x78));
+  png.push_back(char(0x01));  // zlib header: 32K window, fastest level; 0x7801 is a multiple of 31
+  uLong adler = 1;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    append(png, b.strips[i]->out.data(), parts[i].outSize);
+    adler = adler32_combine(adler, parts[i].adler, z_off_t(parts[i].rawSize));
+  }
+  putBE32(png, quint32(adler));
+  closeChunk(png, at);
+  at = openChunk(png, "IEND");
+  closeChunk(png, at);
+  return true;
+}
+
+// The buffers of shots, kept between shots; a second writer at the same time uses its own.
+std::mutex keptLock;
+Buffers& kept() {
+  static auto* buffers = new Buffers();  // never destroyed: writers may run while statics go
+  return *buffers;
+}
+
+}  // namespace
+
+QByteArray EncodePng(const QImage& picture, const QList<QPair<QByteArray, QByteArray>>& texts) {
+  std::unique_lock<std::mutex> hold(keptLock, std::try_to_lock);
+  Buffers own;
+  Buffers& buffers = hold.owns_lock() ? kept() : own;
+  return encode(picture, buffers, texts) ? QByteArray(buffers.png.data(), qsizetype(buffers.png.size()))
+                                         : QByteArray();
 }
 
 namespace {
@@ -230,8 +289,11 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
     return false;
   };
   if (picture.isNull()) return fail(QStringLiteral("no picture"));
-  const QByteArray data = EncodePng(picture);
-  if (data.isEmpty()) return fail(QStringLiteral("the picture could not be encoded"));
+  std::unique_lock<std::mutex> hold(keptLock, std::try_to_lock);
+  Buffers own;
+  Buffers& buffers = hold.owns_lock() ? kept() : own;
+  if (!encode(picture, buffers)) return fail(QStringLiteral("the picture could not be encoded"));
+  const std::vector<char>& data = buffers.png;
 
   // The bytes go to a temporary name first: killed half way, the program leaves no file at path
   // that looks like a shot but holds no picture.
@@ -247,8 +309,8 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
   }
   if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
   if (beforeWrite()) beforeWrite()();
-  const char* p = data.constData();
-  qsizetype left = data.size();
+  const char* p = data.data();
+  qsizetype left = qsizetype(data.size());
   while (left > 0) {
     const ssize_t n = ::write(fd, p, size_t(left));
     if (n < 0 && errno == EINTR) continue;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace {
 constexpr size_t kLargePage = size_t(2) << 20;
@@ -15,10 +17,53 @@ struct Mapping {
   size_t length;
 };
 
+// Mappings of pictures that went, kept for the next pictures: the pages of a reused mapping are in
+// memory already, while a fresh one pays for every page the first time it is written. Two cover
+// the shot being saved and the next grab; more would only hold memory.
+constexpr size_t kPooled = 2;
+std::mutex poolLock;
+std::vector<Mapping*>& pool() {
+  static auto* mappings = new std::vector<Mapping*>();  // never destroyed: pictures may outlive statics
+  return *mappings;
+}
+
+// Pictures are released on any thread (an encoder's copy may be the last), hence the lock.
 void Unmap(void* info) {
   auto* mapping = static_cast<Mapping*>(info);
+  {
+    std::lock_guard<std::mutex> hold(poolLock);
+    if (pool().size() < kPooled) {
+      pool().push_back(mapping);
+      return;
+    }
+  }
   munmap(mapping->start, mapping->length);
   delete mapping;
+}
+
+// A kept mapping of exactly this length, or nullptr.
+Mapping* Reuse(size_t length) {
+  std::lock_guard<std::mutex> hold(poolLock);
+  for (auto it = pool().begin(); it != pool().end(); ++it) {
+    if ((*it)->length != length) continue;
+    Mapping* mapping = *it;
+    pool().erase(it);
+    return mapping;
+  }
+  // Kept mappings of another size (the screen changed) only hold memory now.
+  for (Mapping* stale : pool()) {
+    munmap(stale->start, stale->length);
+    delete stale;
+  }
+  pool().clear();
+  return nullptr;
+}
+
+QImage Wrap(Mapping* mapping, const QSize& size, qint64 bytesPerLine, QImage::Format format) {
+  QImage picture(static_cast<uchar*>(mapping->start), size.width(), size.height(), bytesPerLine, format, Unmap,
+                 mapping);
+  if (picture.isNull()) Unmap(mapping);
+  return picture;
 }
 }  // namespace
 
@@ -33,6 +78,7 @@ QImage NewPicture(const QSize& size, QImage::Format format) {
 
   // Large pages need an aligned start: map one page more and cut the ends off.
   const size_t length = (size_t(bytes) + kLargePage - 1) & ~(kLargePage - 1);
+  if (Mapping* kept = Reuse(length)) return Wrap(kept, size, bytesPerLine, format);
   void* raw = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return QImage(size, format);
   const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
@@ -47,9 +93,6 @@ QImage NewPicture(const QSize& size, QImage::Format format) {
 #ifdef MADV_POPULATE_WRITE
   madvise(start, length, MADV_POPULATE_WRITE);
 #endif
-  auto* mapping = new Mapping{start, length};
-  QImage picture(static_cast<uchar*>(start), size.width(), size.height(), bytesPerLine, format, Unmap, mapping);
-  if (picture.isNull()) Unmap(mapping);
-  return picture;
+  return Wrap(new Mapping{start, length}, size, bytesPerLine, format);
 }
 }  // namespace PictureMemory

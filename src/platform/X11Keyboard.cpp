@@ -63,6 +63,8 @@ X11Keyboard::~X11Keyboard() {
 
 bool X11Keyboard::ok() const { return connection_->ok(); }
 
+int X11Keyboard::EventSocket() { return ok() ? ConnectionNumber(connection_->display()) : -1; }
+
 std::vector<int> X11Keyboard::KeyCodesOf(int macCode) const {
   if (macCode < 0 || macCode >= MacKeyTable::kCodeCount) return {};
   return std::vector<int>(keyCodes_[macCode].begin(), keyCodes_[macCode].end());

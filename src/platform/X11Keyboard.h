@@ -31,6 +31,8 @@ public:
   void EndPoll() override;
   int MacCodeOfNativeKey(unsigned nativeKeyCode) override;
   std::vector<HotKey> GrabHotKeys(const std::vector<HotKey>& keys) override;
+  // The connection's socket: raw key events and grabbed key presses arrive on it.
+  int EventSocket() override;
 
   bool ok() const;
   // Whether taps shorter than a poll are seen (the server has XInput 2).

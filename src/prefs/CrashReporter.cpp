@@ -1,31 +1,183 @@
 #include "prefs/CrashReporter.h"
 
+#include "platform/Screens.h"
+#include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
+#include "shell/Logger.h"
 #include "shell/MenuBar1.h"
+#include "shell/PreferenceManager.h"
 
-#include <QGuiApplication>
+#include <QCloseEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
-#include <QVBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace LocalizedStrings;
+
+namespace {
+quint16 serverPort = 80;
+// Long enough for a slow server to take the log, short enough that a dead one is reported.
+int replyTimeoutMs = 15000;
+}  // namespace
+
+void CrashReporter::SetServerPort(quint16 port) { serverPort = port; }
+
+void CrashReporter::SetReplyTimeout(int ms) { replyTimeoutMs = ms; }
 
 CrashReporter::CrashReporter() {
   setObjectName(QStringLiteral("CrashReporter"));
-  setWindowTitle(LocalizedStrings::kReportCrash());
+  setWindowTitle(kReportCrash());
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QVBoxLayout(this);
-  MenuBar1()->AttachTo(this);
-  EditField1 = new QPlainTextEdit(this);
+  // Floating: it stays in front of the program's other windows; close and minimise, no zoom.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);
+  QWidget* area = MenuBar1()->AttachAbove(this, QSize(486, 323));
+
+  StaticText1 = new QLabel(QString(kCrashReporterHelp()).replace(QLatin1Char('\r'), QLatin1Char('\n')), area);
+  StaticText1->setObjectName(QStringLiteral("StaticText1"));
+  StaticText1->setGeometry(20, 14, 446, 96);
+  StaticText1->setWordWrap(true);
+  StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  PushButton1 = new QPushButton(kReportCrash(), area);
+  PushButton1->setObjectName(QStringLiteral("PushButton1"));
+  PushButton1->setGeometry(351, 283, 115, 20);
+  PushButton1->setDefault(true);
+  PushButton1->setAutoDefault(true);
+  connect(PushButton1, &QPushButton::clicked, this, &CrashReporter::PushButton1_Action);
+
+  PushButton2 = new QPushButton(kCancel(), area);
+  PushButton2->setObjectName(QStringLiteral("PushButton2"));
+  PushButton2->setGeometry(259, 283, 80, 20);
+  connect(PushButton2, &QPushButton::clicked, this, &CrashReporter::PushButton2_Action);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, PushButton2, &QPushButton::click);
+
+  EditField1 = new QPlainTextEdit(area);
   EditField1->setObjectName(QStringLiteral("EditField1"));
-  layout->addWidget(EditField1);
-  resize(480, 320);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  EditField1->setGeometry(20, 122, 446, 149);
+  EditField1->setReadOnly(true);
+  EditField1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  status = new QLabel(area);
+  status->setObjectName(QStringLiteral("status"));
+  status->setGeometry(20, 283, 195, 20);
+  status->setTextFormat(Qt::PlainText);
+
+  replyTimer = new QTimer(this);
+  replyTimer->setSingleShot(true);
+  connect(replyTimer, &QTimer::timeout, this, [this] { failed(QStringLiteral("no answer")); });
+
+  setFixedSize(sizeHint());
+  move(Screens::CentredOnFirst(size()));
 }
 
-void CrashReporter::ReportCrash(const QString& log) {
-  EditField1->setPlainText(log);
+QByteArray CrashReporter::Request(const QByteArray& host, const QByteArray& body) {
+  QByteArray request;
+  request += "POST /crashreporter.php HTTP/1.1\r\n";
+  request += "Host: " + host + "\r\n";
+  request += "User-Agent: Vellicor/1.5\r\n";
+  request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  request += "Content-Type: application/octet-stream\r\n";
+  request += "\r\n";
+  request += body;
+  return request;
+}
+
+void CrashReporter::ReportCrash(const QByteArray& log) {
+  log_ = log;
+  EditField1->setPlainText(QString::fromUtf8(log));
   show();
+  raise();
+  activateWindow();
+}
+
+void CrashReporter::PushButton1_Action() {
+  host_ = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("CrashReportServer"))).trimmed();
+  if (host_.isEmpty()) {
+    status->setText(QStringLiteral("No crash-report server is set."));
+    return;
+  }
+  endUpload();
+  PushButton1->setEnabled(false);
+  status->setText(QString());
+  reply_.clear();
+  webSocket = new QTcpSocket(this);
+  webSocket->setObjectName(QStringLiteral("webSocket"));
+  connect(webSocket, &QTcpSocket::connected, this, &CrashReporter::webSocket_Connected);
+  connect(webSocket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+    unsent_ -= n;
+    if (unsent_ == 0) webSocket_SendComplete();
+  });
+  connect(webSocket, &QTcpSocket::readyRead, this, &CrashReporter::webSocket_ReplyReady);
+  connect(webSocket, &QTcpSocket::errorOccurred, this, &CrashReporter::webSocket_Error);
+  webSocket->connectToHost(QString::fromUtf8(host_), serverPort);
+  // The whole exchange, connecting included, is bounded.
+  replyTimer->start(replyTimeoutMs);
+}
+
+void CrashReporter::webSocket_Connected() {
+  status->setText(QStringLiteral("Connected"));
+  const QByteArray request = Request(host_, log_);
+  unsent_ = request.size();
+  webSocket->write(request);
+}
+
+void CrashReporter::webSocket_SendComplete() { status->setText(QStringLiteral("Waiting for the server...")); }
+
+void CrashReporter::webSocket_ReplyReady() {
+  reply_ += webSocket->readAll();
+  const int end = reply_.indexOf('\n');
+  // A status line is short; a long reply without one is no HTTP answer.
+  if (end < 0 && reply_.size() < 1024) return;
+  const QList<QByteArray> words = reply_.left(end).trimmed().split(' ');
+  const bool ok = words.size() >= 2 && words[0].startsWith("HTTP/1.") && words[1].size() == 3 &&
+                  words[1].startsWith('2');
+  if (!ok) {
+    failed(QStringLiteral("server answered %1").arg(QString::fromLatin1(words.value(1).left(3))));
+    return;
+  }
+  endUpload();
+  close();
+}
+
+void CrashReporter::webSocket_Error() {
+  // An answer may arrive together with the close that ends it.
+  if (webSocket->bytesAvailable() > 0) {
+    webSocket_ReplyReady();
+    if (!webSocket) return;
+  }
+  // A server that closes before its status line is a failure like any other.
+  failed(webSocket->errorString());
+}
+
+void CrashReporter::failed(const QString& why) {
+  endUpload();
+  Logger::WriteDebugMessage(QStringLiteral("Failed transmitting crash report"));
+  status->setText(QStringLiteral("Not sent: ") + why);
+  status->setToolTip(why);
+  PushButton1->setEnabled(true);
+}
+
+void CrashReporter::endUpload() {
+  replyTimer->stop();
+  if (!webSocket) return;
+  // Cancel and retry abandon the upload silently: no error event from the abort.
+  webSocket->disconnect(this);
+  webSocket->abort();
+  webSocket->deleteLater();
+  webSocket = nullptr;
+}
+
+void CrashReporter::PushButton2_Action() { close(); }
+
+void CrashReporter::closeEvent(QCloseEvent* event) {
+  endUpload();
+  event->accept();
 }
 
 class CrashReporter* CrashReporter() {

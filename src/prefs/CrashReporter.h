@@ -1,19 +1,58 @@
 #pragma once
+#include <QByteArray>
 #include <QWidget>
 
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+class QTcpSocket;
+class QTimer;
 
-// The crash reporter window, which offers the previous run's debug log.
+// The crash reporter window: shows the previous run's debug log and, on Report, posts it to the
+// crash-report server (the text preference "CrashReportServer") in one HTTP/1.1 request on port 80.
+// The report counts as sent only when the server answers with a 2xx status; any other answer, a
+// socket error or no answer in time leaves the window open with the failure shown.
 class CrashReporter : public QWidget {
   Q_OBJECT
 public:
   CrashReporter();
-  // Puts the log into "EditField1" and shows the window.
-  void ReportCrash(const QString& log);
+
+  // Shows the log (its bytes, decoded for display only) and brings the window to the front.
+  void ReportCrash(const QByteArray& log);
+  // The request Report sends for this host and body, byte for byte.
+  static QByteArray Request(const QByteArray& host, const QByteArray& body);
+
+  // The server's port and how long to wait for its answer; tests point them elsewhere.
+  static void SetServerPort(quint16 port);
+  static void SetReplyTimeout(int ms);
+
+  void PushButton1_Action();
+  void PushButton2_Action();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
 
 private:
+  void webSocket_Connected();
+  void webSocket_SendComplete();
+  void webSocket_ReplyReady();
+  void webSocket_Error();
+  void failed(const QString& why);
+  void endUpload();
+
+  QLabel* StaticText1;
+  QPushButton* PushButton1;
+  QPushButton* PushButton2;
   QPlainTextEdit* EditField1;
+  QTcpSocket* webSocket = nullptr;
+  QLabel* status;
+  QTimer* replyTimer;
+  // The log as read from its file: what is posted, whatever the field makes of it.
+  QByteArray log_;
+  QByteArray host_;
+  QByteArray reply_;
+  qint64 unsent_ = 0;
 };
 
-// The accessor: the open crash reporter, or a new one centred on the main screen.
+// The accessor: the open crash reporter, or a new one centred on screen 0.
 CrashReporter* CrashReporter();

@@ -1,18 +1,74 @@
 #include "prefs/wAbout.h"
 
+#include "platform/Canvas.h"
+#include "platform/Screens.h"
+#include "shell/App.h"
 #include "shell/MenuBar1.h"
+#include "shell/ProjectPictures.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
-#include <QVBoxLayout>
+
+namespace {
+QLabel* centredLine(QWidget* parent, const char* name, const QString& text, int pointSize, bool bold,
+                    const QRect& place) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(place);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPointSize(pointSize);
+  font.setBold(bold);
+  label->setFont(font);
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(colours);
+  return label;
+}
+}  // namespace
 
 wAbout::wAbout() {
   setObjectName(QStringLiteral("wAbout"));
-  setWindowTitle(QStringLiteral("About Vellicor"));
+  setWindowTitle(QString());
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QVBoxLayout(this);
-  MenuBar1()->AttachTo(this);
-  layout->addWidget(new QLabel(QStringLiteral("Vellicor " VELLICOR_VERSION), this));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  QWidget* area = MenuBar1()->AttachAbove(this, QSize(264, 243));
+  area->setAutoFillBackground(true);
+  QPalette white = area->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  area->setPalette(white);
+
+  StaticText2 = centredLine(area, "StaticText2", QStringLiteral("App Name"), 14, true, QRect(20, 173, 224, 20));
+  StaticText2_Open();
+  StaticText4 = centredLine(area, "StaticText4", QStringLiteral("Version (Build)"), 11, false, QRect(20, 205, 224, 18));
+  StaticText4_Open();
+
+  Canvas1 = new Canvas(area);
+  Canvas1->setObjectName(QStringLiteral("Canvas1"));
+  Canvas1->setGeometry(60, 14, 145, 147);
+  Canvas1->Paint = [](QPainter& g) {
+    if (const QImage* cover = ProjectPictures::vellicor_cover()) g.drawImage(0, 0, *cover);
+  };
+
+  setFixedSize(sizeHint());
+  move(Screens::CentredOnFirst(size()));
+}
+
+QString wAbout::VersionLine(const QString& shortVersion, int build) {
+  return shortVersion + QStringLiteral(" (Build ") + QString::number(build) + QStringLiteral(")");
+}
+
+void wAbout::StaticText2_Open() { StaticText2->setText(QCoreApplication::applicationName()); }
+
+void wAbout::StaticText4_Open() { StaticText4->setText(VersionLine(App::ShortVersion(), App::NonReleaseVersion())); }
+
+void wAbout::Show() {
+  show();
+  raise();
+  activateWindow();
 }
 
 class wAbout* wAbout() {

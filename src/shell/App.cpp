@@ -44,6 +44,10 @@ void runStep(const char* name, Step step) {
 
 App* TheApp() { return instance; }
 
+QString App::ShortVersion() { return QStringLiteral(VELLICOR_VERSION); }
+
+int App::NonReleaseVersion() { return VELLICOR_BUILD_NUMBER; }
+
 App::App() {
   instance = this;
   // Close Window, Minimize Window and bringing us forward act on the window activated last.

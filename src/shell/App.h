@@ -33,6 +33,9 @@ public:
   // The folder "Vellicor" in the user's application-data folder, created when missing.
   static QString SupportFolder();
   static void BringToFront();
+  // Build settings: the short version text and the build number.
+  static QString ShortVersion();
+  static int NonReleaseVersion();
 
   bool AppIsFront = false;
   keymonitor* mytimer = nullptr;

@@ -74,7 +74,8 @@ void SendCrashLogs() {
   constexpr qint64 kShownBytes = 64 * 1024;
   QByteArray text;
   StoredFile::ReadTail(logfile(), kShownBytes, text);
-  CrashReporter()->ReportCrash(QString::fromUtf8(text));
+  // The bytes as they are: the report posts them unchanged.
+  CrashReporter()->ReportCrash(text);
   // A log that cannot be moved is deleted, or the next start would report it again.
   if (!Trash::MoveToTrash(logfile(), FreeTrashName())) QFile::remove(logfile());
 }

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -111,6 +112,19 @@ QMenuBar* MenuBar1::AttachTo(QWidget* window) {
   for (QMenu* m : menus_) bar->addMenu(m);
   if (window->layout()) window->layout()->setMenuBar(bar);
   return bar;
+}
+
+QWidget* MenuBar1::AttachAbove(QWidget* window, const QSize& size) {
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  AttachTo(window);
+  auto* area = new QWidget(window);
+  area->setObjectName(QStringLiteral("ControlArea"));
+  area->setMinimumSize(size);
+  layout->addWidget(area);
+  window->resize(window->sizeHint());
+  return area;
 }
 
 void MenuBar1::SetHandler(const QString& itemName, std::function<bool()> handler) {

@@ -9,6 +9,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
+class QSize;
 class QWidget;
 
 // The program's menus: File, Edit and Window. Linux desktops have no application menu bar,
@@ -25,6 +26,9 @@ public:
   QList<QMenu*> Menus() const { return menus_; }
   // Gives a window its own menu bar holding the shared menus.
   QMenuBar* AttachTo(QWidget* window);
+  // For a window whose controls sit at fixed positions: the menu bar on top and below it a plain
+  // area of the given size (at least) for the controls, which is returned.
+  QWidget* AttachAbove(QWidget* window, const QSize& area);
   // Installs the application's handler for an item; it returns true when it consumes the command.
   void SetHandler(const QString& itemName, std::function<bool()> handler);
   // Installs the application's enabling rules, run on every refresh before the front window's.

@@ -135,6 +135,8 @@ QList<QPair<QString, QVariant>> defaults() {
       {QStringLiteral("lastselrect"), QByteArray("\x00\x00\x00\x00\x03\x20\x02\x4E", 8)},
       {QStringLiteral("exportFormat"), QByteArray("NONE")},
       {QStringLiteral("exportQuality"), 900},
+      // The crash reporter's server; none until the user names one.
+      {QStringLiteral("CrashReportServer"), QByteArray("")},
   };
 }
 

@@ -273,4 +273,26 @@ TEST_F(FinalShotTest, DroppedPicturesReloadTheSame) {
   shots.clear();
   EXPECT_EQ(RawPictureCache::Instance().Count(), 0);  // a shot takes its picture with it
 }
+
+// Whatever the byte bound, only the newest shot and the one being looked at stay in memory.
+TEST_F(FinalShotTest, OnlyTheNewestAndTheViewedPictureStay) {
+  makeCache();
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 0; i < 2; ++i) {
+    clock.now += 1;
+    shots.push_back(std::make_shared<FinalShot>(picture(i), true));
+  }
+  const uint64_t bytesBefore = RawPictureCache::Instance().Bytes();
+  // The browser previews the first shot, then a new shot arrives.
+  EXPECT_EQ(shots[0]->GetRawImage(), picture(0));
+  clock.now += 1;
+  shots.push_back(std::make_shared<FinalShot>(picture(2), true));
+  EXPECT_EQ(RawPictureCache::Instance().Count(), RawPictureCache::kMaxPictures);
+  EXPECT_EQ(RawPictureCache::Instance().Bytes(), qint64(bytesBefore));
+  // The previewed one is still kept: reading it again does not go to its file.
+  QFile::remove(shots[0]->Location());
+  EXPECT_EQ(shots[0]->GetRawImage(), picture(0));
+  // The dropped one reloads from its file.
+  EXPECT_EQ(shots[1]->GetRawImage(), picture(1));
+}
 }  // namespace

@@ -97,6 +97,23 @@ TEST(PictureFile, TellsPicturesFromOtherThings) {
 }
 }  // namespace
 
+// The writer keeps its buffers between pictures: one after another, large and small, with and
+// without alpha, each file holds its own picture and nothing of the one before.
+TEST(PictureFile, KeptBuffersCarryNothingOver) {
+  QTemporaryDir dir;
+  const QImage pictures[] = {pattern(1024, 513, false), pattern(40, 30, true), pattern(1024, 513, true),
+                             pattern(700, 400, false), pattern(1024, 513, false).mirrored(true, false)};
+  for (int i = 0; i < int(std::size(pictures)); ++i) {
+    const QString path = dir.filePath(QStringLiteral("%1.pict").arg(i));
+    ASSERT_TRUE(PictureFile::Write(pictures[i], path)) << i;
+    EXPECT_EQ(PictureFile::Read(path), pictures[i]) << i;
+    EXPECT_EQ(PictureFile::EncodePng(pictures[i]), [&] {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }()) << i;
+  }
+}
+
 // Killed after the file was made and before its bytes were written: nothing has the shot's name,
 // and only a temporary of the program's own kind is left, which the store removes.
 TEST(PictureFile, AKillWhileWritingLeavesNoShotBehind) {

@@ -35,6 +35,9 @@ void paintDesktop(XTestDriver& input) {
 }
 
 
+// The about window has no title: it is the one mapped window with an empty name.
+const QString kAboutTitle;
+
 class ToolsWindowRun : public ::testing::Test {
 protected:
   void start(QList<QPair<QByteArray, QByteArray>> prefs) {
@@ -187,7 +190,7 @@ TEST_F(ToolsWindowRun, ControlWDoesNothingDuringARegionSelection) {
     const QRect rect = showTools();
     QThread::msleep(300);
     s.input->click(rect.left() + 90, rect.top() + 155);  // "ButtonAbout" = 20, 145, 140, 20
-    const QRect about = s.waitForWindow("About Vellicor");
+    const QRect about = s.waitForWindow(kAboutTitle);
     if (about.isNull()) return false;
     // No window manager gives it the focus; a click in it does.
     QThread::msleep(300);
@@ -197,7 +200,7 @@ TEST_F(ToolsWindowRun, ControlWDoesNothingDuringARegionSelection) {
   ASSERT_TRUE(openAbout());
   QThread::msleep(300);
   controlW();
-  ASSERT_TRUE(s.waitForNoWindow("About Vellicor")) << "the shortcut does not reach the menus";
+  ASSERT_TRUE(s.waitForNoWindow(kAboutTitle)) << "the shortcut does not reach the menus";
   // With it open again, a region selection ignores Control-W: neither the overlay nor the
   // window behind it closes.
   ASSERT_TRUE(openAbout());
@@ -209,11 +212,11 @@ TEST_F(ToolsWindowRun, ControlWDoesNothingDuringARegionSelection) {
   controlW();
   EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0);
   EXPECT_FALSE(s.input->windowGeometry("Untitled").isNull());
-  EXPECT_FALSE(s.input->windowGeometry("About Vellicor").isNull());
+  EXPECT_FALSE(s.input->windowGeometry(kAboutTitle).isNull());
   s.input->tap("Escape");
   EXPECT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
   EXPECT_TRUE(s.waitForNoWindow("Untitled"));
-  EXPECT_FALSE(s.input->windowGeometry("About Vellicor").isNull());
+  EXPECT_FALSE(s.input->windowGeometry(kAboutTitle).isNull());
 }
 
 // The window shows the theme's picture where its mask is opaque and the desktop where it is clear.

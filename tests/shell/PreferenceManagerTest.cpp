@@ -95,6 +95,7 @@ TEST_F(Preferences, FirstRunHasEveryDefault) {
       {"lastselrect", QByteArray("\x00\x00\x00\x00\x03\x20\x02\x4E", 8)},
       {"exportFormat", QByteArray("NONE")},
       {"exportQuality", 900},
+      {"CrashReportServer", QByteArray("")},
   };
   for (const auto& d : defaults) {
     const QVariant value = GetPref(d.key);
@@ -110,7 +111,7 @@ TEST_F(Preferences, FirstRunHasEveryDefault) {
   for (const auto& entry : PreferenceManager::Entries())
     for (const char* none : {"movieregion", "dockicon", "currentScreen"})
       EXPECT_NE(entry.first.toLower(), QByteArray(none).toLower());
-  EXPECT_EQ(PreferenceManager::Entries().size(), 29);
+  EXPECT_EQ(PreferenceManager::Entries().size(), 30);
   expectDefaultHotKeys();
   EXPECT_TRUE(boxes.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(file()));

@@ -1,0 +1,183 @@
+#include "prefs/CrashReporter.h"
+#include "shell/LogCapture.h"
+#include "shell/PreferenceManager.h"
+#include "support/TempXdg.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+// What the server does once the whole request has arrived.
+enum class Answer { Ok, ServerError, CloseSilently, Never };
+
+// A loopback server that keeps every byte it receives and answers as told.
+class LoopbackServer : public QObject {
+public:
+  LoopbackServer(Answer answer, qsizetype expectedBytes) : answer_(answer), expected_(expectedBytes) {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      QTcpSocket* peer = server_.nextPendingConnection();
+      ++connections;
+      QObject::connect(peer, &QTcpSocket::readyRead, this, [this, peer] {
+        received += peer->readAll();
+        if (received.size() >= expected_) respond(peer);
+      });
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+  QByteArray received;
+  int connections = 0;
+
+private:
+  void respond(QTcpSocket* peer) {
+    switch (answer_) {
+      case Answer::Ok: peer->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"); break;
+      case Answer::ServerError: peer->write("HTTP/1.1 500 Internal Server Error\r\n\r\n"); break;
+      case Answer::CloseSilently: peer->disconnectFromHost(); break;
+      case Answer::Never: break;
+    }
+  }
+
+  QTcpServer server_;
+  Answer answer_;
+  qsizetype expected_;
+};
+
+class CrashReporterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PreferenceManager::SetPref(QStringLiteral("CrashReportServer"), QByteArray("127.0.0.1"));
+    CrashReporter::SetReplyTimeout(15000);
+  }
+  void TearDown() override {
+    if (window) window->close();
+    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    CrashReporter::SetServerPort(80);
+    PreferenceManager::Reset();
+  }
+
+  QLabel* status() const { return window->findChild<QLabel*>(QStringLiteral("status")); }
+  QPushButton* report() const { return window->findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+
+  TempXdg xdg;
+  LogCapture log{xdg};
+  QPointer<class CrashReporter> window = CrashReporter();
+};
+
+// The request as the server must see it, written out in full.
+QByteArray expectedRequest(const QByteArray& body) {
+  return "POST /crashreporter.php HTTP/1.1\r\n"
+         "Host: 127.0.0.1\r\n"
+         "User-Agent: Vellicor/1.5\r\n"
+         "Content-Length: " +
+         QByteArray::number(body.size()) +
+         "\r\n"
+         "Content-Type: application/octet-stream\r\n"
+         "\r\n" +
+         body;
+}
+}  // namespace
+
+TEST_F(CrashReporterTest, PostsTheLogBytesUnchangedAndClosesOnSuccess) {
+  const struct {
+    const char* what;
+    QByteArray log;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"line ends", QByteArray("first\r\nsecond\rthird\nlast")},
+      {"non-ASCII", QByteArray("Grüße, 撮影\n")},
+      {"invalid UTF-8", QByteArray("bad \xff\xfe\xc3 bytes\x00 end", 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window = CrashReporter();
+    const QByteArray expected = expectedRequest(c.log);
+    LoopbackServer server(Answer::Ok, expected.size());
+    CrashReporter::SetServerPort(server.port());
+    window->ReportCrash(c.log);
+    EXPECT_TRUE(window->isVisible());
+    report()->click();
+    EXPECT_FALSE(report()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000)) << status()->text().toStdString();
+    EXPECT_EQ(server.received, expected);
+    EXPECT_EQ(log.count("Failed transmitting crash report"), 0);
+  }
+}
+
+TEST_F(CrashReporterTest, FailuresKeepTheWindowOpenForAnotherTry) {
+  const struct {
+    const char* what;
+    Answer answer;
+    bool refused;
+  } cases[] = {
+      {"server error", Answer::ServerError, false},
+      {"closed without answer", Answer::CloseSilently, false},
+      {"no answer in time", Answer::Never, false},
+      {"refused port", Answer::Ok, true},
+  };
+  CrashReporter::SetReplyTimeout(500);
+  const QByteArray body("the log\n");
+  int failures = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server(c.answer, expectedRequest(body).size());
+    quint16 port = server.port();
+    if (c.refused) {
+      QTcpServer closed;
+      ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+      port = closed.serverPort();
+    }
+    CrashReporter::SetServerPort(port);
+    window->ReportCrash(body);
+    report()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull() || report()->isEnabled(); }, 10000));
+    ++failures;
+    ASSERT_FALSE(window.isNull()) << "a failure closed the window";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(status()->text().startsWith("Not sent")) << status()->text().toStdString();
+    EXPECT_EQ(log.count("Failed transmitting crash report"), failures);
+    if (!c.refused) EXPECT_EQ(server.received, expectedRequest(body));
+  }
+}
+
+TEST_F(CrashReporterTest, WithoutServerNothingIsSent) {
+  PreferenceManager::SetPref(QStringLiteral("CrashReportServer"), QByteArray(""));
+  LoopbackServer server(Answer::Ok, 1);
+  CrashReporter::SetServerPort(server.port());
+  window->ReportCrash("log");
+  report()->click();
+  QTest::qWait(0);
+  EXPECT_EQ(status()->text(), "No crash-report server is set.");
+  EXPECT_TRUE(report()->isEnabled());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(CrashReporterTest, CancelWhileSendingAbandonsSilently) {
+  LoopbackServer server(Answer::Never, 1);
+  CrashReporter::SetServerPort(server.port());
+  window->ReportCrash("log");
+  report()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.isEmpty(); }, 10000));
+  EXPECT_EQ(status()->text(), "Waiting for the server...");
+  window->findChild<QPushButton*>(QStringLiteral("PushButton2"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+  EXPECT_EQ(log.count("Failed transmitting crash report"), 0);
+}
+
+TEST_F(CrashReporterTest, ShowsTheLogReadOnlyAndReplacesItOnASecondCall) {
+  window->ReportCrash("first");
+  window->ReportCrash("second\xff");
+  auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("EditField1"));
+  EXPECT_TRUE(field->isReadOnly());
+  EXPECT_TRUE(field->toPlainText().startsWith("second"));
+  EXPECT_EQ(CrashReporter(), window.data());
+  EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("ControlArea"))->size(), QSize(486, 323));
+}
