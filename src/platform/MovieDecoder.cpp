@@ -10,6 +10,7 @@ extern "C" {
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include "platform/FFmpegCalls.h"
 
 namespace {
 // Larger pictures than this are refused rather than allocated: no screen is that big.
@@ -50,6 +51,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(const QString& path, QString* e
 }
 
 bool MovieDecoder::openFile(const QString& path, QString* error) {
+  if (!FFmpegLibrary::Load(error)) return false;
   av_ = std::make_unique<Av>();
   const QByteArray name = QFile::encodeName(path);
   if (avformat_open_input(&av_->format, name.constData(), nullptr, nullptr) < 0) {

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
+#include "platform/FFmpegCalls.h"
 }
 
 namespace {
@@ -46,6 +47,7 @@ QString MovieCompression::Name(Codec codec) {
 bool MovieCompression::HasQuality(Codec codec) { return codec == Codec::MotionJPEG || codec == Codec::H264; }
 
 bool MovieCompression::Available(Codec codec, int width, int height) {
+  if (!FFmpegLibrary::Load()) return false;
   if (!avcodec_find_encoder_by_name(infoOf(codec).encoder)) return false;
   // 4:2:0 chroma needs even sides.
   if (codec == Codec::H264) return width % 2 == 0 && height % 2 == 0;
@@ -111,6 +113,8 @@ bool MovieFile::Open() {
   if (opened_) return !failed_;
   opened_ = true;
   if (width_ <= 0 || height_ <= 0) return Fail(QStringLiteral("The movie has no video track"));
+  QString missing;
+  if (!FFmpegLibrary::Load(&missing)) return Fail(missing);
   if (!MovieCompression::Available(compression_.codec, width_, height_))
     return Fail(MovieCompression::Name(compression_.codec) + QStringLiteral(" cannot write this movie"));
   const CodecInfo info = infoOf(compression_.codec);
