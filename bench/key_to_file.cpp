@@ -88,6 +88,14 @@ public:
       VellicorProcess::waitFor([&] { return !readFile(index).isEmpty(); }, 500);
     }
     if (readFile(index).isEmpty()) return;
+    // A later readiness tap may still be shooting: its key latch would swallow the first measured
+    // press. Wait until the index has stayed unchanged a while, as a hand would between presses.
+    for (QByteArray last = readFile(index);;) {
+      QThread::msleep(300);
+      const QByteArray now = readFile(index);
+      if (now == last) break;
+      last = now;
+    }
     inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ready = inotifyFd >= 0 && inotify_add_watch(inotifyFd, QFile::encodeName(cache).constData(),
                                                 IN_CLOSE_WRITE | IN_MOVED_TO) >= 0;
