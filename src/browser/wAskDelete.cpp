@@ -3,6 +3,7 @@
 #include "browser/wImageBrowser.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/PreferenceManager.h"
+#include "platform/PlacedControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,17 +32,11 @@ wAskDelete::wAskDelete() {
   StaticText2->setObjectName(QStringLiteral("StaticText2"));
   StaticText2->setWordWrap(true);
   StaticText2->setGeometry(96, 40, 365, 38);
-  PushButton1 = new QPushButton(LocalizedStrings::kOK(), this);
-  PushButton1->setObjectName(QStringLiteral("PushButton1"));
-  PushButton1->setGeometry(398, 92, 69, 20);
+  PushButton1 = PlacedControl(new QPushButton(LocalizedStrings::kOK(), this), "PushButton1", 398, 92, 69, 20);
   PushButton1->setDefault(true);
-  PushButton2 = new QPushButton(LocalizedStrings::kCancel(), this);
-  PushButton2->setObjectName(QStringLiteral("PushButton2"));
-  PushButton2->setGeometry(292, 92, 94, 20);
+  PushButton2 = PlacedControl(new QPushButton(LocalizedStrings::kCancel(), this), "PushButton2", 292, 92, 94, 20);
   PushButton2->setAutoDefault(false);
-  CheckBox1 = new QCheckBox(LocalizedStrings::kWarnDelete(), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(20, 93, 202, 18);
+  CheckBox1 = PlacedControl(new QCheckBox(LocalizedStrings::kWarnDelete(), this), "CheckBox1", 20, 93, 202, 18);
   CheckBox1->setChecked(true);
 
   connect(PushButton1, &QPushButton::clicked, this, &wAskDelete::PushButton1_Action);

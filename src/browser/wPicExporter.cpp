@@ -11,6 +11,7 @@
 #include "shell/LocalizedStrings.h"
 #include "shell/Logger.h"
 #include "shell/PreferenceManager.h"
+#include "platform/PlacedControl.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -35,12 +36,8 @@ wPicExporter::wPicExporter() {
   StaticText2->setObjectName(QStringLiteral("StaticText2"));
   StaticText2->setWordWrap(true);
   StaticText2->setGeometry(20, 14, 305, 53);
-  EditField1 = new QLineEdit(QStringLiteral("Untitled Image"), this);
-  EditField1->setObjectName(QStringLiteral("EditField1"));
-  EditField1->setGeometry(20, 79, 259, 22);
-  StaticText7 = new QLabel(QStringLiteral(".JPG"), this);
-  StaticText7->setObjectName(QStringLiteral("StaticText7"));
-  StaticText7->setGeometry(285, 80, 50, 20);
+  EditField1 = PlacedControl(new QLineEdit(QStringLiteral("Untitled Image"), this), "EditField1", 20, 79, 259, 22);
+  StaticText7 = PlacedControl(new QLabel(QStringLiteral(".JPG"), this), "StaticText7", 285, 80, 50, 20);
   StaticText1 = new QLabel(LocalizedStrings::kSelectFormat(), this);
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
   StaticText1->setWordWrap(true);
@@ -49,19 +46,11 @@ wPicExporter::wPicExporter() {
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   PopupMenu1->addItems(QTGraphicsExporter::FormatCodes());
   PopupMenu1->setGeometry(21, 160, 129, 20);
-  PushButton1 = new QPushButton(LocalizedStrings::kSettings(), this);
-  PushButton1->setObjectName(QStringLiteral("PushButton1"));
-  PushButton1->setGeometry(162, 160, 80, 20);
-  StaticText3 = new QLabel(LocalizedStrings::kChooseFolder(), this);
-  StaticText3->setObjectName(QStringLiteral("StaticText3"));
-  StaticText3->setGeometry(21, 210, 305, 20);
-  PushButton2 = new QPushButton(LocalizedStrings::kSelectFolder(), this);
-  PushButton2->setObjectName(QStringLiteral("PushButton2"));
-  PushButton2->setGeometry(21, 242, 107, 20);
+  PushButton1 = PlacedControl(new QPushButton(LocalizedStrings::kSettings(), this), "PushButton1", 162, 160, 80, 20);
+  StaticText3 = PlacedControl(new QLabel(LocalizedStrings::kChooseFolder(), this), "StaticText3", 21, 210, 305, 20);
+  PushButton2 = PlacedControl(new QPushButton(LocalizedStrings::kSelectFolder(), this), "PushButton2", 21, 242, 107, 20);
   PushButton2->setDefault(true);
-  PushButton3 = new QPushButton(LocalizedStrings::kCancel(), this);
-  PushButton3->setObjectName(QStringLiteral("PushButton3"));
-  PushButton3->setGeometry(140, 242, 73, 20);
+  PushButton3 = PlacedControl(new QPushButton(LocalizedStrings::kCancel(), this), "PushButton3", 140, 242, 73, 20);
   PushButton3->setShortcut(Qt::Key_Escape);
 
   connect(PopupMenu1, qOverload<int>(&QComboBox::currentIndexChanged), this, &wPicExporter::PopupMenu1_Change);

@@ -166,7 +166,7 @@ QByteArray PictureWriters::Targa(const QImage& picture, QString* error) {
   out.append(char(0));  // no image id
   out.append(char(0));  // no colour map
   out.append(char(2));  // uncompressed true-colour
-  out.append(5, '\0');  // colour map specification
+  out.append(5, '\0');  // colour map origin, length and entry size: none
   put16le(out, 0);
   put16le(out, 0);
   put16le(out, quint16(w));

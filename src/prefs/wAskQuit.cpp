@@ -4,6 +4,7 @@
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/StartupSettings.h"
+#include "platform/PlacedControl.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -18,28 +19,18 @@ wAskQuit::wAskQuit() {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(487, 132);
 
-  auto* heading = new QLabel(LocalizedStrings::kAskQuit(), this);
-  heading->setObjectName(QStringLiteral("StaticText2"));
-  heading->setGeometry(105, 14, 295, 20);
+  auto* heading = PlacedControl(new QLabel(LocalizedStrings::kAskQuit(), this), "StaticText2", 105, 14, 295, 20);
   QFont bold = heading->font();
   bold.setBold(true);
   bold.setPixelSize(13);
   heading->setFont(bold);
-  auto* warning = new QLabel(LocalizedStrings::kQuitWarning(), this);
-  warning->setObjectName(QStringLiteral("StaticText1"));
-  warning->setGeometry(105, 46, 362, 40);
+  auto* warning = PlacedControl(new QLabel(LocalizedStrings::kQuitWarning(), this), "StaticText1", 105, 46, 362, 40);
   warning->setWordWrap(true);
-  CheckBox1 = new QCheckBox(LocalizedStrings::kShowFolderOnQuit(), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(20, 92, 233, 20);
+  CheckBox1 = PlacedControl(new QCheckBox(LocalizedStrings::kShowFolderOnQuit(), this), "CheckBox1", 20, 92, 233, 20);
   CheckBox1->setChecked(true);
-  PushButton2 = new QPushButton(LocalizedStrings::kCancel(), this);
-  PushButton2->setObjectName(QStringLiteral("PushButton2"));
-  PushButton2->setGeometry(317, 92, 69, 20);
+  PushButton2 = PlacedControl(new QPushButton(LocalizedStrings::kCancel(), this), "PushButton2", 317, 92, 69, 20);
   PushButton2->setAutoDefault(false);
-  PushButton1 = new QPushButton(LocalizedStrings::kQuit(), this);
-  PushButton1->setObjectName(QStringLiteral("PushButton1"));
-  PushButton1->setGeometry(398, 92, 69, 20);
+  PushButton1 = PlacedControl(new QPushButton(LocalizedStrings::kQuit(), this), "PushButton1", 398, 92, 69, 20);
   PushButton1->setDefault(true);
   connect(PushButton1, &QPushButton::clicked, this, &wAskQuit::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &wAskQuit::PushButton2_Action);

@@ -1,5 +1,7 @@
 #include "prefs/wPreferences.h"
 
+#include "platform/PlacedControl.h"
+
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "capture/PicTools.h"
@@ -136,16 +138,9 @@ private:
   std::function<void()> pressed_;
 };
 
-template <typename W>
-W* place(W* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(left, top, width, height);
-  return widget;
-}
-
 QLabel* label(QWidget* page, const char* name, const QString& text, int left, int top, int width, int height,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* l = place(new QLabel(text, page), name, left, top, width, height);
+  auto* l = PlacedControl(new QLabel(text, page), name, left, top, width, height);
   l->setAlignment(alignment);
   return l;
 }
@@ -229,7 +224,7 @@ void wPreferences::Show() {
 void wPreferences::buildKeysPage(QWidget* page) {
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
   auto field = [&](QLineEdit*& slot, const char* name, KeyCombo** combo, int top) {
-    slot = place(new KeyField(page, [this, &slot, combo](int typed) { HotKeyField_KeyDown(slot, *combo, typed); }),
+    slot = PlacedControl(new KeyField(page, [this, &slot, combo](int typed) { HotKeyField_KeyDown(slot, *combo, typed); }),
                  name, 206, top, 297, 22);
   };
   label(page, "StaticText1", LocalizedStrings::kShowMainWindow(), 20, 20, 174, 22, right);
@@ -240,34 +235,34 @@ void wPreferences::buildKeysPage(QWidget* page) {
   field(EditField4, "EditField4", &GlobalCapture::key_captureRegion, 88);
   label(page, "StaticText9", LocalizedStrings::kObjectCapture(), 20, 122, 174, 22, right);
   field(EditField6, "EditField6", &GlobalCapture::key_objects, 122);
-  PushButton8 = place(new QPushButton(LocalizedStrings::kDefaults(), page), "PushButton8", 406, 156, 97, 20);
+  PushButton8 = PlacedControl(new QPushButton(LocalizedStrings::kDefaults(), page), "PushButton8", 406, 156, 97, 20);
   PushButton8->setAutoDefault(false);
   connect(PushButton8, &QPushButton::clicked, this, &wPreferences::PushButton8_Action);
 }
 
 void wPreferences::buildSettingsPages(QWidget* settings, QWidget* postProcessing) {
-  CheckBox3 = place(new QCheckBox(LocalizedStrings::kWarnWhenDeleting(), settings), "CheckBox3", 20, 23, 231, 20);
-  CheckBox5 = place(new QCheckBox(LocalizedStrings::kEnableSounds(), settings), "CheckBox5", 20, 55, 142, 20);
+  CheckBox3 = PlacedControl(new QCheckBox(LocalizedStrings::kWarnWhenDeleting(), settings), "CheckBox3", 20, 23, 231, 20);
+  CheckBox5 = PlacedControl(new QCheckBox(LocalizedStrings::kEnableSounds(), settings), "CheckBox5", 20, 55, 142, 20);
   CheckBox5->setChecked(true);
-  CheckBox6 = place(new QCheckBox(LocalizedStrings::kRevealOnDockClick(), settings), "CheckBox6", 20, 87, 314, 18);
+  CheckBox6 = PlacedControl(new QCheckBox(LocalizedStrings::kRevealOnDockClick(), settings), "CheckBox6", 20, 87, 314, 18);
   CheckBox7 =
-      place(new QCheckBox(LocalizedStrings::kDimWhenSelectingRegion(), settings), "CheckBox7", 20, 117, 261, 20);
+      PlacedControl(new QCheckBox(LocalizedStrings::kDimWhenSelectingRegion(), settings), "CheckBox7", 20, 117, 261, 20);
 
-  GroupBox1 = place(new QGroupBox(LocalizedStrings::kPostProcessAction(), postProcessing), "GroupBox1", 20, 24, 267, 169);
+  GroupBox1 = PlacedControl(new QGroupBox(LocalizedStrings::kPostProcessAction(), postProcessing), "GroupBox1", 20, 24, 267, 169);
   const QString captions[] = {LocalizedStrings::kDoNothing(), LocalizedStrings::kShowPreviewWindow(),
                               LocalizedStrings::kPrintImage(), LocalizedStrings::kShowSaveDialog()};
   for (int i = 0; i < 4; ++i) {
     // Inside the group box, at the page places 43, 58 + 30 i.
-    auto* option = place(new QRadioButton(captions[i], GroupBox1), "PPOption", 23, 34 + 30 * i, 178, 20);
+    auto* option = PlacedControl(new QRadioButton(captions[i], GroupBox1), "PPOption", 23, 34 + 30 * i, 178, 20);
     option->setProperty("index", i);
     connect(option, &QRadioButton::toggled, this, [this](bool on) {
       if (on) PPOption_Action();
     });
     PPOption.append(option);
   }
-  CheckBox8 = place(new QCheckBox(LocalizedStrings::kAddToImageCache(), postProcessing), "CheckBox8", 323, 24, 169, 20);
+  CheckBox8 = PlacedControl(new QCheckBox(LocalizedStrings::kAddToImageCache(), postProcessing), "CheckBox8", 323, 24, 169, 20);
   CheckBox8->setChecked(true);
-  CheckBox9 = place(new QCheckBox(LocalizedStrings::kCopyToClipboard(), postProcessing), "CheckBox9", 323, 56, 169, 20);
+  CheckBox9 = PlacedControl(new QCheckBox(LocalizedStrings::kCopyToClipboard(), postProcessing), "CheckBox9", 323, 56, 169, 20);
 
   bindCheckBox(CheckBox3, "warndelete");
   bindCheckBox(CheckBox6, "EnableDockClick");
@@ -279,35 +274,35 @@ void wPreferences::buildSettingsPages(QWidget* settings, QWidget* postProcessing
 
 void wPreferences::buildPicturesPage(QWidget* page) {
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-  CheckBox2 = place(new QCheckBox(LocalizedStrings::kUseWatermark(), page), "CheckBox2", 20, 25, 152, 20);
+  CheckBox2 = PlacedControl(new QCheckBox(LocalizedStrings::kUseWatermark(), page), "CheckBox2", 20, 25, 152, 20);
   connect(CheckBox2, &QCheckBox::toggled, this, &wPreferences::CheckBox2_Action);
   label(page, "StaticText10", LocalizedStrings::kPosition(), 26, 56, 82, 20, right);
-  PopupMenu1 = place(new QComboBox(page), "PopupMenu1", 120, 56, 146, 20);
+  PopupMenu1 = PlacedControl(new QComboBox(page), "PopupMenu1", 120, 56, 146, 20);
   // Rows in the order of the watermark position codes 0 to 4.
   PopupMenu1->addItems({LocalizedStrings::kTopRight(), LocalizedStrings::kTopLeft(), LocalizedStrings::kBottomRight(),
                         LocalizedStrings::kBottomLeft(), LocalizedStrings::kCentered()});
   connect(PopupMenu1, &QComboBox::currentIndexChanged, this, &wPreferences::PopupMenu1_Change);
   label(page, "StaticText11", LocalizedStrings::kText(), 26, 90, 82, 20, right);
-  EditField3 = place(new QLineEdit(QStringLiteral("<date>, <time>"), page), "EditField3", 120, 88, 146, 22);
+  EditField3 = PlacedControl(new QLineEdit(QStringLiteral("<date>, <time>"), page), "EditField3", 120, 88, 146, 22);
   EditField3->setMaxLength(kMaxWatermarkText);
   EditField3->setToolTip(QStringLiteral(
       "You can put anything you want here. There are two expressions that you can use to show the current date and "
       "time, and they are <date> and <time>."));
   connect(EditField3, &QLineEdit::textChanged, this, &wPreferences::EditField3_TextChange);
-  CheckBox1 = place(new QCheckBox(LocalizedStrings::kShowCursor(), page), "CheckBox1", 20, 137, 137, 20);
+  CheckBox1 = PlacedControl(new QCheckBox(LocalizedStrings::kShowCursor(), page), "CheckBox1", 20, 137, 137, 20);
   bindCheckBox(CheckBox1, "showcursor");
 }
 
 void wPreferences::buildThemesPage(QWidget* page) {
-  ListBox2 = place(new ThemeDropList(page, [this](const QString& path) { ListBox2_DropObject(path); }), "ListBox2", 20,
+  ListBox2 = PlacedControl(new ThemeDropList(page, [this](const QString& path) { ListBox2_DropObject(path); }), "ListBox2", 20,
                    20, 146, 195);
   ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
   ListBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(ListBox2, &QListWidget::currentRowChanged, this, &wPreferences::ListBox2_Change);
-  Canvas1 = place(new Canvas(page), "Canvas1", 178, 20, 379, 195);
+  Canvas1 = PlacedControl(new Canvas(page), "Canvas1", 178, 20, 379, 195);
   Canvas1->eraseColor = Qt::white;
   Canvas1->Paint = [this](QPainter& g) { Canvas1_Paint(g); };
-  StaticText19 = place(new ClickLabel(page, [this] { StaticText19_MouseDown(); }), "StaticText19", 260, 227, 297, 20);
+  StaticText19 = PlacedControl(new ClickLabel(page, [this] { StaticText19_MouseDown(); }), "StaticText19", 260, 227, 297, 20);
   StaticText19->setAlignment(Qt::AlignRight | Qt::AlignTop);
   StaticText19->setWordWrap(true);
   QFont font = StaticText19->font();
@@ -320,7 +315,7 @@ void wPreferences::buildThemesPage(QWidget* page) {
 
 void wPreferences::buildAdvancedPage(QWidget* page) {
   label(page, "StaticText3", LocalizedStrings::kFadeDelay(), 21, 23, 162, 20);
-  Slider1 = place(new QSlider(Qt::Horizontal, page), "Slider1", 202, 23, 149, 20);
+  Slider1 = PlacedControl(new QSlider(Qt::Horizontal, page), "Slider1", 202, 23, 149, 20);
   Slider1->setRange(1, 9);
   Slider1->setValue(5);
   Slider1->setSingleStep(1);
@@ -329,11 +324,11 @@ void wPreferences::buildAdvancedPage(QWidget* page) {
   connect(Slider1, &QSlider::valueChanged, this, &wPreferences::Slider1_ValueChanged);
   StaticText6 = label(page, "StaticText6", LocalizedStrings::kSeconds(), 363, 23, 100, 20);
   label(page, "StaticText25", LocalizedStrings::kImageCacheLocation(), 21, 65, 244, 20);
-  PushButton4 = place(new QPushButton(LocalizedStrings::kChoose(), page), "PushButton4", 21, 97, 80, 20);
+  PushButton4 = PlacedControl(new QPushButton(LocalizedStrings::kChoose(), page), "PushButton4", 21, 97, 80, 20);
   connect(PushButton4, &QPushButton::clicked, this, &wPreferences::PushButton4_Action);
   StaticText22 = label(page, "StaticText22", QStringLiteral("Drive/Folder"), 113, 101, 427, 15);
   label(page, "StaticText26", LocalizedStrings::kMovieCacheLocation(), 21, 147, 244, 20);
-  PushButton1 = place(new QPushButton(LocalizedStrings::kChoose(), page), "PushButton1", 21, 179, 80, 20);
+  PushButton1 = PlacedControl(new QPushButton(LocalizedStrings::kChoose(), page), "PushButton1", 21, 179, 80, 20);
   connect(PushButton1, &QPushButton::clicked, this, &wPreferences::PushButton1_Action);
   StaticText17 = label(page, "StaticText17", QStringLiteral("Drive/Folder"), 113, 184, 427, 15);
   for (QLabel* small : {StaticText22, StaticText17}) {
@@ -342,7 +337,7 @@ void wPreferences::buildAdvancedPage(QWidget* page) {
     small->setFont(font);
   }
   // Nothing shows the switch; it is kept for the start-up settings it changes.
-  dockiconvisible = place(new BetterCheckbox(LocalizedStrings::kShowDockIcon(), page), "dockiconvisible", 21, 222, 214, 20);
+  dockiconvisible = PlacedControl(new BetterCheckbox(LocalizedStrings::kShowDockIcon(), page), "dockiconvisible", 21, 222, 214, 20);
   dockiconvisible->setVisible(false);
   connect(dockiconvisible, &BetterCheckbox::Action, this, &wPreferences::dockiconvisible_Action);
 }
