@@ -4,7 +4,7 @@
 // with each codec, in frames per second, against the ffmpeg command line encoding the same frames
 // with the same codec.
 //
-//   movie_record [seconds [frames to write]]     (default 60 s and 300 frames)
+//   movie_record [seconds [frames to write [codec]]]     (default 60 s, 300 frames, every codec)
 #include "ScreenPicture.h"
 
 #include "movie/FrameSeries.h"
@@ -28,9 +28,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kRate = 30;
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
   const int writeFrames = argc > 2 ? std::atoi(argv[2]) : 300;
+  const QString onlyCodec = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
   bench::TempHome home;
   XvfbServer xvfb(kWidth, kHeight);
   if (!xvfb.ok()) {
@@ -208,6 +211,13 @@ int main(int argc, char** argv) {
       file.write(reinterpret_cast<const char*>(f.constBits()), f.sizeInBytes());
     }
   }
+  {
+    // What every codec's writing waits on before it encodes.
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < frames; ++i) kept->Frame(i);
+    std::printf("reading the stored frames back: %.1f fps\n", frames / (double(t.nsecsElapsed()) / 1e9));
+  }
   std::printf("writing %d frames of %d x %d\n", frames, kWidth, kHeight);
   const Codec codecs[] = {
       {MovieCompression::Codec::Animation, "qtrle", {"-c:v", "qtrle", "-pix_fmt", "rgb24"}},
@@ -219,22 +229,35 @@ int main(int argc, char** argv) {
   settings.Bounds = std::make_shared<Rect>(0, 0, kWidth, kHeight);
   settings.ScaleFactor = 1;
   settings.FinalFPS = kRate;
+  // Rounds alternate ours and the command line, so a busy moment of the machine hits both; the
+  // medians are compared.
+  constexpr int kRounds = 3;
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   for (const Codec& c : codecs) {
+    if (!onlyCodec.isEmpty() && onlyCodec != QLatin1String(c.name)) continue;
     MovieCompressionDialog::SetHandler([&](const MovieCompression&, int, int) {
       MovieCompression chosen;
       chosen.codec = c.codec;
       chosen.quality = 75;
       return std::optional<MovieCompression>(chosen);
     });
-    MovieExporter exporter(settings, kept);
-    exporter.SelectSettings();
-    QElapsedTimer t;
-    t.start();
-    const bool ok = exporter.SaveMovieTo(home.dir.filePath(QString("ours-%1.mov").arg(c.name)));
-    const double ours = frames / (double(t.nsecsElapsed()) / 1e9);
-    const double theirs = ffmpegFps(raw, frames, c, home.dir.filePath(QString("cli-%1.mov").arg(c.name)));
-    std::printf("  %-6s ours %6.1f fps, ffmpeg %6.1f fps, ratio %.2f%s\n", c.name, ours, theirs, ours / theirs,
-                ok ? "" : " (write failed)");
+    std::vector<double> ours, theirs;
+    bool ok = true;
+    for (int round = 0; round < kRounds; ++round) {
+      MovieExporter exporter(settings, kept);
+      exporter.SelectSettings();
+      QElapsedTimer t;
+      t.start();
+      ok = exporter.SaveMovieTo(home.dir.filePath(QString("ours-%1.mov").arg(c.name))) && ok;
+      ours.push_back(frames / (double(t.nsecsElapsed()) / 1e9));
+      theirs.push_back(ffmpegFps(raw, frames, c, home.dir.filePath(QString("cli-%1.mov").arg(c.name))));
+    }
+    const double a = median(ours), b = median(theirs);
+    std::printf("  %-6s ours %6.1f fps, ffmpeg %6.1f fps, ratio %.2f (medians of %d)%s\n", c.name, a, b, a / b,
+                kRounds, ok ? "" : " (write failed)");
   }
   MovieCompressionDialog::SetHandler({});
   Screens::SetCurrent(nullptr);

@@ -5,8 +5,10 @@
 
 #define av_find_best_stream (FFmpegLibrary::Get().av_find_best_stream)
 #define av_frame_alloc (FFmpegLibrary::Get().av_frame_alloc)
+#define av_frame_clone (FFmpegLibrary::Get().av_frame_clone)
 #define av_frame_free (FFmpegLibrary::Get().av_frame_free)
 #define av_frame_get_buffer (FFmpegLibrary::Get().av_frame_get_buffer)
+#define av_frame_is_writable (FFmpegLibrary::Get().av_frame_is_writable)
 #define av_frame_make_writable (FFmpegLibrary::Get().av_frame_make_writable)
 #define av_frame_unref (FFmpegLibrary::Get().av_frame_unref)
 #define av_interleaved_write_frame (FFmpegLibrary::Get().av_interleaved_write_frame)

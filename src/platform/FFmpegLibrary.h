@@ -12,8 +12,8 @@ extern "C" {
 
 // Every FFmpeg function the movie writer and player call.
 #define VELLICOR_FFMPEG_FUNCTIONS(F) \
-  F(av_find_best_stream) F(av_frame_alloc) F(av_frame_free) F(av_frame_get_buffer) \
-  F(av_frame_make_writable) F(av_frame_unref) F(av_interleaved_write_frame) F(av_opt_set_int) \
+  F(av_find_best_stream) F(av_frame_alloc) F(av_frame_clone) F(av_frame_free) F(av_frame_get_buffer) \
+  F(av_frame_is_writable) F(av_frame_make_writable) F(av_frame_unref) F(av_interleaved_write_frame) F(av_opt_set_int) \
   F(av_packet_alloc) F(av_packet_free) F(av_packet_rescale_ts) F(av_packet_unref) F(av_read_frame) \
   F(av_seek_frame) F(av_strerror) F(av_write_trailer) F(avcodec_alloc_context3) \
   F(avcodec_find_encoder_by_name) F(avcodec_flush_buffers) F(avcodec_free_context) F(avcodec_open2) \

@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -32,6 +38,11 @@ QString avText(int code) {
   av_strerror(code, buffer, sizeof buffer);
   return QString::fromUtf8(buffer);
 }
+
+QString failure(const QString& what, int code) { return code ? what + QStringLiteral(": ") + avText(code) : what; }
+
+// Converted pictures queued for the encoder: one being converted while these wait keeps it busy.
+constexpr size_t kMostWaiting = 2;
 }  // namespace
 
 QString MovieCompression::Name(Codec codec) {
@@ -62,17 +73,35 @@ struct MovieFile::Av {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
-  AVFrame* frame = nullptr;
+  // Converted pictures: an encoder may keep a reference to the ones it was given (the Animation
+  // codec keeps the last as its reference, PNG's frame threads those in flight), so a picture still
+  // held is not overwritten, which would cost a copy, but another one is used.
+  std::vector<AVFrame*> frames;
   AVPacket* packet = nullptr;
   SwsContext* sws = nullptr;
   // Wraps the picture being appended; owns no pixels.
   AVFrame* source = nullptr;
 
+  // The encoder runs on its own thread, so the next picture is converted while one is encoded.
+  std::thread encoder;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<AVFrame*> waiting;  // references to converted pictures, in order
+  bool closing = false;
+  QString encodeError;  // set once by the encoder thread; the rest of the pictures are dropped
+
+  void EncodeWaiting();
+  void StopEncoder();
+  // Writes the packets the encoder has ready; the error, or empty.
+  QString Drain(bool flushing);
+
   ~Av() {
+    StopEncoder();
+    for (AVFrame*& f : waiting) av_frame_free(&f);
     sws_freeContext(sws);
     av_frame_free(&source);
     av_packet_free(&packet);
-    av_frame_free(&frame);
+    for (AVFrame*& f : frames) av_frame_free(&f);
     avcodec_free_context(&codec);
     if (format) {
       if (format->pb) avio_closep(&format->pb);
@@ -81,12 +110,55 @@ struct MovieFile::Av {
   }
 };
 
+void MovieFile::Av::StopEncoder() {
+  if (!encoder.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    closing = true;
+  }
+  changed.notify_all();
+  encoder.join();
+}
+
+void MovieFile::Av::EncodeWaiting() {
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    changed.wait(lock, [this] { return closing || !waiting.empty(); });
+    if (waiting.empty()) return;
+    AVFrame* picture = waiting.front();
+    waiting.pop_front();
+    const bool failed = !encodeError.isEmpty();
+    lock.unlock();
+    changed.notify_all();
+    QString error;
+    if (!failed) {
+      const int rc = avcodec_send_frame(codec, picture);
+      error = rc < 0 ? failure(QStringLiteral("The video encoder failed"), rc) : Drain(false);
+    }
+    av_frame_free(&picture);
+    lock.lock();
+    if (encodeError.isEmpty()) encodeError = error;
+  }
+}
+
+QString MovieFile::Av::Drain(bool flushing) {
+  for (;;) {
+    const int rc = avcodec_receive_packet(codec, packet);
+    if (rc == AVERROR(EAGAIN) || (flushing && rc == AVERROR_EOF)) return {};
+    if (rc < 0) return failure(QStringLiteral("The video encoder failed"), rc);
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    const int wrc = av_interleaved_write_frame(format, packet);
+    if (wrc < 0) return failure(QStringLiteral("The movie file could not be written"), wrc);
+  }
+}
+
 MovieFile::MovieFile() = default;
 MovieFile::~MovieFile() = default;
 
 bool MovieFile::Fail(const QString& what, int code) {
   failed_ = true;
-  error_ = code ? what + QStringLiteral(": ") + avText(code) : what;
+  error_ = failure(what, code);
   return false;
 }
 
@@ -125,9 +197,8 @@ bool MovieFile::Open() {
   const AVCodec* encoder = avcodec_find_encoder_by_name(info.encoder);
   av_->codec = avcodec_alloc_context3(encoder);
   av_->stream = avformat_new_stream(av_->format, nullptr);
-  av_->frame = av_frame_alloc();
   av_->packet = av_packet_alloc();
-  if (!av_->codec || !av_->stream || !av_->frame || !av_->packet) return Fail(QStringLiteral("Out of memory"));
+  if (!av_->codec || !av_->stream || !av_->packet) return Fail(QStringLiteral("Out of memory"));
 
   AVCodecContext* c = av_->codec;
   c->width = width_;
@@ -157,11 +228,6 @@ bool MovieFile::Open() {
   rc = avformat_write_header(av_->format, nullptr);
   if (rc < 0) return Fail(QStringLiteral("The movie file could not be written"), rc);
 
-  av_->frame->format = c->pix_fmt;
-  av_->frame->width = width_;
-  av_->frame->height = height_;
-  rc = av_frame_get_buffer(av_->frame, 0);
-  if (rc < 0) return Fail(QStringLiteral("Out of memory"), rc);
   // The colour conversion runs in slices on several threads; on one it held the encoders back.
   av_->sws = sws_alloc_context();
   if (av_->sws) {
@@ -181,46 +247,78 @@ bool MovieFile::Open() {
   av_->source = av_frame_alloc();
   if (!av_->source) return Fail(QStringLiteral("Out of memory"));
   if (!av_->sws) return Fail(QStringLiteral("No colour conversion"));
+  Av* av = av_.get();
+  av_->encoder = std::thread([av] { av->EncodeWaiting(); });
   return true;
 }
 
-bool MovieFile::Drain(bool flushing) {
-  for (;;) {
-    const int rc = avcodec_receive_packet(av_->codec, av_->packet);
-    if (rc == AVERROR(EAGAIN) || (flushing && rc == AVERROR_EOF)) return true;
-    if (rc < 0) return Fail(QStringLiteral("The video encoder failed"), rc);
-    av_packet_rescale_ts(av_->packet, av_->codec->time_base, av_->stream->time_base);
-    av_->packet->stream_index = av_->stream->index;
-    const int wrc = av_interleaved_write_frame(av_->format, av_->packet);
-    if (wrc < 0) return Fail(QStringLiteral("The movie file could not be written"), wrc);
+AVFrame* MovieFile::WritableFrame() {
+  // More than the encoders here ever hold at once; past it the oldest picture is copied away.
+  constexpr size_t kMostFrames = 64;
+  for (AVFrame* f : av_->frames)
+    if (av_frame_is_writable(f)) return f;
+  if (av_->frames.size() >= kMostFrames) {
+    AVFrame* f = av_->frames.front();
+    return av_frame_make_writable(f) < 0 ? nullptr : f;
   }
+  AVFrame* f = av_frame_alloc();
+  if (!f) return nullptr;
+  f->format = av_->codec->pix_fmt;
+  f->width = width_;
+  f->height = height_;
+  if (av_frame_get_buffer(f, 0) < 0) {
+    av_frame_free(&f);
+    return nullptr;
+  }
+  av_->frames.push_back(f);
+  return f;
 }
 
 bool MovieFile::AppendPicture(const QImage& picture) {
-  if (finished_ || !Open()) return false;
+  if (finished_ || !Open() || !EncoderOk()) return false;
   if (picture.size() != QSize(width_, height_)) return Fail(QStringLiteral("A frame has the wrong size"));
   // BGRA in memory on little-endian machines, which is what the conversion reads.
   const QImage source =
       (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32)
           ? picture
           : picture.convertToFormat(QImage::Format_RGB32);
-  int rc = av_frame_make_writable(av_->frame);
-  if (rc < 0) return Fail(QStringLiteral("Out of memory"), rc);
+  AVFrame* out = WritableFrame();
+  if (!out) return Fail(QStringLiteral("Out of memory"));
   AVFrame* in = av_->source;
   in->format = AV_PIX_FMT_BGRA;
   in->width = width_;
   in->height = height_;
   in->data[0] = const_cast<uint8_t*>(source.constBits());
   in->linesize[0] = int(source.bytesPerLine());
-  rc = sws_scale_frame(av_->sws, av_->frame, in);
+  int rc = sws_scale_frame(av_->sws, out, in);
   in->data[0] = nullptr;
   if (rc < 0) return Fail(QStringLiteral("No colour conversion"), rc);
-  av_->frame->pts = frames_;
-  if (compression_.codec == MovieCompression::Codec::MotionJPEG) av_->frame->quality = av_->codec->global_quality;
-  rc = avcodec_send_frame(av_->codec, av_->frame);
-  if (rc < 0) return Fail(QStringLiteral("The video encoder failed"), rc);
+  out->pts = frames_;
+  if (compression_.codec == MovieCompression::Codec::MotionJPEG) out->quality = av_->codec->global_quality;
+  // The queue's own reference keeps the picture from being reused until it is encoded.
+  AVFrame* queued = av_frame_clone(out);
+  if (!queued) return Fail(QStringLiteral("Out of memory"));
+  {
+    std::unique_lock<std::mutex> lock(av_->mutex);
+    av_->changed.wait(lock, [this] { return av_->waiting.size() < kMostWaiting; });
+    if (!av_->encodeError.isEmpty()) {
+      lock.unlock();
+      av_frame_free(&queued);
+      return EncoderOk();
+    }
+    av_->waiting.push_back(queued);
+  }
+  av_->changed.notify_all();
   ++frames_;
-  return Drain(false);
+  return true;
+}
+
+bool MovieFile::EncoderOk() {
+  std::lock_guard<std::mutex> lock(av_->mutex);
+  if (av_->encodeError.isEmpty()) return !failed_;
+  failed_ = true;
+  error_ = av_->encodeError;
+  return false;
 }
 
 bool MovieFile::Finish() {
@@ -230,9 +328,12 @@ bool MovieFile::Finish() {
     return false;
   }
   finished_ = true;
+  av_->StopEncoder();
+  if (!EncoderOk()) return false;
   int rc = avcodec_send_frame(av_->codec, nullptr);
   if (rc < 0 && rc != AVERROR_EOF) return Fail(QStringLiteral("The video encoder failed"), rc);
-  if (!Drain(true)) return false;
+  const QString drained = av_->Drain(true);
+  if (!drained.isEmpty()) return Fail(drained);
   rc = av_write_trailer(av_->format);
   if (rc < 0) return Fail(QStringLiteral("The movie's index could not be written"), rc);
   rc = avio_closep(&av_->format->pb);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct AVFrame;
+
 // A QuickTime movie file with one video track, written through libavformat's mov muxer and
 // libavcodec. The encoder opens with the first frame (or at Finish), so the compression can be
 // chosen until then.
@@ -37,7 +39,9 @@ public:
 private:
   struct Av;
   bool Open();
-  bool Drain(bool flushing);
+  AVFrame* WritableFrame();
+  // False, and the encoder thread's error taken over, once that thread has failed.
+  bool EncoderOk();
   bool Fail(const QString& what, int code = 0);
 
   std::unique_ptr<Av> av_;

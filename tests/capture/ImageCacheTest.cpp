@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "StoreFixture.h"
 
 #include "platform/PictureFile.h"
@@ -6,8 +7,6 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 class ImageCacheTest : public StoreFixture {
@@ -292,26 +291,6 @@ TEST_F(ImageCacheTest, HalfWrittenPicturesAreNeverShots) {
   EXPECT_TRUE(QFileInfo::exists(cacheFolder() + "/cut.png"));
 }
 namespace {
-// Files this process writes may grow no larger than limit bytes while it lives.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending us
-    rlimit lower = old_;
-    lower.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  rlimit old_{};
-  sighandler_t oldHandler_ = nullptr;
-};
-
 // The index is replaced whole or not at all: a write that fails half-way (a full disk, a quota)
 // leaves the previous index as it was, every record readable.
 TEST_F(ImageCacheTest, AFailedIndexWriteLeavesTheOldIndexWhole) {
