@@ -192,6 +192,14 @@ int main(int argc, char** argv) {
                 100.0 * r.frames / due, r.cores);
     if (!disk) std::printf(", peak resident %.0f MB", r.peakKb / 1024.0);
     std::printf("\n");
+    {
+      // What every codec's writing waits on before it encodes.
+      const int n = std::min(writeFrames, r.frames);
+      QElapsedTimer t;
+      t.start();
+      for (int i = 0; i < n; ++i) MovieManager::MovieCache->Frame(i);
+      std::printf("         reading %d frames back: %.1f fps\n", n, n / (double(t.nsecsElapsed()) / 1e9));
+    }
     if (!disk) {
       // The first frames, kept for the writing figures.
       kept = std::make_shared<FrameSeries>(false);
@@ -210,13 +218,6 @@ int main(int argc, char** argv) {
       const QImage f = kept->Frame(i);
       file.write(reinterpret_cast<const char*>(f.constBits()), f.sizeInBytes());
     }
-  }
-  {
-    // What every codec's writing waits on before it encodes.
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < frames; ++i) kept->Frame(i);
-    std::printf("reading the stored frames back: %.1f fps\n", frames / (double(t.nsecsElapsed()) / 1e9));
   }
   std::printf("writing %d frames of %d x %d\n", frames, kWidth, kHeight);
   const Codec codecs[] = {
