@@ -160,6 +160,8 @@ void MoviePlayer::resizeEvent(QResizeEvent* event) {
 void MoviePlayer::paintEvent(QPaintEvent*) {
   QPainter g(this);
   g.fillRect(QRect(0, 0, width(), height() - kControllerHeight), Qt::black);
+  // The widget paints opaquely, so the controller bar's background is ours to paint too.
+  g.fillRect(QRect(0, height() - kControllerHeight, width(), kControllerHeight), palette().window());
   if (!frame_.isNull()) {
     g.setRenderHint(QPainter::SmoothPixmapTransform);
     g.drawImage(PictureRect(), frame_);

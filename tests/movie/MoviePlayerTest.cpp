@@ -152,4 +152,17 @@ TEST(MoviePlayerEmptyTest, ControlsAreOffWithoutAMovie) {
   EXPECT_FALSE(player.IsPlaying());
   EXPECT_EQ(player.Position(), -1);
 }
+
+// The player paints all of itself: what its window showed there before (the result window's
+// first page) must not stay visible around the controller's buttons.
+TEST(MoviePlayerEmptyTest, ControllerBarIsPaintedOverWhatWasThere) {
+  MoviePlayer player;
+  player.resize(200, 120);
+  QImage canvas(player.size(), QImage::Format_RGB32);
+  const QColor stale(255, 0, 255);
+  canvas.fill(stale);
+  player.render(&canvas);
+  // The bar's right margin, where no button or slider draws.
+  EXPECT_NE(canvas.pixelColor(player.width() - 1, player.height() - MoviePlayer::kControllerHeight / 2), stale);
+}
 }  // namespace
