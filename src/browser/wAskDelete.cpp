@@ -21,17 +21,15 @@ wAskDelete::wAskDelete() {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);  // no close box
   setFixedSize(487, 132);
 
-  StaticText1 = new QLabel(LocalizedStrings::kDeleteImages(), this);
-  StaticText1->setObjectName(QStringLiteral("StaticText1"));
+  StaticText1 = PlacedControl(new QLabel(LocalizedStrings::kDeleteImages(), this), "StaticText1", 96, 14, 228, 20);
   QFont bold = StaticText1->font();
   bold.setBold(true);
   bold.setPixelSize(13);
   StaticText1->setFont(bold);
-  StaticText1->setGeometry(96, 14, 228, 20);
-  StaticText2 = new QLabel(LocalizedStrings::kDeleteImageHelp().replace(QLatin1Char('\r'), QLatin1Char('\n')), this);
-  StaticText2->setObjectName(QStringLiteral("StaticText2"));
+  StaticText2 = PlacedControl(
+      new QLabel(LocalizedStrings::kDeleteImageHelp().replace(QLatin1Char('\r'), QLatin1Char('\n')), this),
+      "StaticText2", 96, 40, 365, 38);
   StaticText2->setWordWrap(true);
-  StaticText2->setGeometry(96, 40, 365, 38);
   PushButton1 = PlacedControl(new QPushButton(LocalizedStrings::kOK(), this), "PushButton1", 398, 92, 69, 20);
   PushButton1->setDefault(true);
   PushButton2 = PlacedControl(new QPushButton(LocalizedStrings::kCancel(), this), "PushButton2", 292, 92, 94, 20);

@@ -8,6 +8,7 @@
 #include "capture/PicTools.h"
 #include "platform/Canvas.h"
 #include "platform/PrinterSetup.h"
+#include "platform/ProgramWindows.h"
 #include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
@@ -163,9 +164,7 @@ bool wImageBrowser::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void wImageBrowser::Show() {
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 void wImageBrowser::Canvas1_Open() {

@@ -7,6 +7,7 @@
 #include "capture/ImageCache.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ProgramWindows.h"
 #include "platform/QTGraphicsExporter.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/Logger.h"
@@ -172,7 +173,5 @@ void wPicExporter::PushButton2_Action() {
 void wPicExporter::PushButton3_Action() { close(); }
 
 class wPicExporter* wPicExporter() {
-  static QPointer<class wPicExporter> window;
-  if (!window) window = new class wPicExporter();
-  return window;
+  return OneWindow<class wPicExporter>();
 }

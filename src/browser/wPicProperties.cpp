@@ -5,6 +5,7 @@
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ProgramWindows.h"
 #include "shell/LocalizedStrings.h"
 
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -137,7 +137,5 @@ void wPicProperties::PushButton1_Action() {
 void wPicProperties::PushButton2_Action() { close(); }
 
 class wPicProperties* wPicProperties() {
-  static QPointer<class wPicProperties> window;
-  if (!window) window = new class wPicProperties();
-  return window;
+  return OneWindow<class wPicProperties>();
 }

@@ -5,6 +5,7 @@
 #include "capture/PicTools.h"
 #include "capture/RawPictureCache.h"
 #include "platform/Clock.h"
+#include "platform/FreeFileName.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PictureFile.h"
 #include "platform/ScreenGrabber.h"
@@ -362,16 +363,9 @@ QString FinalShot::NewFile() const {
   }
   const QDir folder(GlobalCapture::GlobalCache->StorageFolder());
   const QString base = QStringLiteral("%1.pict").arg(TotalSeconds(), 11, 10, QLatin1Char('0'));
-  QString candidate = folder.filePath(base);
-  int counter = 0;
-  while (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink()) {
-    ++counter;
-    candidate = folder.filePath(base + QString::number(counter));
-    if (counter >= kNameSafeguard) {
-      RunTools::DebugWrite(QStringLiteral("safeguard engaged. freeze averted."));
-      return QString();
-    }
-  }
+  const QString candidate = FreeFileName(
+      [&](int n) { return folder.filePath(n == 0 ? base : base + QString::number(n)); }, kNameSafeguard);
+  if (candidate.isEmpty()) RunTools::DebugWrite(QStringLiteral("safeguard engaged. freeze averted."));
   return candidate;
 }
 

@@ -1,5 +1,6 @@
 #include "hotkeys/Themes.h"
 
+#include "platform/FreeFileName.h"
 #include "platform/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
@@ -39,10 +40,9 @@ bool isSameOrInside(const QString& path, const QString& folder) {
 // The first free name in folder: name, then "name 2", "name 3", ...
 QString freeName(const QString& folder, const QString& name) {
   const QDir dir(folder);
-  QString candidate = name;
-  for (int n = 2; QFileInfo(dir.filePath(candidate)).exists() || QFileInfo(dir.filePath(candidate)).isSymLink(); ++n)
-    candidate = QStringLiteral("%1 %2").arg(name).arg(n);
-  return candidate;
+  return QFileInfo(FreeFileName([&](int n) {
+           return dir.filePath(n == 0 ? name : QStringLiteral("%1 %2").arg(name).arg(n + 1));
+         })).fileName();
 }
 
 bool copyInto(const QFileInfo& source, const QString& target, int depth) {

@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MovieDecoder.h"
+#include "platform/ProgramWindows.h"
 #include "shell/FileTypes.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
@@ -21,7 +22,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -140,9 +140,7 @@ wMovieDisplay::~wMovieDisplay() = default;
 void wMovieDisplay::initWithExporter(std::shared_ptr<MovieExporter> exporter) { theExporter = std::move(exporter); }
 
 void wMovieDisplay::Show() {
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 void wMovieDisplay::updateTimeEstimate() {
@@ -219,7 +217,5 @@ void wMovieDisplay::closeEvent(QCloseEvent* event) {
 }
 
 class wMovieDisplay* wMovieDisplay() {
-  static QPointer<class wMovieDisplay> window;
-  if (!window) window = new class wMovieDisplay();
-  return window;
+  return OneWindow<class wMovieDisplay>();
 }

@@ -5,6 +5,7 @@
 #include "hotkeys/KeyCombo.h"
 #include "movie/MovieManager.h"
 #include "movie/MovieSettings.h"
+#include "platform/ProgramWindows.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "platform/WindowList.h"
@@ -165,9 +166,7 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
 wMovieSetup::~wMovieSetup() = default;
 
 void wMovieSetup::Show() {
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 void wMovieSetup::SetRecorder(Recorder r) { recorder = std::move(r); }

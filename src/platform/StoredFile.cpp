@@ -1,6 +1,7 @@
 #include "platform/StoredFile.h"
 
 #include "platform/Clock.h"
+#include "platform/FreeFileName.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -102,8 +103,7 @@ QString KeepDamagedCopy(const QString& path) {
   const QString stamp =
       QDateTime::fromSecsSinceEpoch(Clock::Current().Seconds()).toString(QStringLiteral("yyyyMMdd-hhmmss"));
   const QString base = path + QStringLiteral(".damaged-") + stamp;
-  QString keep = base;
-  for (int n = 2; QFileInfo::exists(keep) || QFileInfo(keep).isSymLink(); ++n) keep = base + QStringLiteral("-%1").arg(n);
+  const QString keep = FreeFileName([&](int n) { return n == 0 ? base : base + QStringLiteral("-%1").arg(n + 1); });
   QFile source;
   if (Open(path, -1, source) != Status::Ok) return QString();
   QFile target(keep);

@@ -1,5 +1,6 @@
 #include "prefs/CrashReporter.h"
 
+#include "platform/ProgramWindows.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
@@ -10,7 +11,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTcpSocket>
@@ -181,7 +181,5 @@ void CrashReporter::closeEvent(QCloseEvent* event) {
 }
 
 class CrashReporter* CrashReporter() {
-  static QPointer<class CrashReporter> window;
-  if (!window) window = new class CrashReporter();
-  return window;
+  return OneWindow<class CrashReporter>();
 }

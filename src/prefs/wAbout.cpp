@@ -1,6 +1,7 @@
 #include "prefs/wAbout.h"
 
 #include "platform/Canvas.h"
+#include "platform/ProgramWindows.h"
 #include "platform/Screens.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 QLabel* centredLine(QWidget* parent, const char* name, const QString& text, int pointSize, bool bold,
@@ -66,13 +66,9 @@ void wAbout::StaticText2_Open() { StaticText2->setText(QCoreApplication::applica
 void wAbout::StaticText4_Open() { StaticText4->setText(VersionLine(App::ShortVersion(), App::NonReleaseVersion())); }
 
 void wAbout::Show() {
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 class wAbout* wAbout() {
-  static QPointer<class wAbout> window;
-  if (!window) window = new class wAbout();
-  return window;
+  return OneWindow<class wAbout>();
 }

@@ -1,6 +1,7 @@
 #include "prefs/wAskQuit.h"
 
 #include "platform/FileManager.h"
+#include "platform/ProgramWindows.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/StartupSettings.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -38,9 +38,7 @@ wAskQuit::wAskQuit() {
 
 void wAskQuit::Show() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 void wAskQuit::PushButton1_Action() {
@@ -52,7 +50,5 @@ void wAskQuit::PushButton1_Action() {
 void wAskQuit::PushButton2_Action() { QDialog::reject(); }
 
 class wAskQuit* wAskQuit() {
-  static QPointer<class wAskQuit> window;
-  if (!window) window = new class wAskQuit();
-  return window;
+  return OneWindow<class wAskQuit>();
 }

@@ -13,6 +13,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ProgramWindows.h"
 #include "platform/ValueText.h"
 #include "platform/WebLinks.h"
 #include "prefs/wAskQuit.h"
@@ -216,9 +217,7 @@ wPreferences::wPreferences() {
 }
 
 void wPreferences::Show() {
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 void wPreferences::buildKeysPage(QWidget* page) {

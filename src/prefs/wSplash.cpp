@@ -2,6 +2,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/PictureMask.h"
+#include "platform/ProgramWindows.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 
 using namespace LocalizedStrings;
@@ -88,13 +88,9 @@ void wSplash::CheckBox1_Action() { PreferenceManager::SetPref(QStringLiteral("Sh
 void wSplash::PushButton1_Action() { close(); }
 
 void wSplash::Show() {
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 class wSplash* wSplash() {
-  static QPointer<class wSplash> window;
-  if (!window) window = new class wSplash();
-  return window;
+  return OneWindow<class wSplash>();
 }

@@ -2,6 +2,7 @@
 
 #include "capture/GlobalCapture.h"
 #include "hotkeys/KeyCombo.h"
+#include "platform/FreeFileName.h"
 #include "platform/MessageBoxes.h"
 #include "platform/StoredFile.h"
 #include "platform/UserFolders.h"
@@ -87,9 +88,9 @@ bool keepUnreadableFileAside(const QString& path) {
     unreadableFile.clear();
     return true;
   }
-  QString aside = path + ".unreadable";
-  for (int i = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++i)
-    aside = QStringLiteral("%1.unreadable-%2").arg(path).arg(i);
+  const QString aside = FreeFileName([&](int n) {
+    return n == 0 ? path + QStringLiteral(".unreadable") : QStringLiteral("%1.unreadable-%2").arg(path).arg(n);
+  });
   if (!QDir().rename(path, aside)) {
     log(QStringLiteral("The preferences file could not be read and could not be moved aside; not saving over it."));
     return false;

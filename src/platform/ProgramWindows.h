@@ -1,0 +1,19 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+// The program's one window of type W: made at first use, and made again once the last one was
+// closed and deleted.
+template <typename W>
+W* OneWindow() {
+  static QPointer<W> window;
+  if (!window) window = new W();
+  return window;
+}
+
+// Shows a window of ours in front of the others, ready for the keyboard.
+inline void ShowInFront(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
