@@ -317,7 +317,7 @@ void wTools::prefClick_MouseUp() {
 }
 
 void wTools::quitClick_MouseUp() {
-  if (TheApp()) TheApp()->Quit();
+  if (TheApp()) TheApp()->QuitAsked();
 }
 
 class wTools* wTools() {

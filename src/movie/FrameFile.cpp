@@ -1,6 +1,8 @@
 #include "movie/FrameFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <zstd.h>
 
@@ -18,8 +20,12 @@ bool supported(QImage::Format f) {
 }  // namespace
 
 namespace FrameFile {
-bool Write(const QImage& picture, const QString& path) {
-  if (picture.isNull()) return false;
+bool Write(const QImage& picture, const QString& path, QString* error) {
+  const auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (picture.isNull()) return fail(QStringLiteral("no picture"));
   const QImage frame = supported(picture.format()) ? picture : picture.convertToFormat(QImage::Format_RGB32);
   // Rows without padding, so the file does not depend on how the picture was laid out.
   const size_t row = size_t(frame.width()) * 4;
@@ -37,17 +43,34 @@ bool Write(const QImage& picture, const QString& path) {
   std::memcpy(out.data(), kMagic, 4);
   std::memcpy(out.data() + 4, fields, sizeof fields);
   const size_t got = ZSTD_compress(out.data() + kHeader, size_t(out.size()) - kHeader, source, raw, kLevel);
-  if (ZSTD_isError(got)) return false;
+  if (ZSTD_isError(got)) return fail(QString::fromLatin1(ZSTD_getErrorName(got)));
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return fail(file.errorString());
   const qint64 length = qint64(kHeader + got);
   const bool ok = file.write(out.constData(), length) == length && file.flush();
   file.close();
   if (!ok || file.error() != QFileDevice::NoError) {
+    const QString why = file.errorString();
     file.remove();
-    return false;
+    return fail(why);
   }
   return true;
+}
+
+bool IsFrameName(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^[0-9]{4,}\\.pict$"));
+  return pattern.match(name).hasMatch();
+}
+
+bool IsOwnFrameFile(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isFile() || !IsFrameName(info.fileName())) return false;
+  if (info.size() == 0) return true;
+  QFile file(path);
+  // Opened without waiting: only a regular file gets here, but it may have changed since.
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+  char head[4] = {};
+  return file.read(head, 4) == 4 && std::memcmp(head, kMagic, 4) == 0;
 }
 
 QImage Read(const QString& path) {

@@ -41,11 +41,15 @@ void FrameFileWriter::Work() {
     lock.unlock();
     changed_.notify_all();
 
-    const bool ok = !job.picture.isNull() && FrameFile::Write(job.picture, job.path);
+    QString why;
+    const bool ok = FrameFile::Write(job.picture, job.path, &why);
     job.picture = QImage();
 
     lock.lock();
-    if (!ok && (firstFailure_ < 0 || job.index < firstFailure_)) firstFailure_ = job.index;
+    if (!ok && (firstFailure_ < 0 || job.index < firstFailure_)) {
+      firstFailure_ = job.index;
+      failureReason_ = why;
+    }
     inFlight_.erase(std::find(inFlight_.begin(), inFlight_.end(), job.path));
     changed_.notify_all();
   }
@@ -67,4 +71,9 @@ void FrameFileWriter::WaitFor(const QString& path) {
 int FrameFileWriter::FirstFailure() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return firstFailure_;
+}
+
+QString FrameFileWriter::FailureReason() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failureReason_;
 }

@@ -23,6 +23,8 @@ public:
   void Wait();
   // The lowest frame number whose write failed, -1 when none did.
   int FirstFailure() const;
+  // Why that frame could not be written.
+  QString FailureReason() const;
   // Waits for path to be written, when it is still queued or being written.
   void WaitFor(const QString& path);
 
@@ -39,6 +41,7 @@ private:
   std::deque<Job> queue_;
   std::vector<QString> inFlight_;
   int firstFailure_ = -1;
+  QString failureReason_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -12,16 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 int64_t FrameSeries::MemoryBound = int64_t(1) << 30;
 
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
-
-// A regular file, not reached through a link.
-bool isPlainFile(const QString& path) {
-  const QFileInfo info(path);
-  return info.isFile() && !info.isSymLink();
-}
 }  // namespace
 
 FrameSeries::FrameSeries(bool useHD) : UseHD(useHD) {
@@ -40,10 +37,15 @@ QString FrameSeries::FrameFileName(int32_t n) {
   return QStringLiteral("%1.pict").arg(n, 4, 10, QLatin1Char('0'));
 }
 
-void FrameSeries::PrepareScratchFolder() {
-  QString location =
+QString FrameSeries::ScratchLocation() {
+  const QString location =
       QFile::decodeName(ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("scratchfolder"))));
-  if (location.isEmpty() || !QFileInfo(location).isDir()) {
+  return location.isEmpty() || !QFileInfo(location).isDir() ? QString() : location;
+}
+
+void FrameSeries::PrepareScratchFolder() {
+  QString location = ScratchLocation();
+  if (location.isEmpty()) {
     location = App::SupportFolder();
     PreferenceManager::SetPref(QStringLiteral("scratchfolder"), QFile::encodeName(location));
   }
@@ -51,18 +53,37 @@ void FrameSeries::PrepareScratchFolder() {
   const QFileInfo folder(FrameStorageFolder);
   // A link in its place would have the frames written, and later deleted, somewhere else.
   if (folder.isSymLink()) QFile::remove(FrameStorageFolder);
-  if (QFileInfo(FrameStorageFolder).isDir())
-    DeleteFolderContents(FrameStorageFolder);
-  else
-    QDir().mkdir(FrameStorageFolder);
+  if (QFileInfo(FrameStorageFolder).isDir()) {
+    // The folder may hold the user's own files: only frames an earlier recording left go.
+    DeleteFrameFiles(FrameStorageFolder);
+  } else if (!QDir().mkdir(FrameStorageFolder)) {
+    prepareError_ = QStringLiteral("The folder \"%1\" could not be made: %2")
+                        .arg(QDir::toNativeSeparators(FrameStorageFolder),
+                             QString::fromLocal8Bit(std::strerror(errno)));
+    return;
+  }
+  if (!QFileInfo(FrameStorageFolder).isWritable())
+    prepareError_ = QStringLiteral("The folder \"%1\" cannot be written in.")
+                        .arg(QDir::toNativeSeparators(FrameStorageFolder));
 }
 
-void FrameSeries::DeleteFolderContents(const QString& folder) {
-  const QFileInfoList items =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (auto it = items.crbegin(); it != items.crend(); ++it) {
-    // A link is removed itself, never what it points at; real sub-folders stay.
-    if (it->isSymLink() || !it->isDir()) QFile::remove(it->filePath());
+void FrameSeries::DeleteFrameFiles(const QString& folder) {
+  const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& item : items)
+    if (FrameFile::IsOwnFrameFile(item.filePath())) QFile::remove(item.filePath());
+}
+
+void FrameSeries::RemoveLeftoverFrames() {
+  QStringList locations{App::SupportFolder()};
+  const QString chosen = ScratchLocation();
+  if (!chosen.isEmpty()) locations << chosen;
+  for (const QString& location : std::as_const(locations)) {
+    const QString folder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink()) continue;
+    DeleteFrameFiles(folder);
+    // Only an empty folder goes; the user's files keep theirs.
+    QDir().rmdir(folder);
   }
 }
 
@@ -71,7 +92,13 @@ int32_t FrameSeries::FrameCount() const { return NumberFrames - 1; }
 bool FrameSeries::AddFrame(const QImage& picture) { return UseHD ? AddDiskFrame(picture) : AddMemoryFrame(picture); }
 
 bool FrameSeries::AddMemoryFrame(const QImage& picture) {
-  if (!packed_ || !packed_->Add(picture)) return false;
+  if (!packed_ || !packed_->Add(picture)) {
+    const bool gigabytes = MemoryBound >= (int64_t(1) << 30);
+    const double size = double(MemoryBound) / (gigabytes ? 1073741824.0 : 1048576.0);
+    refusedReason_ = QStringLiteral("the frames filled the %1 %2 of memory set aside for them.")
+                         .arg(QString::number(size, 'g', 3), gigabytes ? QStringLiteral("GB") : QStringLiteral("MB"));
+    return false;
+  }
   if (NumberFrames == 0) firstSize_ = picture.size();
   ++NumberFrames;
   return true;
@@ -80,7 +107,10 @@ bool FrameSeries::AddMemoryFrame(const QImage& picture) {
 bool FrameSeries::AddDiskFrame(const QImage& picture) {
   if (!writer_ || picture.isNull() || FrameStorageFolder.isEmpty()) return false;
   // A write that failed ends the recording at the next frame; Finish drops what follows it.
-  if (writer_->FirstFailure() >= 0) return false;
+  if (writer_->FirstFailure() >= 0) {
+    refusedReason_ = QStringLiteral("a frame could not be written in \"Movie Cache\": %1.").arg(writer_->FailureReason());
+    return false;
+  }
   const QString path = FrameStorageFolder + QLatin1Char('/') + FrameFileName(NumberFrames);
   writer_->Queue(NumberFrames, path, picture);
   framelocs.append(path);
@@ -100,7 +130,7 @@ void FrameSeries::TruncateAt(int32_t n) {
   log(QStringLiteral("Frame %1 could not be written; the movie ends before it").arg(n));
   while (framelocs.size() > n) {
     const QString path = framelocs.takeLast();
-    if (isPlainFile(path)) QFile::remove(path);
+    if (FrameFile::IsOwnFrameFile(path)) QFile::remove(path);
   }
   NumberFrames = n;
 }
@@ -123,7 +153,7 @@ void FrameSeries::Cleanup(const QString& source) {
   if (packed_) packed_->Clear();
   // Only the files this store wrote: another store's frames in the same folder are not ours.
   for (const QString& path : std::as_const(framelocs))
-    if (isPlainFile(path)) QFile::remove(path);
+    if (FrameFile::IsOwnFrameFile(path)) QFile::remove(path);
   framelocs.clear();
   NumberFrames = 0;
   if (!FrameStorageFolder.isEmpty()) {

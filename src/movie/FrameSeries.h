@@ -30,8 +30,15 @@ public:
   bool AddMemoryFrame(const QImage& picture);
   bool AddDiskFrame(const QImage& picture);
   bool AddFrame(const QImage& picture);
-  // Deletes the files directly inside folder; sub-folders stay, links go without their targets.
-  void DeleteFolderContents(const QString& folder);
+  // Deletes the frame files directly inside folder; anything else there stays.
+  static void DeleteFrameFiles(const QString& folder);
+  // At start-up: the frame files an earlier run left in "Movie Cache" (killed while recording or
+  // writing), in the chosen scratch folder and in the support folder.
+  static void RemoveLeftoverFrames();
+  // Disk mode: why the scratch folder cannot take frames; empty when it can.
+  QString PrepareError() const { return prepareError_; }
+  // Why the last AddFrame kept nothing, in the user's words; empty when nothing was refused.
+  QString RefusedReason() const { return refusedReason_; }
   // "29.3 MB", "No Data" for an empty memory store.
   QString DataSize();
   // Waits for frames still being packed or written. In disk mode the frames from the first one
@@ -52,10 +59,13 @@ public:
 
 private:
   void PrepareScratchFolder();
+  static QString ScratchLocation();
   void TruncateAt(int32_t n);
 
   std::unique_ptr<PackedFrames> packed_;
   std::unique_ptr<FrameFileWriter> writer_;
   // The first frame's size, for DataSize.
   QSize firstSize_;
+  QString prepareError_;
+  QString refusedReason_;
 };

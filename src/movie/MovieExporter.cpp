@@ -95,7 +95,9 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
 bool MovieExporter::SaveMovieTo(const QString& destination) {
   if (writing_) return false;
   if (!ExportedMovie || !HasVideoTrack) {
-    error_ = QStringLiteral("The movie could not be prepared.");
+    // The cause found when the temporary movie was made, when there was one.
+    error_ = error_.isEmpty() ? QStringLiteral("The movie could not be prepared.")
+                              : QStringLiteral("The movie could not be prepared: ") + error_;
     return false;
   }
   writing_ = true;

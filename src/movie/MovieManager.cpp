@@ -8,7 +8,11 @@
 #include "platform/MessageBoxes.h"
 #include "shell/RunTools.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 
 #include <cmath>
 
@@ -35,6 +39,13 @@ void startRecordingMovie(std::shared_ptr<MovieSettings> settings) {
   EraseMovieFiles();
   Recorder = std::make_shared<MovieRecorder>(movSettings);
   MovieCache = std::make_shared<FrameSeries>(movSettings && movSettings->UseHarddrive);
+  if (!MovieCache->PrepareError().isEmpty()) {
+    const QString why = MovieCache->PrepareError();
+    EraseMovieFiles();
+    RunTools::SetAppState(0);
+    MessageBoxes::Show(QStringLiteral("The movie could not be started. ") + why);
+    return;
+  }
   const std::shared_ptr<MovieRecorder> recorder = Recorder;
   if (recorder->RecordMovie(*MovieCache) == MovieRecorder::Outcome::FailedStart) {
     EraseMovieFiles();
@@ -50,7 +61,9 @@ void stopRecordingMovie() {
     return;
   }
   Recorder->StopRecording();
-  class wMovieDisplay* display = wMovieDisplay();
+  // Always a window of its own: an older one may still be open or waiting for its deletion.
+  class wMovieDisplay* display = wMovieDisplay::ForNewRecording();
+  display->ShowStopReason(Recorder->EarlyStopReason());
   setText(display, "picSize", QStringLiteral("%1 x %2").arg(movSettings->Width()).arg(movSettings->Height()));
   setText(display, "movieLength",
           QString::number(std::round(movSettings->FinalDuration), 'f', 0) + QStringLiteral(" Seconds"));
@@ -65,5 +78,34 @@ void EraseMovieFiles() {
   if (MovieCache) MovieCache->Cleanup(QStringLiteral("MovieManager"));
   MovieCache.reset();
   Recorder.reset();
+}
+
+void Discard(const std::shared_ptr<FrameSeries>& frames) {
+  if (!frames) return;
+  if (frames == MovieCache) {
+    EraseMovieFiles();
+    return;
+  }
+  frames->Cleanup(QStringLiteral("MovieManager.Discard"));
+}
+
+bool CloseResultWindows() {
+  QList<QPointer<class wMovieDisplay>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* display = qobject_cast<class wMovieDisplay*>(w); display && !display->Closing())
+      windows << display;
+  for (const QPointer<class wMovieDisplay>& w : std::as_const(windows))
+    if (w && !w->close() && w && !w->Closing()) return false;
+  return true;
+}
+
+void RemoveLeftovers() {
+  FrameSeries::RemoveLeftoverFrames();
+  const QString temp = MovieExporter::TempMovieFile();
+  const QFileInfo info(temp);
+  if (info.isFile() || info.isSymLink()) {
+    RunTools::DebugWrite(QStringLiteral("Removing the temporary movie of an earlier run"));
+    QFile::remove(temp);
+  }
 }
 }  // namespace MovieManager

@@ -20,4 +20,13 @@ void startRecordingMovie(std::shared_ptr<MovieSettings> settings);
 void stopRecordingMovie();
 // Discards the frames of the last recording.
 void EraseMovieFiles();
+// Discards one recording's frames; the last recording's globals go with them when they are its.
+void Discard(const std::shared_ptr<FrameSeries>& frames);
+// Closes every result window; one holding an unsaved recording asks first. False when one of
+// them stays open (the user chose Cancel), so whatever needed them gone does not go on.
+bool CloseResultWindows();
+// At start-up: frame files and the temporary movie an earlier run left behind (killed while
+// recording or writing, or quit with an unsaved recording). The single-instance lock is held, so
+// no other run uses them.
+void RemoveLeftovers();
 }  // namespace MovieManager

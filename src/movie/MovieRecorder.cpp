@@ -47,6 +47,10 @@ MovieRecorder::MovieRecorder(std::shared_ptr<MovieSettings> s) : settings(std::m
   Stop = [] { MovieManager::stopRecordingMovie(); };
 }
 
+QString MovieRecorder::BadRateText() {
+  return QStringLiteral("The movie could not be started: the frame rate must be at least 1.");
+}
+
 bool MovieRecorder::isReady() {
   if (MSdelay < now() - lastCapture) {
     lastCapture = now();
@@ -67,8 +71,10 @@ void MovieRecorder::StopRecording() {
     settings->FinalFPS = std::max(1, MovieSettings::ToInt32(framescaptured / settings->FinalDuration));
 }
 
-void MovieRecorder::EndEarly(const QString& why) {
-  log(why);
+void MovieRecorder::EndEarly(const QString& logLine, const QString& why) {
+  log(logLine);
+  // Set before the stop, which shows it in the result window.
+  earlyStop_ = why;
   // The frame under way was not kept: the results count what the store holds.
   --framescaptured;
   if (running && Stop) Stop();
@@ -97,7 +103,7 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
     return Outcome::FailedStart;
   }
   if (s.DesiredFrameRate <= 0) {
-    startError_ = QStringLiteral("The movie could not be started: the frame rate must be at least 1.");
+    startError_ = BadRateText();
     return Outcome::FailedStart;
   }
   const bool scaled = s.ScaleFactor != 1.0;
@@ -131,7 +137,8 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
     }
     ++framescaptured;
     if (framescaptured == s.FrameLimit) {
-      EndEarly(QStringLiteral("The maximum movie size you specified has been reached."));
+      EndEarly(QStringLiteral("The maximum movie size you specified has been reached."),
+               QStringLiteral("the maximum movie size you specified has been reached."));
       break;
     }
     if (KeyTest) KeyTest();
@@ -148,7 +155,8 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
     QImage picture = GlobalCapture::RawScreenshot(x, y, W, H);
     if (picture.isNull()) {
       // RawScreenshot has told the user; the movie keeps what was taken.
-      EndEarly(QStringLiteral("Screen grab failed; recording stopped"));
+      EndEarly(QStringLiteral("Screen grab failed; recording stopped"),
+               QStringLiteral("the screen could not be grabbed."));
       break;
     }
     if (s.ShowMouse) {
@@ -163,7 +171,7 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
       picture = buffer;
     }
     if (!series.AddFrame(picture)) {
-      EndEarly(QStringLiteral("Frame could not be stored; recording stopped"));
+      EndEarly(QStringLiteral("Frame could not be stored; recording stopped"), series.RefusedReason());
       break;
     }
   }

@@ -25,8 +25,12 @@ public:
   bool isReady();
   void StopRecording();
   Outcome RecordMovie(FrameSeries& series);
+  // The text for a frame rate below 1.
+  static QString BadRateText();
   // The user's text for a failed start.
   QString StartError() const { return startError_; }
+  // Why the recording ended by itself, in the user's words; empty when the user stopped it.
+  QString EarlyStopReason() const { return earlyStop_; }
 
   bool running = false;
   int32_t MSdelay = 0;
@@ -50,6 +54,7 @@ public:
   static Services Defaults;
 
 private:
-  void EndEarly(const QString& why);
+  void EndEarly(const QString& logLine, const QString& why);
   QString startError_;
+  QString earlyStop_;
 };

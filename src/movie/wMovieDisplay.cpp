@@ -1,6 +1,7 @@
 #include "movie/wMovieDisplay.h"
 
 #include "capture/PicTools.h"
+#include "movie/FrameSeries.h"
 #include "movie/MovieExporter.h"
 #include "movie/MovieManager.h"
 #include "movie/MoviePlayer.h"
@@ -9,7 +10,9 @@
 #include "platform/FileManager.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MovieDecoder.h"
+#include "platform/MovieFile.h"
 #include "platform/ProgramWindows.h"
+#include "platform/SaveQuestion.h"
 #include "shell/FileTypes.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
@@ -18,7 +21,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,14 +43,23 @@ std::function<QString()> wMovieDisplay::ChooseDestination = [] {
 };
 
 namespace {
+// The accessor's window.
+QPointer<class wMovieDisplay> current;
 constexpr int kWidth = 340;
 constexpr int kHeight = 270;
 // The estimate is not shown before this many seconds of writing.
 constexpr double kEstimateAfterSeconds = 5.0;
 const QString kCalculating = QStringLiteral("Calculating Time Remaining...");
 
-QFont sized(QFont font, int points, bool bold = false) {
-  font.setPixelSize(points);
+// The layout is in pixels, so the text sizes are too.
+QFont sized(QFont font, int pixels, bool bold = false) {
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+// The same font, only its weight changed: its size may be given in points or in pixels.
+QFont weighted(QFont font, bool bold) {
   font.setBold(bold);
   return font;
 }
@@ -85,7 +99,7 @@ wMovieDisplay::wMovieDisplay() {
   auto* page1 = new QWidget(PagePanel1);
   StaticText7 = label(page1, "StaticText7", QStringLiteral("Movie Capture Complete"), QRect(70, 14, 200, 20),
                       Qt::AlignHCenter, 0);
-  StaticText7->setFont(sized(StaticText7->font(), StaticText7->font().pointSize(), true));
+  StaticText7->setFont(weighted(StaticText7->font(), true));
   label(page1, "StaticText8", QStringLiteral("Picture Size"), QRect(20, 46, 100, 20), Qt::AlignRight, 11);
   picSize = label(page1, "picSize", QStringLiteral("100 x 100"), QRect(132, 46, 100, 20), Qt::AlignLeft, 11);
   label(page1, "StaticText10", QStringLiteral("Movie Length"), QRect(20, 67, 100, 20), Qt::AlignRight, 11);
@@ -109,6 +123,12 @@ wMovieDisplay::wMovieDisplay() {
   PushButton5 = button(page1, "PushButton5", QStringLiteral("Delete"), QRect(163, 232, 69, 20));
   PushButton4 = button(page1, "PushButton4", QStringLiteral("Save"), QRect(249, 232, 69, 20));
   PushButton4->setDefault(true);
+  // Beside the figures, which it explains.
+  StopReason = label(page1, "StopReason", QString(), QRect(236, 46, 90, 96), Qt::AlignLeft, 11);
+  StopReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  StopReason->setWordWrap(true);
+  StopReason->setStyleSheet(QStringLiteral("color: rgb(176, 0, 0)"));
+  StopReason->hide();
   PagePanel1->addWidget(page1);
 
   auto* page2 = new QWidget(PagePanel1);
@@ -137,7 +157,17 @@ wMovieDisplay::wMovieDisplay() {
 
 wMovieDisplay::~wMovieDisplay() = default;
 
-void wMovieDisplay::initWithExporter(std::shared_ptr<MovieExporter> exporter) { theExporter = std::move(exporter); }
+void wMovieDisplay::initWithExporter(std::shared_ptr<MovieExporter> exporter) {
+  theExporter = std::move(exporter);
+  frames_ = theExporter ? theExporter->MovieCache : nullptr;
+}
+
+void wMovieDisplay::ShowStopReason(const QString& reason) {
+  StopReason->setText(QStringLiteral("Ended early: ") + reason);
+  StopReason->setVisible(!reason.isEmpty());
+}
+
+bool wMovieDisplay::Unsaved() const { return bool(theExporter); }
 
 void wMovieDisplay::Show() {
   ShowInFront(this);
@@ -165,6 +195,10 @@ void wMovieDisplay::PushButton4_Action() {
   if (!theExporter || theExporter->Writing()) return;
   MovieDestination = ChooseDestination ? ChooseDestination() : QString();
   if (MovieDestination.isEmpty()) return;
+  // A name typed without an extension would give a movie that nothing opens as one.
+  if (QFileInfo(MovieDestination).suffix().isEmpty()) MovieDestination += QStringLiteral(".mov");
+  // The exporter reports its progress to the accessor's window: this one.
+  current = this;
   startTime = double(Clock::Current().Ticks());
   // The write is modal: the window's own buttons wait, and the window cannot close under it.
   for (QPushButton* b : {PushButton4, PushButton5, PushButton6}) b->setEnabled(false);
@@ -193,7 +227,10 @@ void wMovieDisplay::PushButton4_Action() {
   MoviePlayer1->SetMovie(std::move(movie));
 }
 
-void wMovieDisplay::PushButton5_Action() { close(); }
+void wMovieDisplay::PushButton5_Action() {
+  discardChosen_ = true;
+  if (!close()) discardChosen_ = false;
+}
 
 void wMovieDisplay::PushButton6_Action() {
   if (theExporter && !theExporter->Writing()) theExporter->SelectSettings();
@@ -212,10 +249,41 @@ void wMovieDisplay::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  MovieManager::EraseMovieFiles();
+  if (Unsaved() && !discardChosen_) {
+    const auto answer = SaveQuestion::Ask(QStringLiteral("Do you want to save the recorded movie?"),
+                                          QStringLiteral("If you don't save it, the recording is lost."), this);
+    if (answer == SaveQuestion::Answer::Save) PushButton4_Action();
+    // A cancelled save dialog or a failed save keeps the recording, and the window with it.
+    if (answer == SaveQuestion::Answer::Cancel || (answer == SaveQuestion::Answer::Save && Unsaved())) {
+      event->ignore();
+      return;
+    }
+  }
+  closing_ = true;
+  DiscardRecording();
   event->accept();
 }
 
+void wMovieDisplay::DiscardRecording() {
+  const bool movieKept = theExporter && theExporter->ExportedMovie && theExporter->ExportedMovie->Finished();
+  const bool hadMovie = bool(theExporter);
+  theExporter.reset();
+  // An unfinished temporary movie is of no use to anyone; a finished one the user was told about stays.
+  if (hadMovie && !movieKept) {
+    const QString temp = MovieExporter::TempMovieFile();
+    if (QFileInfo(temp).isFile() || QFileInfo(temp).isSymLink()) QFile::remove(temp);
+  }
+  MovieManager::Discard(frames_);
+  frames_.reset();
+}
+
+class wMovieDisplay* wMovieDisplay::ForNewRecording() {
+  current = new class wMovieDisplay();
+  return current;
+}
+
 class wMovieDisplay* wMovieDisplay() {
-  return OneWindow<class wMovieDisplay>();
+  // A window that agreed to close is deleted later; it must not take a new recording.
+  if (!current || current->Closing()) current = new class wMovieDisplay();
+  return current;
 }

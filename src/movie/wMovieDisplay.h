@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class FrameSeries;
 class MovieExporter;
 class MoviePlayer;
 class QGroupBox;
@@ -23,6 +24,14 @@ public:
   ~wMovieDisplay() override;
 
   void initWithExporter(std::shared_ptr<MovieExporter> exporter);
+  // A new window for a recording that has just ended; the accessor returns it from now on.
+  static class wMovieDisplay* ForNewRecording();
+  // Shows why the recording ended by itself; an empty reason hides the line.
+  void ShowStopReason(const QString& reason);
+  // True while the window holds a recording that was not saved.
+  bool Unsaved() const;
+  // True once the window has agreed to close (its deletion may still be pending).
+  bool Closing() const { return closing_; }
   // The time-remaining read-out from the progress bar and startTime.
   void updateTimeEstimate();
   void Show();
@@ -59,10 +68,22 @@ public:
   QPushButton* PushButton1;
   // Page 2's note when the saved file cannot be played.
   QLabel* MovieMessage;
+  // Page 1's line saying why the recording ended early; hidden otherwise.
+  QLabel* StopReason;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+
+private:
+  // Drops the frames and the unfinished temporary movie of this window's recording.
+  void DiscardRecording();
+
+  std::shared_ptr<FrameSeries> frames_;
+  // Set by Delete: the one-click discard asks nothing.
+  bool discardChosen_ = false;
+  bool closing_ = false;
 };
 
-// The implicit instance: the open result window, or a new one.
+// The implicit instance: the result window of the last recording or of the save under way,
+// while it is open; else a new one.
 wMovieDisplay* wMovieDisplay();

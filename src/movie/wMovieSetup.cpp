@@ -4,7 +4,9 @@
 #include "capture/SuperSelection.h"
 #include "hotkeys/KeyCombo.h"
 #include "movie/MovieManager.h"
+#include "movie/MovieRecorder.h"
 #include "movie/MovieSettings.h"
+#include "platform/MessageBoxes.h"
 #include "platform/ProgramWindows.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
@@ -44,8 +46,15 @@ void placeIn(QWidget* control, QGroupBox* box, int left, int top, int width, int
   control->setGeometry(left - box->x(), top - box->y(), width, height);
 }
 
-QFont sized(QFont font, int points, bool bold = false) {
-  font.setPixelSize(points);
+// The layout is in pixels, so the text sizes are too.
+QFont sized(QFont font, int pixels, bool bold = false) {
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+// The same font, only its weight changed: its size may be given in points or in pixels.
+QFont weighted(QFont font, bool bold) {
   font.setBold(bold);
   return font;
 }
@@ -75,7 +84,7 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
 
   GroupBox1 = new QGroupBox(LocalizedStrings::kMovieSettings(), content);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setFont(sized(GroupBox1->font(), GroupBox1->font().pointSize(), true));
+  GroupBox1->setFont(weighted(GroupBox1->font(), true));
   GroupBox1->setGeometry(161, 14, 324, 101);
   PushButton1 = new QPushButton(LocalizedStrings::kStart(), content);
   PushButton1->setObjectName(QStringLiteral("PushButton1"));
@@ -137,7 +146,7 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
   StaticText1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   placeIn(StaticText1, GroupBox1, 180, 76, 80, 20);
   // The controls inside the group boxes keep the window's normal weight.
-  for (QWidget* w : GroupBox1->findChildren<QWidget*>()) w->setFont(sized(font(), w->font().pointSize()));
+  for (QWidget* w : GroupBox1->findChildren<QWidget*>()) w->setFont(weighted(w->font(), false));
 
   connect(EditField1, &QLineEdit::textChanged, this, &wMovieSetup::EditField1_TextChange);
   connect(followmouse, &BetterCheckbox::Action, this, &wMovieSetup::followmouse_Action);
@@ -268,6 +277,21 @@ void wMovieSetup::PushButton1_Action() {
   settings->ShowMouse = CheckBox1->isChecked();
   settings->TrackMouse = followmouse->isChecked();
   settings->UseHarddrive = RadioButton2->isChecked();
+  // Refused here, while the window is still open to correct it; "0.4" rounds to no frames at all.
+  if (rate < 1) {
+    MessageBoxes::Show(MovieRecorder::BadRateText());
+    if (instance == this) {
+      EditField1->setFocus();
+      EditField1->selectAll();
+    }
+    return;
+  }
+  // A result window with an unsaved recording asks first; Cancel keeps it and calls off the start.
+  QPointer<class wMovieSetup> self(this);
+  if (!MovieManager::CloseResultWindows()) {
+    if (self) Show();
+    return;
+  }
   // Every window closes, last listed first, each through its own Close handling, so the screen
   // is clear of the program before the first frame.
   const QList<QWidget*> windows = WindowList::Windows();

@@ -43,7 +43,7 @@ void wAskQuit::Show() {
 
 void wAskQuit::PushButton1_Action() {
   if (CheckBox1->isChecked()) FileManager::ShowFolder(StartupSettings::ProgramFolder());
-  if (App* app = TheApp()) app->Quit();
+  if (App* app = TheApp()) app->QuitAsked();
 }
 
 // QDialog's own closing: close() here would run reject() again through the close event.

@@ -10,6 +10,7 @@
 #include "platform/ValueText.h"
 #include "platform/WindowList.h"
 #include "browser/wImageBrowser.h"
+#include "movie/MovieManager.h"
 #include "prefs/wAbout.h"
 #include "prefs/wPreferences.h"
 #include "prefs/wSplash.h"
@@ -78,7 +79,7 @@ App::App() {
   });
   // The Quit item quits through Close, like every other quit.
   menus->SetHandler(QStringLiteral("FileQuit"), [this] {
-    Quit();
+    QuitAsked();
     return true;
   });
 }
@@ -114,6 +115,8 @@ void App::Open() {
   step(nullptr, [] { Logger::InitializeLogger(); });
   step("Initializing: Launch_Globals", [this] { Launch_Globals(); });
   step("Initializing: LoadPrefs", [] { PreferenceManager::LoadPrefs(); });
+  // After the preferences, which name the scratch folder.
+  step("Initializing: RemoveMovieLeftovers", [] { MovieManager::RemoveLeftovers(); });
   step("Initializing: LoadThemes", [] { Themes::LoadThemes(); });
   step("Initializing: Launch_Timer", [this] { Launch_Timer(); });
   step("Initializing: GlobalCapture", [] { GlobalCapture::InitGlobalCapture(); });
@@ -148,6 +151,11 @@ void App::Quit() {
   }
   Close();
   QCoreApplication::exit(0);
+}
+
+void App::QuitAsked() {
+  if (closed_ || !MovieManager::CloseResultWindows()) return;
+  Quit();
 }
 
 void App::Activate() { AppIsFront = true; }

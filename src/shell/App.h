@@ -22,6 +22,8 @@ public:
 
   // Ends the program through Close. Inside Open it ends start-up after the current step.
   void Quit();
+  // The user's Quit: an unsaved recording is asked about first, and Cancel keeps the program.
+  void QuitAsked();
   bool HasQuit() const { return closed_; }
   bool IsOpening() const { return opening_; }
 

@@ -1,4 +1,5 @@
 #include "MovieFixture.h"
+#include "movie/FrameFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +72,39 @@ TEST_F(FrameSeriesTest, MemoryFramesSurviveKeyFramesAndOutOfOrderReads) {
   EXPECT_EQ(store.NumberFrames, n + 1);
 }
 
-TEST_F(FrameSeriesTest, NewDiskStoreEmptiesEarlierFramesButKeepsSubFolders) {
+TEST_F(FrameSeriesTest, NewDiskStoreDeletesEarlierFramesAndNothingElse) {
   QDir().mkpath(movieCache() + "/keep");
-  touch(movieCache() + "/0000.pict");
-  touch(movieCache() + "/0007.pict");
+  ASSERT_TRUE(FrameFile::Write(solid({4, 4}, qRgb(1, 2, 3)), movieCache() + "/0000.pict"));
+  ASSERT_TRUE(FrameFile::Write(solid({4, 4}, qRgb(1, 2, 3)), movieCache() + "/12345.pict"));
+  // A frame file cut off before its first byte.
+  QFile(movieCache() + "/0007.pict").open(QIODevice::WriteOnly);
+  // The user's own files, one of them under a frame's name.
+  touch(movieCache() + "/keep.txt");
+  touch(movieCache() + "/0003.pict");
+  touch(movieCache() + "/0001.pict.txt");
   FrameSeries store(true);
-  EXPECT_EQ(QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep"});
+  const QStringList left{"0001.pict.txt", "0003.pict", "keep", "keep.txt"};
+  EXPECT_EQ(QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), left);
+  // Its own frames come and go; the user's files stay through the recording and its deletion.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.AddFrame(pattern(QRect(0, 0, 20, 10), i)));
+  store.Finish();
+  store.Cleanup("test");
+  EXPECT_EQ(QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), left);
+}
+
+TEST_F(FrameSeriesTest, LeftoversOfAnEarlierRunGoAtStartInBothScratchFolders) {
+  QTemporaryDir chosen;
+  const QString folders[] = {movieCache(), chosen.path() + "/Movie Cache"};
+  for (const QString& folder : folders) {
+    QDir().mkpath(folder);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(FrameFile::Write(solid({4, 4}, qRgb(i, 2, 3)), folder + "/" + FrameSeries::FrameFileName(i)));
+  }
+  touch(folders[1] + "/keep.txt");
+  PreferenceManager::SetPref("scratchfolder", QFile::encodeName(chosen.path()));
+  FrameSeries::RemoveLeftoverFrames();
+  // A folder left empty goes; one with the user's files stays with them alone.
+  EXPECT_FALSE(QFileInfo::exists(folders[0]));
+  EXPECT_EQ(QDir(folders[1]).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"keep.txt"});
 }
 
 TEST_F(FrameSeriesTest, UnusableScratchFolderFallsBackToTheSupportFolder) {

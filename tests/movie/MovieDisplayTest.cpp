@@ -10,6 +10,7 @@
 #include "platform/FileManager.h"
 #include "platform/FakeClock.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SaveQuestion.h"
 #include "shell/PreferenceManager.h"
 #include "shell/Rect.h"
 #include "support/TempXdg.h"
@@ -36,6 +37,10 @@ protected:
     PreferenceManager::RestoreDefaultPrefs();
     Clock::SetCurrent(&clock);
     MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    SaveQuestion::SetHandler([this](const QString& text) {
+      questions << text;
+      return answer;
+    });
     // No file manager on this bus: both buttons fall back to the desktop's default program.
     FileManager::SetBusAddress(QStringLiteral("unix:path=/nonexistent/bus"));
     FileManager::SetOpener([this](const QUrl& url) {
@@ -56,6 +61,7 @@ protected:
     FileManager::SetBusAddress({});
     FileManager::SetOpener({});
     MessageBoxes::SetHandler({});
+    SaveQuestion::SetHandler({});
     Clock::SetCurrent(nullptr);
     PreferenceManager::Reset();
   }
@@ -80,6 +86,8 @@ protected:
   TempXdg xdg;
   FakeClock clock;
   QStringList messages;
+  QStringList questions;
+  SaveQuestion::Answer answer = SaveQuestion::Answer::Discard;
   QStringList launched;
   QString saveAnswer;
   int dialogs = 0;
@@ -194,5 +202,97 @@ TEST_F(MovieDisplay, DeleteClosesAndDiscardsTheFrames) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(guard);
   EXPECT_FALSE(MovieManager::MovieCache);
+}
+TEST_F(MovieDisplay, ClosingAnUnsavedRecordingAsksFirst) {
+  using A = SaveQuestion::Answer;
+  struct Case {
+    const char* what;
+    A answer;
+    bool saveDialogAnswered;
+    bool windowStays;
+    bool movieSaved;
+  };
+  const Case cases[] = {
+      {"cancel keeps the window and the frames", A::Cancel, true, true, false},
+      {"discard drops the frames", A::Discard, true, false, false},
+      {"save writes the movie, then closes", A::Save, true, false, true},
+      {"save with a cancelled dialog keeps the window", A::Save, false, true, false},
+  };
+  const QString temp = MovieExporter::TempMovieFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions.clear();
+    QFile::remove(saveAnswer);
+    const QString answerWas = saveAnswer;
+    if (!c.saveDialogAnswered) saveAnswer.clear();
+    answer = c.answer;
+    QPointer<class wMovieDisplay> w = recorded(32, 24, 2);
+    const std::shared_ptr<FrameSeries> frames = MovieManager::MovieCache;
+    // Ctrl-W and the close box both reach the window as a close.
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    saveAnswer = answerWas;
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(bool(w), c.windowStays);
+    EXPECT_EQ(QFileInfo::exists(saveAnswer), c.movieSaved);
+    EXPECT_EQ(frames->NumberFrames, c.windowStays ? 2 : 0);
+    EXPECT_EQ(bool(MovieManager::MovieCache), c.windowStays);
+    // Never an empty temporary movie left behind once the recording is gone.
+    if (!c.windowStays) EXPECT_FALSE(QFileInfo::exists(temp));
+    if (w) {
+      // Delete is the one-click discard: no question.
+      questions.clear();
+      w->PushButton5->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_FALSE(w);
+      EXPECT_TRUE(questions.isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(temp));
+      EXPECT_EQ(frames->NumberFrames, 0);
+    }
+  }
+}
+
+TEST_F(MovieDisplay, SavedRecordingClosesWithoutAQuestion) {
+  class wMovieDisplay* w = recorded(32, 24, 2);
+  w->PushButton4->click();
+  ASSERT_EQ(w->PagePanel1->currentIndex(), 1);
+  QPointer<QWidget> guard(w);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(guard);
+  EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(MovieDisplay, QuitOrANewStartCancelledKeepsTheUnsavedWindow) {
+  QPointer<class wMovieDisplay> w = recorded(32, 24, 2);
+  answer = SaveQuestion::Answer::Cancel;
+  EXPECT_FALSE(MovieManager::CloseResultWindows());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w);
+  answer = SaveQuestion::Answer::Discard;
+  EXPECT_TRUE(MovieManager::CloseResultWindows());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(w);
+  EXPECT_EQ(questions.size(), 2);
+}
+
+TEST_F(MovieDisplay, NameWithoutAnExtensionGetsMov) {
+  struct Case {
+    const char* typed;
+    const char* saved;
+  };
+  const Case cases[] = {{"clip", "clip.mov"}, {"clip.mov", "clip.mov"}, {"clip.avi", "clip.avi"}, {"v1.2/clip", "v1.2/clip.mov"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QDir(out.path()).mkpath("v1.2");
+    saveAnswer = out.filePath(QString::fromLatin1(c.typed));
+    class wMovieDisplay* w = recorded(32, 24, 2);
+    w->PushButton4->click();
+    EXPECT_TRUE(QFileInfo(out.filePath(QString::fromLatin1(c.saved))).isFile());
+    EXPECT_EQ(w->MovieDestination, out.filePath(QString::fromLatin1(c.saved)));
+    QFile::remove(out.filePath(QString::fromLatin1(c.saved)));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 }  // namespace

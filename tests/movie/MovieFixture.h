@@ -12,6 +12,7 @@
 #include "platform/FakeClock.h"
 #include "platform/FakeKeyboard.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SaveQuestion.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Screens.h"
 #include "shell/LogCapture.h"
@@ -42,6 +43,10 @@ protected:
     ScreenGrabber::SetCurrent(&grabber);
     Screens::SetCurrent(&screens);
     MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    SaveQuestion::SetHandler([this](const QString& text) {
+      questions << text;
+      return SaveQuestion::Answer::Discard;
+    });
     PreferenceManager::SetPref("scratchfolder", QByteArray());
     PreferenceManager::SetPref("showcursor", false);
     GlobalCapture::key_invoke = new KeyCombo();
@@ -77,6 +82,7 @@ protected:
     delete GlobalCapture::key_invoke;
     GlobalCapture::key_invoke = nullptr;
     MessageBoxes::SetHandler({});
+    SaveQuestion::SetHandler({});
     Screens::SetCurrent(nullptr);
     ScreenGrabber::SetCurrent(nullptr);
     Keyboard::SetCurrent(nullptr);
@@ -126,6 +132,7 @@ protected:
   FakeScreens screens{{QRect(0, 0, 1440, 900)}};
   keymonitor monitor;
   QStringList messages;
+  QStringList questions;
   std::vector<QRect> grabRects;
   std::vector<int64_t> grabTimes;
   std::function<void(int)> onGrab;

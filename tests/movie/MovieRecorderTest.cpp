@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include "support/FileSizeLimit.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace {
 class MovieRecorderTest : public MovieFixture {};
@@ -92,6 +98,8 @@ TEST_F(MovieRecorderTest, InvokeKeyAtTheKthFrameStopsWithKFramesAndTheResultShow
   EXPECT_EQ(readout("framespersecond"), QString::number(s.FinalFPS));
   EXPECT_EQ(readout("movieLength"), "1 Seconds");
   EXPECT_TRUE(wMovieDisplay()->isVisible());
+  // Stopped by the user: no reason to give.
+  EXPECT_FALSE(wMovieDisplay()->StopReason->isVisible());
   EXPECT_EQ(logCount("HandleKeyPress: 1"), 1);
   EXPECT_EQ(logCount(" -- MovieManager.stopRecordingMovie()"), 1);
 }
@@ -166,19 +174,24 @@ TEST_F(MovieRecorderTest, BadStartReturnsToIdleAtOnceWithOneMessage) {
   }
 }
 
-TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStop) {
+TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStopAndSaysWhy) {
+  std::optional<FileSizeLimit> fullDisk;
   struct Case {
     const char* name;
     bool disk;
     std::function<void()> arrange;
     int kept;
+    // What the result window's reason line names.
+    QString reason;
   };
   const Case cases[] = {
-      {"failed grab", false, [this] { failGrabAt = 4; }, 3},
+      {"failed grab", false, [this] { failGrabAt = 4; }, 3, "could not be grabbed"},
       // Room for one raw frame: the second no longer fits beside the first.
-      {"memory bound", false, [] { FrameSeries::MemoryBound = 64 * 48 * 4 + 1; }, 1},
+      {"memory bound", false, [] { FrameSeries::MemoryBound = 64 * 48 * 4 + 1; }, 1, "memory"},
       // A folder in a frame file's place survives the emptying of "Movie Cache" and cannot be written.
-      {"frame file not written", true, [this] { QDir().mkpath(movieCache() + "/0003.pict"); }, 3},
+      {"frame file not written", true, [this] { QDir().mkpath(movieCache() + "/0003.pict"); }, 3, "could not be written"},
+      // Files may not grow past a few bytes: the scratch disk is full from the first frame on.
+      {"scratch disk full", true, [&] { fullDisk.emplace(20); }, 0, QString::fromLocal8Bit(std::strerror(EFBIG))},
   };
   for (const Case& c : cases) {
     failGrabAt = -1;
@@ -187,14 +200,18 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStop) 
     messages.clear();
     c.arrange();
     MovieManager::startRecordingMovie(settings(QRect(0, 0, 64, 48), 30, 1, c.disk));
+    fullDisk.reset();
     EXPECT_EQ(RunTools::AppState(), 0) << c.name;
     ASSERT_TRUE(MovieManager::MovieCache) << c.name;
     FrameSeries& store = *MovieManager::MovieCache;
     EXPECT_EQ(store.NumberFrames, c.kept) << c.name;
     for (int i = 0; i <= store.FrameCount(); ++i) EXPECT_FALSE(store.Frame(i).isNull()) << c.name << i;
-    EXPECT_TRUE(wMovieDisplay()->isVisible()) << c.name;
+    class wMovieDisplay* window = wMovieDisplay();
+    EXPECT_TRUE(window->isVisible()) << c.name;
+    EXPECT_TRUE(window->StopReason->isVisible()) << c.name;
+    EXPECT_TRUE(window->StopReason->text().contains(c.reason)) << c.name << ": " << window->StopReason->text().toStdString();
     EXPECT_EQ(MovieManager::movSettings->FinalFPS > 0, true) << c.name;
-    wMovieDisplay()->close();
+    window->PushButton5->click();
     QDir(movieCache() + "/0003.pict").removeRecursively();
   }
 }

@@ -10,6 +10,7 @@
 #include "movie/MovieRecorder.h"
 #include "movie/MovieSettings.h"
 #include "movie/wMovieDisplay.h"
+#include "platform/SaveQuestion.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MovieCompressionDialog.h"
 #include "platform/X11Keyboard.h"
@@ -101,6 +102,7 @@ TEST(MovieRecordingX11Test, MovingWindowRecordedAndWrittenLosslessly) {
   TempXdg xdg;
   LogCapture log(xdg);
   MessageBoxes::SetHandler([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+  SaveQuestion::SetHandler([](const QString&) { return SaveQuestion::Answer::Discard; });
 
   {
     Display* d = XOpenDisplay(display.constData());
@@ -190,5 +192,6 @@ TEST(MovieRecordingX11Test, MovingWindowRecordedAndWrittenLosslessly) {
   Keyboard::SetCurrent(nullptr);
   ScreenGrabber::SetCurrent(nullptr);
   MessageBoxes::SetHandler({});
+  SaveQuestion::SetHandler({});
 }
 }  // namespace
