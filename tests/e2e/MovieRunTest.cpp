@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ const unsigned kQuadrants[] = {0xd02020, 0x20b040, 0x2040d0, 0xe0c020};
 const QPoint kSelectRegion(308 + 55, 127 + 10);
 const QPoint kStart(430 + 27, 127 + 10);
 const QPoint kSave(249 + 34, 232 + 10);
+const QPoint kDelete(163 + 34, 232 + 10);
+const QPoint kHarddrive(38 + 10, 76 + 10);
 
 QPoint inContent(const QRect& window, int contentHeight, QPoint p) {
   return QPoint(window.left() + p.x(), window.bottom() + 1 - contentHeight + p.y());
@@ -143,3 +146,167 @@ TEST(MovieRun, ToolsWindowToASavedMovieThatPlays) {
   stored.Deserialize(s.savedPref("movieregion"));
   EXPECT_EQ(QRect(stored.left, stored.top, stored.width, stored.height), kRegion);
 }
+
+namespace {
+// Each step waits for what it caused, so a step that fails names itself.
+class MovieSteps : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Rect region(kRegion.left(), kRegion.top(), kRegion.width(), kRegion.height());
+    s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"}, {"movieregion", region.Serialize()}});
+    out.removeRecursively();
+    out.mkpath(QStringLiteral("."));
+  }
+  void TearDown() override { out.removeRecursively(); }
+  // From F8 to the set-up window, the tools window gone.
+  QRect openSetup() {
+    // Held past a poll of the key monitor.
+    s.input->tap("F8", 150);
+    const QRect tools = s.waitForWindow(QStringLiteral("Vellicor Tools"));
+    if (tools.isNull()) return QRect();
+    s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+    const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+    if (!s.waitForNoWindow(QStringLiteral("Vellicor Tools"))) return QRect();
+    QThread::msleep(200);
+    return setup;
+  }
+  void click(const QRect& window, int contentHeight, QPoint p) {
+    const QPoint at = inContent(window, contentHeight, p);
+    s.input->click(at.x(), at.y());
+  }
+  // Records for a moment after the n-th store is made, then F8.
+  ::testing::AssertionResult recordUntilF8(int n) {
+    if (!s.waitForLog(" -- FrameSeries.Constructor()", n)) return ::testing::AssertionFailure() << "recording " << n << " did not start";
+    QThread::msleep(800);
+    s.input->tap("F8", 300);
+    if (!s.waitForLog(" -- MovieManager.stopRecordingMovie()", n, 20000))
+      return ::testing::AssertionFailure() << "recording " << n << " did not stop";
+    return ::testing::AssertionSuccess();
+  }
+  // Answers the open save dialog with path.
+  ::testing::AssertionResult answerSaveDialog(const QString& path) {
+    if (s.waitForWindow(QStringLiteral("Save As")).isNull()) return ::testing::AssertionFailure() << "no save dialog";
+    QThread::msleep(300);
+    s.input->keyDown("Control_L");
+    s.input->tap("a");
+    s.input->keyUp("Control_L");
+    typePath(*s.input, path);
+    s.input->tap("Return");
+    if (!VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000))
+      return ::testing::AssertionFailure() << "not saved: " << path.toStdString();
+    return ::testing::AssertionSuccess();
+  }
+  QString movieCache() const { return s.xdg.supportFolder() + "/Movie Cache"; }
+  QStringList frameFiles() const { return QDir(movieCache()).entryList({QStringLiteral("*.pict")}, QDir::Files); }
+  QString tempMovie() const { return s.xdg.supportFolder() + "/Recorded Movie.mov"; }
+
+  ProgramSession s;
+  // A folder name that typePath can type.
+  QDir out{QDir::temp().filePath(QStringLiteral("vellicor-movies-%1").arg(QCoreApplication::applicationPid()))};
+};
+
+TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow) {
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->moveTo(5, 5);
+  QRect setup = openSetup();
+  ASSERT_FALSE(setup.isNull());
+  click(setup, 167, kStart);
+  ASSERT_TRUE(recordUntilF8(1));
+  const QRect first = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  ASSERT_FALSE(first.isNull());
+
+  // The first result window stays open; a second recording is set up over it.
+  QThread::msleep(1000);
+  setup = openSetup();
+  ASSERT_FALSE(setup.isNull()) << s.input->mappedWindowNames().join(", ").toStdString() << s.log().constData();
+  ASSERT_FALSE(s.input->windowGeometry(QStringLiteral("Finished Movie")).isNull());
+  // Start asks about the unsaved first recording; Escape cancels and keeps both windows.
+  click(setup, 167, kStart);
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Vellicor")).isNull()) << "no question about the unsaved recording";
+  QThread::msleep(200);
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Vellicor")));
+  EXPECT_FALSE(s.waitForWindow(QStringLiteral("Finished Movie")).isNull());
+  setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  ASSERT_FALSE(setup.isNull());
+  EXPECT_EQ(s.countLog(" -- FrameSeries.Constructor()"), 1);
+
+  // Start again; Return saves the first recording, then the second one runs.
+  QThread::msleep(200);
+  click(setup, 167, kStart);
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Vellicor")).isNull());
+  QThread::msleep(200);
+  s.input->tap("Return");
+  const QString firstPath = out.filePath(QStringLiteral("first.mov"));
+  ASSERT_TRUE(answerSaveDialog(firstPath));
+  ASSERT_TRUE(recordUntilF8(2));
+  const QRect second = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  ASSERT_FALSE(second.isNull()) << "the second recording has no result window";
+  // It stays: no window of an earlier recording is deleted under it.
+  QThread::msleep(500);
+  ASSERT_EQ(s.input->windowGeometries(QStringLiteral("Finished Movie")).size(), 1);
+
+  click(second, 270, kSave);
+  const QString secondPath = out.filePath(QStringLiteral("second"));
+  ASSERT_TRUE(answerSaveDialog(secondPath + ".mov"));
+  ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()", 2));
+  EXPECT_EQ(ffprobe(firstPath), QStringLiteral("video,320,240"));
+  EXPECT_EQ(ffprobe(secondPath + ".mov"), QStringLiteral("video,320,240"));
+  EXPECT_FALSE(QFileInfo::exists(tempMovie()));
+  ASSERT_TRUE(s.quit());
+}
+
+TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesStay) {
+  QDir().mkpath(movieCache());
+  const QString keep = movieCache() + "/keep.txt";
+  {
+    QFile f(keep);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+  }
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->moveTo(5, 5);
+  QRect setup = openSetup();
+  ASSERT_FALSE(setup.isNull());
+  click(setup, 167, kHarddrive);
+  QThread::msleep(100);
+  click(setup, 167, kStart);
+  ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()"));
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return frameFiles().size() >= 3; }, 10000)) << "no frames written";
+  EXPECT_TRUE(QFileInfo::exists(keep)) << "the recording deleted the user's file";
+  s.program->kill9();
+  // A temporary movie cut off part-way, as a kill during writing leaves it.
+  {
+    QFile f(tempMovie());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'm'));
+  }
+
+  ASSERT_TRUE(s.program->start());
+  ASSERT_TRUE(s.waitForLog("Setting up darkmask", 2)) << s.program->stderrText().constData();
+  EXPECT_EQ(frameFiles(), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(tempMovie()));
+  EXPECT_TRUE(QFileInfo::exists(keep));
+
+  // A disk-mode recording and its deletion leave the user's file too.
+  setup = openSetup();
+  ASSERT_FALSE(setup.isNull());
+  click(setup, 167, kHarddrive);
+  QThread::msleep(100);
+  click(setup, 167, kStart);
+  ASSERT_TRUE(recordUntilF8(2));
+  const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  ASSERT_FALSE(result.isNull());
+  EXPECT_FALSE(frameFiles().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(keep));
+  QThread::msleep(200);
+  click(result, 270, kDelete);
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Finished Movie")));
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return frameFiles().isEmpty(); }, 5000));
+  EXPECT_FALSE(QFileInfo::exists(tempMovie())) << "an empty temporary movie was left";
+  QFile f(keep);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("mine"));
+  ASSERT_TRUE(s.quit());
+}
+}  // namespace

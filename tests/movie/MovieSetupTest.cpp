@@ -288,4 +288,31 @@ TEST_F(MovieSetup, StartClosesEveryWindowThenRecordsTheChoices) {
   EXPECT_FALSE(OpenMovieSetup());
   EXPECT_FALSE(other);
 }
+TEST_F(MovieSetup, BadRateIsRefusedWhileTheWindowStaysOpen) {
+  storeRegion(Rect(40, 30, 320, 240));
+  struct Case {
+    const char* typed;
+    bool refused;
+  };
+  // Whole frames a second: 0.6 rounds to one, 0.4 to none.
+  const Case cases[] = {{"0.4", true}, {"-5", true}, {"0", true}, {"abc", true}, {"0.6", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    started.reset();
+    messages.clear();
+    class wMovieSetup* w = fresh();
+    QPointer<QWidget> other = new QWidget();
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    w->EditField1->setText(QString::fromLatin1(c.typed));
+    ASSERT_TRUE(w->PushButton1->isEnabled());
+    w->PushButton1->click();
+    settle();
+    EXPECT_EQ(bool(started), !c.refused);
+    EXPECT_EQ(messages.size(), c.refused ? 1 : 0);
+    EXPECT_EQ(OpenMovieSetup() && OpenMovieSetup()->isVisible(), c.refused);
+    EXPECT_EQ(bool(other), c.refused) << "other windows closed";
+    if (other) other->close();
+  }
+}
 }  // namespace
