@@ -282,8 +282,9 @@ TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesSt
     f.write(QByteArray(4096, 'm'));
   }
 
-  ASSERT_TRUE(s.program->start());
-  ASSERT_TRUE(s.waitForLog("Setting up darkmask", 2)) << s.program->stderrText().constData();
+  // The killed run's log goes first, so the next run's log tells when its start-up is done.
+  ASSERT_TRUE(QFile::remove(s.xdg.supportFolder() + "/crash.log"));
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   EXPECT_EQ(frameFiles(), QStringList());
   EXPECT_FALSE(QFileInfo::exists(tempMovie()));
   EXPECT_TRUE(QFileInfo::exists(keep));
@@ -294,7 +295,7 @@ TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesSt
   click(setup, 167, kHarddrive);
   QThread::msleep(100);
   click(setup, 167, kStart);
-  ASSERT_TRUE(recordUntilF8(2));
+  ASSERT_TRUE(recordUntilF8(1));
   const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
   ASSERT_FALSE(result.isNull());
   EXPECT_FALSE(frameFiles().isEmpty());
