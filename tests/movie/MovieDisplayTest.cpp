@@ -295,4 +295,15 @@ TEST_F(MovieDisplay, NameWithoutAnExtensionGetsMov) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
+TEST_F(MovieDisplay, SaveThatCannotMakeTheTemporaryMovieNamesTheCause) {
+  // Something that is no file stands at the temporary movie's name.
+  ASSERT_TRUE(QDir().mkpath(MovieExporter::TempMovieFile()));
+  class wMovieDisplay* w = recorded(32, 24, 2);
+  w->PushButton4->click();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("could not be prepared")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("directory")) << messages[0].toStdString();
+  EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
+  QDir().rmdir(MovieExporter::TempMovieFile());
+}
 }  // namespace
