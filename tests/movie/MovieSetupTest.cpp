@@ -1,6 +1,7 @@
 // The movie set-up window on the offscreen platform, with a fake screen and grabber.
 #include "capture/SuperSelection.h"
 #include "movie/MovieSettings.h"
+#include "movie/wMovieDisplay.h"
 #include "movie/wMovieSetup.h"
 #include "platform/FakeClock.h"
 #include "platform/MessageBoxes.h"
@@ -16,6 +17,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -314,5 +317,27 @@ TEST_F(MovieSetup, BadRateIsRefusedWhileTheWindowStaysOpen) {
     EXPECT_EQ(bool(other), c.refused) << "other windows closed";
     if (other) other->close();
   }
+}
+QStringList fontWarnings;
+void collectFontWarnings(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (text.contains(QLatin1String("QFont"))) fontWarnings << text;
+}
+
+TEST_F(MovieSetup, MovieWindowsBuildTheirFontsWithoutWarnings) {
+  fontWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(collectFontWarnings);
+  class wMovieSetup* w = fresh();
+  auto* display = new class wMovieDisplay();
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(fontWarnings.isEmpty()) << fontWarnings.join("\n").toStdString();
+  // The group's title is bold; its controls are not, and keep a usable size.
+  EXPECT_TRUE(w->GroupBox1->font().bold());
+  for (QWidget* c : {static_cast<QWidget*>(w->EditField1), static_cast<QWidget*>(w->followmouse)}) {
+    EXPECT_FALSE(c->font().bold());
+    EXPECT_GT(QFontInfo(c->font()).pixelSize(), 6);
+  }
+  EXPECT_TRUE(display->StaticText7->font().bold());
+  EXPECT_GT(QFontInfo(display->StaticText7->font()).pixelSize(), 6);
+  delete display;
 }
 }  // namespace
