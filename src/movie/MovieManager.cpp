@@ -27,12 +27,15 @@ void setText(QWidget* window, const char* name, const QString& text) {
 }
 }  // namespace
 
+bool NothingBeingWritten() {
+  if (!MovieExporter::AnyWriting()) return true;
+  MessageBoxes::Show(QStringLiteral("A movie is still being written. Start the recording when it is done."));
+  return false;
+}
+
 void startRecordingMovie(std::shared_ptr<MovieSettings> settings) {
   // A movie being written still reads the last recording's frames, which a new one would discard.
-  if (MovieExporter::AnyWriting()) {
-    MessageBoxes::Show(QStringLiteral("A movie is still being written. Start the recording when it is done."));
-    return;
-  }
+  if (!NothingBeingWritten()) return;
   RunTools::SetAppState(4);
   movSettings = std::move(settings);
   // The older store goes first: its clean-up must not meet the new store's frames.

@@ -11,6 +11,9 @@ extern std::shared_ptr<MovieSettings> movSettings;
 extern std::shared_ptr<MovieRecorder> Recorder;
 extern std::shared_ptr<FrameSeries> MovieCache;
 
+// True when no movie is being written; otherwise says so in a message. A write still reads the
+// last recording's frames, which a new recording would discard.
+bool NothingBeingWritten();
 // Runs a whole recording (run state 4) and returns when it has ended. A start that cannot
 // record (no region, no scale, no frame rate, no memory for the frames) shows one message and
 // returns to run state 0 at once.

@@ -286,6 +286,8 @@ void wMovieSetup::PushButton1_Action() {
     }
     return;
   }
+  // A movie being written needs its frames; a new recording would discard them.
+  if (!MovieManager::NothingBeingWritten()) return;
   // A result window with an unsaved recording asks first; Cancel keeps it and calls off the start.
   QPointer<class wMovieSetup> self(this);
   if (!MovieManager::CloseResultWindows()) {

@@ -116,7 +116,7 @@ void App::Open() {
   step("Initializing: Launch_Globals", [this] { Launch_Globals(); });
   step("Initializing: LoadPrefs", [] { PreferenceManager::LoadPrefs(); });
   // After the preferences, which name the scratch folder.
-  step("Initializing: RemoveMovieLeftovers", [] { MovieManager::RemoveLeftovers(); });
+  step(nullptr, [] { MovieManager::RemoveLeftovers(); });
   step("Initializing: LoadThemes", [] { Themes::LoadThemes(); });
   step("Initializing: Launch_Timer", [this] { Launch_Timer(); });
   step("Initializing: GlobalCapture", [] { GlobalCapture::InitGlobalCapture(); });
