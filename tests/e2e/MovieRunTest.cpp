@@ -47,6 +47,21 @@ QString ffprobe(const QString& path) {
   return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
 
+// Answers the open save dialog with path and waits for the file.
+::testing::AssertionResult answerSaveDialog(ProgramSession& s, const QString& path) {
+  if (s.waitForWindow(QStringLiteral("Save As")).isNull())
+    return ::testing::AssertionFailure() << "no save dialog: " << s.input->mappedWindowNames().join(", ").toStdString();
+  QThread::msleep(300);
+  s.input->keyDown("Control_L");
+  s.input->tap("a");
+  s.input->keyUp("Control_L");
+  typePath(*s.input, path);
+  s.input->tap("Return");
+  if (!VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000))
+    return ::testing::AssertionFailure() << "not saved: " << path.toStdString();
+  return ::testing::AssertionSuccess();
+}
+
 bool near(QRgb a, QRgb b, int tolerance) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
          std::abs(qBlue(a) - qBlue(b)) <= tolerance;
@@ -112,14 +127,7 @@ TEST(MovieRun, ToolsWindowToASavedMovieThatPlays) {
   QThread::msleep(200);
   const QPoint save = inContent(result, 270, kSave);
   s.input->click(save.x(), save.y());
-  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Save As")).isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
-  QThread::msleep(300);
-  s.input->keyDown("Control_L");
-  s.input->tap("a");
-  s.input->keyUp("Control_L");
-  typePath(*s.input, path);
-  s.input->tap("Return");
-  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000));
+  ASSERT_TRUE(answerSaveDialog(s, path));
   ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()"));
   EXPECT_EQ(ffprobe(path), QStringLiteral("video,320,240"));
 
@@ -183,19 +191,6 @@ protected:
       return ::testing::AssertionFailure() << "recording " << n << " did not stop";
     return ::testing::AssertionSuccess();
   }
-  // Answers the open save dialog with path.
-  ::testing::AssertionResult answerSaveDialog(const QString& path) {
-    if (s.waitForWindow(QStringLiteral("Save As")).isNull()) return ::testing::AssertionFailure() << "no save dialog";
-    QThread::msleep(300);
-    s.input->keyDown("Control_L");
-    s.input->tap("a");
-    s.input->keyUp("Control_L");
-    typePath(*s.input, path);
-    s.input->tap("Return");
-    if (!VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000))
-      return ::testing::AssertionFailure() << "not saved: " << path.toStdString();
-    return ::testing::AssertionSuccess();
-  }
   QString movieCache() const { return s.xdg.supportFolder() + "/Movie Cache"; }
   QStringList frameFiles() const { return QDir(movieCache()).entryList({QStringLiteral("*.pict")}, QDir::Files); }
   QString tempMovie() const { return s.xdg.supportFolder() + "/Recorded Movie.mov"; }
@@ -238,7 +233,7 @@ TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow
   QThread::msleep(200);
   s.input->tap("Return");
   const QString firstPath = out.filePath(QStringLiteral("first.mov"));
-  ASSERT_TRUE(answerSaveDialog(firstPath));
+  ASSERT_TRUE(answerSaveDialog(s, firstPath));
   ASSERT_TRUE(recordUntilF8(2));
   const QRect second = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
   ASSERT_FALSE(second.isNull()) << "the second recording has no result window";
@@ -248,7 +243,7 @@ TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow
 
   click(second, 270, kSave);
   const QString secondPath = out.filePath(QStringLiteral("second"));
-  ASSERT_TRUE(answerSaveDialog(secondPath + ".mov"));
+  ASSERT_TRUE(answerSaveDialog(s, secondPath + ".mov"));
   ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()", 2));
   EXPECT_EQ(ffprobe(firstPath), QStringLiteral("video,320,240"));
   EXPECT_EQ(ffprobe(secondPath + ".mov"), QStringLiteral("video,320,240"));
