@@ -40,6 +40,8 @@ private:
   struct Av;
   bool Open();
   AVFrame* WritableFrame();
+  // The picture in rows padded for the conversion; null when out of memory.
+  AVFrame* PaddedCopy(const QImage& source);
   // False, and the encoder thread's error taken over, once that thread has failed.
   bool EncoderOk();
   bool Fail(const QString& what, int code = 0);
