@@ -359,12 +359,8 @@ bool MovieFile::EncoderOk() {
 }
 
 bool MovieFile::Finish() {
-  if (finished_) return !failed_;
-  if (!Open()) {
-    finished_ = true;
-    return false;
-  }
-  finished_ = true;
+  if (finished_) return true;
+  if (!Open()) return false;
   av_->StopEncoder();
   if (!EncoderOk()) return false;
   int rc = avcodec_send_frame(av_->codec, nullptr);
@@ -376,5 +372,6 @@ bool MovieFile::Finish() {
   rc = avio_closep(&av_->format->pb);
   if (rc < 0) return Fail(QStringLiteral("The movie file could not be closed"), rc);
   av_.reset();
-  return !failed_;
+  finished_ = true;
+  return true;
 }

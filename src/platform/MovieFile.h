@@ -32,7 +32,11 @@ public:
   // Flushes the encoder, writes the movie's index and closes the file. An empty track gives a
   // movie without frames.
   bool Finish();
+  // True only once the movie's index was written and the file closed: a whole, playable movie.
   bool Finished() const { return finished_; }
+  // True after any failed step; the file is then unusable and has to be written anew.
+  bool Failed() const { return failed_; }
+  int FramesPerSecond() const { return fps_; }
   int FramesWritten() const { return frames_; }
   QString Error() const { return error_; }
 
