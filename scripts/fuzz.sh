@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into
 # build-fuzz and runs each for SECONDS seconds, all at once. Fails when any target finds a crash.
+# Alongside, the movie round trip of every width runs once under the same sanitizers.
 # Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,7 +29,20 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$build/asan_movie_widths" >"$build/asan_movie_widths.log" 2>&1 &
+movies=$!
+
 failed=0
+if wait "$movies"; then
+  echo "asan: asan_movie_widths ok"
+else
+  failed=1
+  echo "================================================================" >&2
+  echo "asan: asan_movie_widths FAILED (log: $build/asan_movie_widths.log)" >&2
+  grep -E 'ERROR|runtime error|SUMMARY|Failure|FAILED|is [0-9]' "$build/asan_movie_widths.log" | head -n 20 >&2 || true
+  echo "================================================================" >&2
+fi
 for i in "${!targets[@]}"; do
   t="${targets[$i]}"
   if wait "${pids[$i]}"; then
