@@ -33,15 +33,22 @@ QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stackt
   "$build/asan_movie_widths" >"$build/asan_movie_widths.log" 2>&1 &
 movies=$!
 
+# Prints a failed run's headline and the lines of its log that say why.
+report() {
+  local headline="$1" log="$2" pattern="$3"
+  echo "================================================================" >&2
+  echo "$headline" >&2
+  grep -E "$pattern" "$log" | head -n 20 >&2 || true
+  echo "================================================================" >&2
+}
+
 failed=0
 if wait "$movies"; then
   echo "asan: asan_movie_widths ok"
 else
   failed=1
-  echo "================================================================" >&2
-  echo "asan: asan_movie_widths FAILED (log: $build/asan_movie_widths.log)" >&2
-  grep -E 'ERROR|runtime error|SUMMARY|Failure|FAILED|is [0-9]' "$build/asan_movie_widths.log" | head -n 20 >&2 || true
-  echo "================================================================" >&2
+  report "asan: asan_movie_widths FAILED (log: $build/asan_movie_widths.log)" "$build/asan_movie_widths.log" \
+    'ERROR|runtime error|SUMMARY|Failure|FAILED|is [0-9]'
 fi
 for i in "${!targets[@]}"; do
   t="${targets[$i]}"
@@ -51,10 +58,8 @@ for i in "${!targets[@]}"; do
     echo "fuzz: $t ok, $runs runs in ${seconds}s, $cov"
   else
     failed=1
-    echo "================================================================" >&2
-    echo "fuzz: $t FOUND A CRASH (log: $build/$t.log, input in $build/artifacts/)" >&2
-    grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$build/$t.log" | head -n 20 >&2 || true
-    echo "================================================================" >&2
+    report "fuzz: $t FOUND A CRASH (log: $build/$t.log, input in $build/artifacts/)" "$build/$t.log" \
+      'ERROR|runtime error|SUMMARY|Test unit written'
   fi
 done
 exit "$failed"
