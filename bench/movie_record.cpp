@@ -1,10 +1,13 @@
-// Screen movies at 1920 x 1080: recording 30 frames a second on a private Xvfb whose desktop has
-// a moving window and a window of scrolling text, in memory mode and in disk mode (share of due
-// frames taken, CPU in cores, peak resident memory); then writing the stored frames into a movie
-// with each codec, in frames per second, against the ffmpeg command line encoding the same frames
-// with the same codec.
+// Screen movies (1920 x 1080 by default, or the size given): recording 30 frames a second on a
+// private Xvfb whose desktop has a moving window and a window of scrolling text, in memory mode
+// and in disk mode (share of due frames taken, CPU in cores, peak resident memory, and the CPU the
+// X server spends handing out the pictures); beside it, the ffmpeg command line's x11grab
+// recording the same screen at the same rate into a lossless file. Then writing the stored frames
+// into a movie with each codec, in frames per second, against the ffmpeg command line encoding the
+// same frames with the same codec.
 //
-//   movie_record [seconds [frames to write [codec]]]     (default 60 s, 300 frames, every codec)
+//   movie_record [seconds [frames to write [codec [WIDTHxHEIGHT]]]]
+//   (default 60 s, 300 frames, every codec, 1920x1080; 0 frames skips the writing)
 #include "ScreenPicture.h"
 
 #include "movie/FrameSeries.h"
@@ -27,6 +30,7 @@
 #include <X11/Xutil.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +39,19 @@
 #include <vector>
 
 namespace {
-constexpr int kWidth = 1920, kHeight = 1080, kRate = 30;
+int kWidth = 1920, kHeight = 1080;
+constexpr int kRate = 30;
+
+// CPU seconds a process has spent so far (user and system).
+double processCpuSeconds(long pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray line = stat.readAll();
+  // The fields after the command name, which may hold spaces, start past its closing parenthesis.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return 0;
+  return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
 
 double cpuSeconds(int who) {
   rusage u{};
@@ -67,7 +83,7 @@ struct Scene {
     if (!d) return;
     const int screen = DefaultScreen(d);
     const Window root = RootWindow(d, screen);
-    QImage desktop = bench::ScreenPicture();
+    QImage desktop = bench::ScreenPicture().scaled(kWidth, kHeight);
     XImage* image = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
                                  reinterpret_cast<char*>(desktop.bits()), kWidth, kHeight, 32,
                                  int(desktop.bytesPerLine()));
@@ -113,10 +129,11 @@ struct Recording {
   int frames = 0;
   double seconds = 0;
   double cores = 0;
+  double serverCores = 0;  // the X server's CPU while the recording ran
   long peakKb = 0;
 };
 
-Recording record(const QByteArray& display, bool disk, double seconds) {
+Recording record(const QByteArray& display, long server, bool disk, double seconds) {
   Scene scene;
   std::thread sceneThread([&] { scene.run(display); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -131,8 +148,10 @@ Recording record(const QByteArray& display, bool disk, double seconds) {
   };
   resetPeakResident();
   const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+  const double serverBefore = processCpuSeconds(server);
   clock.start();
   MovieManager::startRecordingMovie(settings);
+  const double serverAfter = processCpuSeconds(server);
   MovieManager::MovieCache->Finish();
   const double cpuAfter = cpuSeconds(RUSAGE_SELF);
   Recording r;
@@ -142,7 +161,41 @@ Recording record(const QByteArray& display, bool disk, double seconds) {
   r.frames = MovieManager::MovieCache->NumberFrames;
   r.seconds = settings->FinalDuration;
   r.cores = (cpuAfter - cpuBefore - scene.cpu) / r.seconds;
+  r.serverCores = (serverAfter - serverBefore) / r.seconds;
   return r;
+}
+
+// The ffmpeg command line's x11grab recording the same screen at the same rate into a lossless
+// file (H.264 without loss, its fastest preset): its frames kept and cores beside ours.
+void recordWithFfmpeg(const QByteArray& display, long server, double seconds, const QString& out) {
+  Scene scene;
+  std::thread sceneThread([&] { scene.run(display); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const QStringList args{"-y", "-v", "error", "-f", "x11grab", "-framerate", QString::number(kRate), "-video_size",
+                         QString("%1x%2").arg(kWidth).arg(kHeight), "-draw_mouse", "0", "-i", QString::fromLatin1(display),
+                         "-t", QString::number(seconds), "-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0", out};
+  const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
+  const double serverBefore = processCpuSeconds(server);
+  QElapsedTimer t;
+  t.start();
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start("ffmpeg", args);
+  const bool ok = p.waitForFinished(-1) && p.exitCode() == 0;
+  const double wall = double(t.nsecsElapsed()) / 1e9;
+  const double serverAfter = processCpuSeconds(server);
+  const double childAfter = cpuSeconds(RUSAGE_CHILDREN);
+  scene.stop = true;
+  sceneThread.join();
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                          "stream=nb_read_packets", "-of", "csv=p=0", out});
+  probe.waitForFinished(-1);
+  const int frames = probe.readAllStandardOutput().trimmed().toInt();
+  const double due = std::floor(seconds * kRate);
+  std::printf("  %-6s frames %d of %.0f due (%.1f %%), %.2f cores, X server %.2f cores%s\n", "ffmpeg", frames, due,
+              100.0 * frames / due, (childAfter - childBefore) / wall, (serverAfter - serverBefore) / wall,
+              ok ? "" : " (ffmpeg failed)");
 }
 
 struct Codec {
@@ -170,6 +223,10 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
   const int writeFrames = argc > 2 ? std::atoi(argv[2]) : 300;
   const QString onlyCodec = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  if (argc > 4 && std::sscanf(argv[4], "%dx%d", &kWidth, &kHeight) != 2) {
+    std::fprintf(stderr, "size: WIDTHxHEIGHT\n");
+    return 2;
+  }
   bench::TempHome home;
   XvfbServer xvfb(kWidth, kHeight);
   if (!xvfb.ok()) {
@@ -186,13 +243,13 @@ int main(int argc, char** argv) {
   std::printf("recording %d x %d at %d fps for %.0f s\n", kWidth, kHeight, kRate, seconds);
   std::shared_ptr<FrameSeries> kept;
   for (bool disk : {false, true}) {
-    const Recording r = record(display, disk, seconds);
+    const Recording r = record(display, xvfb.pid(), disk, seconds);
     const double due = std::floor(r.seconds * kRate);
-    std::printf("  %-6s frames %d of %.0f due (%.1f %%), %.2f cores", disk ? "disk" : "memory", r.frames, due,
-                100.0 * r.frames / due, r.cores);
+    std::printf("  %-6s frames %d of %.0f due (%.1f %%), %.2f cores, X server %.2f cores", disk ? "disk" : "memory",
+                r.frames, due, 100.0 * r.frames / due, r.cores, r.serverCores);
     if (!disk) std::printf(", peak resident %.0f MB", r.peakKb / 1024.0);
     std::printf("\n");
-    {
+    if (writeFrames > 0) {
       // What every codec's writing waits on before it encodes.
       const int n = std::min(writeFrames, r.frames);
       QElapsedTimer t;
@@ -208,6 +265,9 @@ int main(int argc, char** argv) {
     }
     MovieManager::EraseMovieFiles();
   }
+  recordWithFfmpeg(display, xvfb.pid(), seconds, home.dir.filePath("x11grab.mkv"));
+  std::fflush(stdout);
+  if (writeFrames <= 0) return 0;
 
   const int frames = kept->NumberFrames;
   const QString raw = home.dir.filePath("frames.bgra");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into
 # build-fuzz and runs each for SECONDS seconds, all at once. Fails when any target finds a crash.
+# Alongside, the movie round trip of every width runs once under the same sanitizers.
 # Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,7 +29,27 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$build/asan_movie_widths" >"$build/asan_movie_widths.log" 2>&1 &
+movies=$!
+
+# Prints a failed run's headline and the lines of its log that say why.
+report() {
+  local headline="$1" log="$2" pattern="$3"
+  echo "================================================================" >&2
+  echo "$headline" >&2
+  grep -E "$pattern" "$log" | head -n 20 >&2 || true
+  echo "================================================================" >&2
+}
+
 failed=0
+if wait "$movies"; then
+  echo "asan: asan_movie_widths ok"
+else
+  failed=1
+  report "asan: asan_movie_widths FAILED (log: $build/asan_movie_widths.log)" "$build/asan_movie_widths.log" \
+    'ERROR|runtime error|SUMMARY|Failure|FAILED|is [0-9]'
+fi
 for i in "${!targets[@]}"; do
   t="${targets[$i]}"
   if wait "${pids[$i]}"; then
@@ -37,10 +58,8 @@ for i in "${!targets[@]}"; do
     echo "fuzz: $t ok, $runs runs in ${seconds}s, $cov"
   else
     failed=1
-    echo "================================================================" >&2
-    echo "fuzz: $t FOUND A CRASH (log: $build/$t.log, input in $build/artifacts/)" >&2
-    grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$build/$t.log" | head -n 20 >&2 || true
-    echo "================================================================" >&2
+    report "fuzz: $t FOUND A CRASH (log: $build/$t.log, input in $build/artifacts/)" "$build/$t.log" \
+      'ERROR|runtime error|SUMMARY|Test unit written'
   fi
 done
 exit "$failed"

@@ -63,8 +63,12 @@ void ReleaseGlobalCache() {
 }
 
 QImage RawScreenshot(int32_t left, int32_t top, int32_t width, int32_t height) {
+  return RawScreenshot(left, top, width, height, QImage());
+}
+
+QImage RawScreenshot(int32_t left, int32_t top, int32_t width, int32_t height, QImage&& spare) {
   if (width <= 0 || height <= 0) return QImage();
-  const QImage grab = ScreenGrabber::Current().Grab(QRect(left, top, width, height));
+  const QImage grab = ScreenGrabber::Current().GrabInto(QRect(left, top, width, height), std::move(spare));
   if (grab.isNull()) {
     RunTools::DebugWrite(QStringLiteral("Error Capturing Screen (I have no idea either)"));
     MessageBoxes::Show(CaptureErrorMessage());

@@ -29,6 +29,8 @@ void InitGlobalCapture();
 void ReleaseGlobalCache();
 
 QImage RawScreenshot(int32_t left, int32_t top, int32_t width, int32_t height);
+// The same, filled into spare where the grabber can (see ScreenGrabber::GrabInto).
+QImage RawScreenshot(int32_t left, int32_t top, int32_t width, int32_t height, QImage&& spare);
 QImage CaptureScreen(int32_t i);
 void DoFullscreenCapture();
 void DoRegionCapture(const QString& requester);

@@ -26,6 +26,13 @@ bool MovieExporter::AnyWriting() { return writers > 0; }
 
 MovieExporter::MovieExporter(const MovieSettings& settings, std::shared_ptr<FrameSeries> series)
     : MovieCache(std::move(series)) {
+  // The frames' own size: the recorder made them with the same rule.
+  newMovie(settings.FrameWidth(), settings.FrameHeight(), settings.FinalFPS, MovieCompression());
+}
+
+void MovieExporter::newMovie(int width, int height, int fps, MovieCompression compression) {
+  ExportedMovie.reset();
+  HasVideoTrack = false;
   const QString temp = TempMovieFile();
   if (QFileInfo::exists(temp)) QFile::remove(temp);
   auto movie = std::make_unique<MovieFile>();
@@ -35,9 +42,9 @@ MovieExporter::MovieExporter(const MovieSettings& settings, std::shared_ptr<Fram
     return;
   }
   ExportedMovie = std::move(movie);
-  // The frames' own size: the recorder made them with the same rule.
-  HasVideoTrack = ExportedMovie->NewVideoTrack(settings.FrameWidth(), settings.FrameHeight(), settings.FinalFPS);
+  HasVideoTrack = ExportedMovie->NewVideoTrack(width, height, fps);
   if (!HasVideoTrack) log(QStringLiteral("Error writing video track (allocation)"));
+  ExportedMovie->SetCompression(compression);
 }
 
 MovieExporter::~MovieExporter() = default;
@@ -46,8 +53,17 @@ QString MovieExporter::TempMovieFile() {
   return QDir(App::SupportFolder()).filePath(QStringLiteral("Recorded Movie.mov"));
 }
 
+bool MovieExporter::restartFailedMovie() {
+  if (ExportedMovie->Failed()) {
+    // An earlier write failed part-way: the frames are all still here, so the movie is written anew.
+    const MovieFile& old = *ExportedMovie;
+    newMovie(old.Width(), old.Height(), old.FramesPerSecond(), old.Compression());
+  }
+  return ExportedMovie && HasVideoTrack;
+}
+
 void MovieExporter::SelectSettings() {
-  if (!ExportedMovie || !HasVideoTrack || ExportedMovie->FramesWritten() > 0) return;
+  if (!ExportedMovie || !HasVideoTrack || !restartFailedMovie() || ExportedMovie->FramesWritten() > 0) return;
   const auto choice =
       MovieCompressionDialog::Ask(ExportedMovie->Compression(), ExportedMovie->Width(), ExportedMovie->Height());
   if (choice) ExportedMovie->SetCompression(*choice);
@@ -110,11 +126,17 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
     }
   } done{writing_};
   if (!ExportedMovie->Finished()) {
+    if (!restartFailedMovie()) {
+      error_ = QStringLiteral("The movie could not be prepared.");
+      return false;
+    }
     MovieCache->Finish();
     WriteFramesToTrack(*ExportedMovie);
     if (!ExportedMovie->Finish()) {
       error_ = QStringLiteral("The movie could not be written: ") + ExportedMovie->Error();
       log(error_);
+      // Half a movie (no index) is never handed on as the user's file.
+      QFile::remove(TempMovieFile());
       return false;
     }
   }

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "platform/MovieCompression.h"
+
 class FrameSeries;
 class MovieFile;
 class MovieSettings;
@@ -36,6 +38,12 @@ public:
   bool HasVideoTrack = false;
 
 private:
+  // A new empty temporary movie and its track; ExportedMovie stays null when the file cannot be made.
+  void newMovie(int width, int height, int fps, MovieCompression compression);
+  // After a failed write, a new temporary movie with the same track and compression; false when
+  // there is no usable movie to write into.
+  bool restartFailedMovie();
+
   bool writing_ = false;
   QString error_;
 };

@@ -44,6 +44,11 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent), timer_(new QTimer(t
   row->addWidget(StepBackButton);
   row->addWidget(StepForwardButton);
 
+  // Room for the buttons and a slider that can still be dragged, whatever the movie's size.
+  constexpr int kLeastSliderWidth = 48;
+  const int buttons = PlayButton->width() + StepBackButton->width() + StepForwardButton->width();
+  setMinimumSize(buttons + kLeastSliderWidth + 3 * row->spacing() + 2, kControllerHeight + kLeastPictureHeight);
+
   connect(PlayButton, &QToolButton::clicked, this, [this] { IsPlaying() ? Pause() : Play(); });
   connect(StepBackButton, &QToolButton::clicked, this, &MoviePlayer::StepBackward);
   connect(StepForwardButton, &QToolButton::clicked, this, &MoviePlayer::StepForward);
@@ -149,6 +154,13 @@ QRect MoviePlayer::PictureRect() const {
   // Kept in proportion and centred, in case the player is not sized to the movie.
   QSize size = frame_.size().scaled(area.size(), Qt::KeepAspectRatio);
   return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+}
+
+QRect MoviePlayer::UsableGeometry(const QRect& wanted) const {
+  const QSize size = wanted.size().expandedTo(minimumSize());
+  QRect r(QPoint(0, 0), size);
+  r.moveCenter(wanted.center());
+  return r;
 }
 
 void MoviePlayer::resizeEvent(QResizeEvent* event) {

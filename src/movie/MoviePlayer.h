@@ -15,6 +15,8 @@ class MoviePlayer : public QWidget {
 public:
   // Height of the controller bar below the picture.
   static constexpr int kControllerHeight = 16;
+  // The least room for the picture above the bar.
+  static constexpr int kLeastPictureHeight = 16;
 
   explicit MoviePlayer(QWidget* parent = nullptr);
   ~MoviePlayer() override;
@@ -36,6 +38,9 @@ public:
   QImage CurrentFrame() const { return frame_; }
   // Where the picture is drawn, in the player's coordinates.
   QRect PictureRect() const;
+  // The wanted geometry grown about its centre to the player's minimum size, which keeps every
+  // control of the bar usable (a movie one pixel wide would otherwise leave no room for them).
+  QRect UsableGeometry(const QRect& wanted) const;
 
   QToolButton* PlayButton;
   QToolButton* StepBackButton;

@@ -81,6 +81,22 @@ void MovieRecorder::EndEarly(const QString& logLine, const QString& why) {
   running = false;
 }
 
+QImage MovieRecorder::TakeSpare(std::deque<QImage>& recent) {
+  QImage spare;
+  for (auto it = recent.begin(); it != recent.end();) {
+    if (!it->isDetached()) {
+      ++it;
+    } else if (spare.isNull()) {
+      spare = std::move(*it);
+      it = recent.erase(it);
+    } else {
+      // More than one free picture is memory held for nothing.
+      it = recent.erase(it);
+    }
+  }
+  return spare;
+}
+
 MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
   running = false;
   if (!settings || !settings->Bounds) {
@@ -128,6 +144,8 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
   running = true;
   StartTime = now() / 1000;
   ScreenGrabber& grabber = ScreenGrabber::Current();
+  // The recent grabs: once the store has let go of one, the next grab fills it again.
+  std::deque<QImage> recent;
   while (running) {
     if (!isReady()) {
       // Due once more than MSdelay has passed: sleep to just past that moment, then test again.
@@ -152,7 +170,7 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
         y = std::min(maxY, std::max(0, y));
       }
     }
-    QImage picture = GlobalCapture::RawScreenshot(x, y, W, H);
+    QImage picture = GlobalCapture::RawScreenshot(x, y, W, H, TakeSpare(recent));
     if (picture.isNull()) {
       // RawScreenshot has told the user; the movie keeps what was taken.
       EndEarly(QStringLiteral("Screen grab failed; recording stopped"),
@@ -163,6 +181,9 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
       QPainter g(&picture);
       GlobalCapture::AddMouseMark(&g, mouse.x() - x, mouse.y() - y);
     }
+    // Kept after the painting, which would otherwise copy the picture away from this reference.
+    if (recent.size() >= kMostRecent) recent.pop_front();
+    recent.push_back(picture);
     if (scaled) {
       // Painting detaches the buffer from the frame the store may still hold, so reusing it is safe.
       QPainter g(&buffer);

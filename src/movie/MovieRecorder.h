@@ -1,7 +1,9 @@
 #pragma once
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -54,6 +56,11 @@ public:
   static Services Defaults;
 
 private:
+  // Grabs a store still holds (queued or as the base of the next difference) stay out of reuse;
+  // beyond this many the oldest is left to the store alone.
+  static constexpr size_t kMostRecent = 12;
+  static QImage TakeSpare(std::deque<QImage>& recent);
+
   void EndEarly(const QString& logLine, const QString& why);
   QString startError_;
   QString earlyStop_;

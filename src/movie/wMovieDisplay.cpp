@@ -223,7 +223,7 @@ void wMovieDisplay::PushButton4_Action() {
   const Rect natural(0, 0, movie->BaseMovieWidth(), movie->BaseMovieHeight() + MoviePlayer::kControllerHeight);
   const Rect area(0, 0, MoviePlayer1->width(), MoviePlayer1->height());
   const Rect fitted = PicTools::FitRect(natural, area);
-  MoviePlayer1->setGeometry(fitted.left, fitted.top, fitted.width, fitted.height);
+  MoviePlayer1->setGeometry(MoviePlayer1->UsableGeometry(QRect(fitted.left, fitted.top, fitted.width, fitted.height)));
   MoviePlayer1->SetMovie(std::move(movie));
 }
 

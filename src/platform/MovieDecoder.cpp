@@ -10,6 +10,7 @@ extern "C" {
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "platform/FFmpegCalls.h"
 
 namespace {
@@ -23,6 +24,8 @@ struct MovieDecoder::Av {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVFrame* frame = nullptr;
+  // The scaler's output: rows with the stride and padding it writes into, which a QImage lacks.
+  AVFrame* picture = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* scaler = nullptr;
   int stream = -1;
@@ -33,6 +36,7 @@ struct MovieDecoder::Av {
     sws_freeContext(scaler);
     av_packet_free(&packet);
     av_frame_free(&frame);
+    av_frame_free(&picture);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
   }
@@ -81,8 +85,14 @@ bool MovieDecoder::openFile(const QString& path, QString* error) {
     return false;
   }
   av_->frame = av_frame_alloc();
+  av_->picture = av_frame_alloc();
   av_->packet = av_packet_alloc();
-  if (!av_->frame || !av_->packet) {
+  if (av_->picture) {
+    av_->picture->format = AV_PIX_FMT_RGB32;
+    av_->picture->width = par->width;
+    av_->picture->height = par->height;
+  }
+  if (!av_->frame || !av_->picture || av_frame_get_buffer(av_->picture, 0) < 0 || !av_->packet) {
     *error = QStringLiteral("Not enough memory to play the movie.");
     return false;
   }
@@ -171,10 +181,11 @@ bool MovieDecoder::ReadFrame(QImage& picture, int32_t& index) {
       av_frame_unref(f);
       return false;
     }
-    uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    sws_scale(av_->scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+    AVFrame* rgb = av_->picture;
+    sws_scale(av_->scaler, f->data, f->linesize, 0, f->height, rgb->data, rgb->linesize);
     av_frame_unref(f);
+    const qsizetype row = qsizetype(width_) * 4;
+    for (int y = 0; y < height_; ++y) memcpy(out.scanLine(y), rgb->data[0] + qsizetype(y) * rgb->linesize[0], row);
     picture = out;
     index = i;
     return true;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -43,6 +44,9 @@ QString failure(const QString& what, int code) { return code ? what + QStringLit
 
 // Converted pictures queued for the encoder: one being converted while these wait keeps it busy.
 constexpr size_t kMostWaiting = 2;
+// The conversion reads rows in blocks of up to this many bytes, and past a row's last pixel
+// where the chroma of an odd width is averaged.
+constexpr int kRowAlign = 64;
 }  // namespace
 
 QString MovieCompression::Name(Codec codec) {
@@ -81,6 +85,8 @@ struct MovieFile::Av {
   SwsContext* sws = nullptr;
   // Wraps the picture being appended; owns no pixels.
   AVFrame* source = nullptr;
+  // A copy of a picture whose rows the conversion cannot read as they are (see AppendPicture).
+  AVFrame* padded = nullptr;
 
   // The encoder runs on its own thread, so the next picture is converted while one is encoded.
   std::thread encoder;
@@ -100,6 +106,7 @@ struct MovieFile::Av {
     for (AVFrame*& f : waiting) av_frame_free(&f);
     sws_freeContext(sws);
     av_frame_free(&source);
+    av_frame_free(&padded);
     av_packet_free(&packet);
     for (AVFrame*& f : frames) av_frame_free(&f);
     avcodec_free_context(&codec);
@@ -274,6 +281,30 @@ AVFrame* MovieFile::WritableFrame() {
   return f;
 }
 
+AVFrame* MovieFile::PaddedCopy(const QImage& source) {
+  AVFrame*& f = av_->padded;
+  if (!f) {
+    f = av_frame_alloc();
+    if (!f) return nullptr;
+    f->format = AV_PIX_FMT_BGRA;
+    f->width = width_;
+    f->height = height_;
+    if (av_frame_get_buffer(f, kRowAlign) < 0) {
+      av_frame_free(&f);
+      return nullptr;
+    }
+  }
+  // Each row goes on with copies of its last pixel, so whatever is read past it is that colour.
+  const int stride = f->linesize[0] / 4;
+  for (int y = 0; y < height_; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+    auto* to = reinterpret_cast<uint32_t*>(f->data[0] + qsizetype(y) * f->linesize[0]);
+    std::copy(from, from + width_, to);
+    std::fill(to + width_, to + stride, from[width_ - 1]);
+  }
+  return f;
+}
+
 bool MovieFile::AppendPicture(const QImage& picture) {
   if (finished_ || !Open() || !EncoderOk()) return false;
   if (picture.size() != QSize(width_, height_)) return Fail(QStringLiteral("A frame has the wrong size"));
@@ -290,8 +321,14 @@ bool MovieFile::AppendPicture(const QImage& picture) {
   in->height = height_;
   in->data[0] = const_cast<uint8_t*>(source.constBits());
   in->linesize[0] = int(source.bytesPerLine());
+  if (source.bytesPerLine() % kRowAlign != 0) {
+    // Narrow or odd-sized rows: the conversion would read past them (past the last row, out of
+    // the picture's memory) and mix what it finds there into the last column's colour.
+    in = PaddedCopy(source);
+    if (!in) return Fail(QStringLiteral("Out of memory"));
+  }
   int rc = sws_scale_frame(av_->sws, out, in);
-  in->data[0] = nullptr;
+  av_->source->data[0] = nullptr;
   if (rc < 0) return Fail(QStringLiteral("No colour conversion"), rc);
   out->pts = frames_;
   if (compression_.codec == MovieCompression::Codec::MotionJPEG) out->quality = av_->codec->global_quality;
@@ -322,12 +359,8 @@ bool MovieFile::EncoderOk() {
 }
 
 bool MovieFile::Finish() {
-  if (finished_) return !failed_;
-  if (!Open()) {
-    finished_ = true;
-    return false;
-  }
-  finished_ = true;
+  if (finished_) return true;
+  if (!Open()) return false;
   av_->StopEncoder();
   if (!EncoderOk()) return false;
   int rc = avcodec_send_frame(av_->codec, nullptr);
@@ -339,5 +372,6 @@ bool MovieFile::Finish() {
   rc = avio_closep(&av_->format->pb);
   if (rc < 0) return Fail(QStringLiteral("The movie file could not be closed"), rc);
   av_.reset();
-  return !failed_;
+  finished_ = true;
+  return true;
 }

@@ -32,7 +32,11 @@ public:
   // Flushes the encoder, writes the movie's index and closes the file. An empty track gives a
   // movie without frames.
   bool Finish();
+  // True only once the movie's index was written and the file closed: a whole, playable movie.
   bool Finished() const { return finished_; }
+  // True after any failed step; the file is then unusable and has to be written anew.
+  bool Failed() const { return failed_; }
+  int FramesPerSecond() const { return fps_; }
   int FramesWritten() const { return frames_; }
   QString Error() const { return error_; }
 
@@ -40,6 +44,8 @@ private:
   struct Av;
   bool Open();
   AVFrame* WritableFrame();
+  // The picture in rows padded for the conversion; null when out of memory.
+  AVFrame* PaddedCopy(const QImage& source);
   // False, and the encoder thread's error taken over, once that thread has failed.
   bool EncoderOk();
   bool Fail(const QString& what, int code = 0);

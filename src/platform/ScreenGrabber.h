@@ -12,6 +12,12 @@ public:
   // The pixels of a desktop rectangle (global coordinates), opaque 32-bit; parts outside the
   // desktop are black. A null image when the grab failed.
   virtual QImage Grab(const QRect& desktopRect) = 0;
+  // The same, filling spare when it is a picture of that size that nobody else holds (a recording
+  // grabs the same rectangle again and again; a fresh picture each time costs more than the copy).
+  virtual QImage GrabInto(const QRect& desktopRect, QImage&& spare) {
+    (void)spare;
+    return Grab(desktopRect);
+  }
   // The mouse position in desktop coordinates.
   virtual QPoint MousePosition() = 0;
 

@@ -139,10 +139,14 @@ bool X11ScreenGrabber::GrabPlain(const QRect& rootRect, QImage& into, const QPoi
   return true;
 }
 
-QImage X11ScreenGrabber::Grab(const QRect& desktopRect) {
+QImage X11ScreenGrabber::Grab(const QRect& desktopRect) { return GrabInto(desktopRect, QImage()); }
+
+QImage X11ScreenGrabber::GrabInto(const QRect& desktopRect, QImage&& spare) {
   lastShared_ = false;
   if (!ok() || desktopRect.width() <= 0 || desktopRect.height() <= 0) return QImage();
-  QImage picture = PictureMemory::NewPicture(desktopRect.size(), QImage::Format_RGB32);
+  const bool reusable =
+      spare.size() == desktopRect.size() && spare.format() == QImage::Format_RGB32 && spare.isDetached();
+  QImage picture = reusable ? std::move(spare) : PictureMemory::NewPicture(desktopRect.size(), QImage::Format_RGB32);
   if (picture.isNull()) return QImage();  // too large to hold
 
   Display* display = connection_->display();

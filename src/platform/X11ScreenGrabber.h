@@ -18,6 +18,7 @@ public:
   // Parts of the rectangle outside the root window are black; null for an empty rectangle or
   // when the server refused the grab.
   QImage Grab(const QRect& desktopRect) override;
+  QImage GrabInto(const QRect& desktopRect, QImage&& spare) override;
   QPoint MousePosition() override;
 
   bool ok() const;

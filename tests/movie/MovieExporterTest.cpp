@@ -1,5 +1,6 @@
 #include "MovieCheck.h"
 #include "MovieFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include "movie/MovieExporter.h"
 #include "platform/CancelKeys.h"
@@ -188,6 +189,54 @@ TEST_F(MovieExporterTest, WriteCannotStartTwiceAndAFailedMoveKeepsTheMovie) {
   ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("second try.mov")));
   EXPECT_EQ(MovieCheck::probe(out.filePath("second try.mov")).frames, 15);
   EXPECT_EQ(logCount("recMovie::ProcessFrames()"), 1);
+}
+
+// A full disk at any point of the write, down to the movie's index at its very end: nothing is
+// handed on as saved, and the next Save, with room again, writes a whole movie of all the frames.
+TEST_F(MovieExporterTest, AFailedWriteKeepsTheFramesAndTheNextSaveWritesTheMovieAnew) {
+  constexpr int kFrames = 20;
+  auto store = record(kFrames, {160, 120}, 10);
+  choose(MovieCompression::Codec::PNG);
+  qint64 whole = 0;
+  {
+    MovieExporter exporter(recording, store);
+    exporter.SelectSettings();
+    ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("whole.mov")));
+    whole = QFileInfo(out.filePath("whole.mov")).size();
+  }
+  ASSERT_GT(whole, 100000) << "too small for the disk to fill up part-way";
+  struct Case {
+    const char* where;
+    qint64 room;  // bytes the disk takes
+  };
+  const Case cases[] = {
+      {"at the start", 0},
+      {"among the frames", whole / 2},
+      {"in the index at the end", whole - 16},
+  };
+  for (const Case& c : cases) {
+    MovieExporter exporter(recording, store);
+    exporter.SelectSettings();
+    const QString lost = out.filePath(QStringLiteral("lost %1.mov").arg(c.where));
+    {
+      FileSizeLimit full(rlim_t(c.room));
+      EXPECT_FALSE(exporter.SaveMovieTo(lost)) << c.where;
+    }
+    EXPECT_TRUE(exporter.Error().contains("could not be written")) << c.where << exporter.Error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lost)) << c.where;
+    // The broken temporary movie is not left to be moved later.
+    EXPECT_FALSE(MovieCheck::probe(MovieExporter::TempMovieFile()).ok) << c.where;
+
+    const QString saved = out.filePath(QStringLiteral("saved %1.mov").arg(c.where));
+    ASSERT_TRUE(exporter.SaveMovieTo(saved)) << c.where << exporter.Error().toStdString();
+    const MovieCheck::Probe p = MovieCheck::probe(saved);
+    EXPECT_TRUE(p.ok) << c.where;
+    EXPECT_EQ(p.codec, "png") << c.where;
+    EXPECT_EQ(p.frames, kFrames) << c.where;
+    const QList<QImage> frames = MovieCheck::decode(saved, 160, 120);
+    ASSERT_EQ(frames.size(), kFrames) << c.where;
+    for (int i = 0; i < kFrames; ++i) EXPECT_EQ(frames[i], store->Frame(i)) << c.where << " frame " << i;
+  }
 }
 
 TEST_F(MovieExporterTest, SettingsOffersOnlyWhatTheSizeAllows) {

@@ -1,6 +1,7 @@
 #include "MovieFixtures.h"
 #include "movie/MoviePlayer.h"
 #include "platform/MovieDecoder.h"
+#include "platform/MovieFile.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -164,5 +165,43 @@ TEST(MoviePlayerEmptyTest, ControllerBarIsPaintedOverWhatWasThere) {
   player.render(&canvas);
   // The bar's right margin, where no button or slider draws.
   EXPECT_NE(canvas.pixelColor(player.width() - 1, player.height() - MoviePlayer::kControllerHeight / 2), stale);
+}
+// A movie one pixel wide, fitted in proportion to the result window's page, would leave the
+// player a few pixels wide: the bar's controls keep their room and the picture still shows.
+TEST(MoviePlayerSizeTest, AMoviePlayerOfAOnePixelWideMovieKeepsItsControllerBar) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("thin.mov"));
+  MovieFile file;
+  ASSERT_TRUE(file.Create(path));
+  ASSERT_TRUE(file.NewVideoTrack(1, 16, 10));
+  QImage red(1, 16, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(file.AppendPicture(red));
+  ASSERT_TRUE(file.Finish());
+  ASSERT_TRUE(MovieDecoder::Open(path));
+
+  QWidget page;
+  page.resize(340, 220);
+  auto* player = new MoviePlayer(&page);
+  // The movie and its bar (1 x 32) scaled to the page's height: 7 pixels wide.
+  const QRect fitted(166, 0, 7, 220);
+  for (const QRect& geometry : {fitted, player->UsableGeometry(fitted)}) {
+    player->setGeometry(geometry);
+    player->SetMovie(MovieDecoder::Open(path));
+    page.show();
+    for (QWidget* control : std::initializer_list<QWidget*>{player->PlayButton, player->StepBackButton,
+                                                            player->StepForwardButton, player->PositionSlider}) {
+      const QRect inPlayer(control->mapTo(player, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(player->rect().contains(inPlayer)) << control->objectName().toStdString();
+      EXPECT_GE(control->width(), control == player->PositionSlider ? 40 : MoviePlayer::kControllerHeight)
+          << control->objectName().toStdString();
+    }
+    EXPECT_GE(player->height(), 220);
+    const QImage shown = player->grab().toImage();
+    EXPECT_TRUE(Near(shown.pixelColor(player->PictureRect().center()), QColor(255, 0, 0), 4));
+  }
+  // Grown about the centre of the room it was given, so it stays centred on the page.
+  EXPECT_EQ(player->geometry().center().x(), fitted.center().x());
+  EXPECT_TRUE(page.rect().contains(player->geometry()));
 }
 }  // namespace

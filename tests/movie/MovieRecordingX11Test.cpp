@@ -42,11 +42,15 @@ const QSize kWindowSize(80, 60);
 class CountingGrabber : public X11ScreenGrabber {
 public:
   using X11ScreenGrabber::X11ScreenGrabber;
-  QImage Grab(const QRect& r) override {
-    QImage image = X11ScreenGrabber::Grab(r);
+  // The recorder grabs into pictures its store has let go of: a picture reused too early would
+  // change a stored frame, which the frame checks below would see.
+  QImage GrabInto(const QRect& r, QImage&& spare) override {
+    if (!spare.isNull()) ++reused;
+    QImage image = X11ScreenGrabber::GrabInto(r, std::move(spare));
     ++grabs;
     return image;
   }
+  std::atomic<int> reused{0};
   std::atomic<int> grabs{0};
 };
 
@@ -141,6 +145,7 @@ TEST(MovieRecordingX11Test, MovingWindowRecordedAndWrittenLosslessly) {
   FrameSeries& store = *MovieManager::MovieCache;
   EXPECT_EQ(RunTools::AppState(), 0);
   EXPECT_GE(store.NumberFrames, int(positions.size()) * 2);
+  EXPECT_GT(grabber.reused, 0);
   // Every frame shows the screen as it was at one moment, and the window only moves on.
   std::vector<QImage> scenes{expectedAt(-1000)};
   for (int x : positions) scenes.push_back(expectedAt(x));

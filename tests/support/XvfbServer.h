@@ -12,6 +12,8 @@ public:
   bool ok() const { return pid_ > 0 && !display_.isEmpty(); }
   // ":N", for DISPLAY.
   QString display() const { return display_; }
+  // The server's process, e.g. to read the CPU time it spends; -1 when it did not start.
+  long pid() const { return pid_; }
 
 private:
   long pid_ = -1;
