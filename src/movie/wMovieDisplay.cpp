@@ -10,6 +10,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/MovieDecoder.h"
 #include "platform/ProgramWindows.h"
+#include "platform/WindowPlacement.h"
 #include "shell/FileTypes.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
@@ -129,10 +130,8 @@ wMovieDisplay::wMovieDisplay() {
   connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
   CancelKeys::Watch(this);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    adjustSize();
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  adjustSize();
+  WindowPlacement::CentreOnMainScreen(this);
 }
 
 wMovieDisplay::~wMovieDisplay() = default;
