@@ -255,10 +255,12 @@ TEST_F(PreferencesRunUnderOpenbox, F9ThenTheClosingKeysKeepsF9AndF9Works) {
     EXPECT_EQ(s.savedPref(c.pref), QByteArray(1, char(101))) << "F9 is the saved key";
     EXPECT_EQ(s.countLog(QByteArray("Hot key set in ") + c.field + ": F9"), 1) << "another key was set after F9";
     // A tap that meets the monitor's latch of the closing keys is not acted on; a later one is.
+    // (F8 showed the tools window before.)
+    const int earlier = s.countLog(c.action);
     bool acted = false;
     for (int attempt = 0; attempt < 5 && !acted; ++attempt) {
       s.input->tap("F9");
-      acted = s.waitForLog(c.action, 1, 1500);
+      acted = s.waitForLog(c.action, earlier + 1, 1500);
     }
     ASSERT_TRUE(acted) << "F9 does nothing after the window closed";
     // Back to rest: the overlay of a region shot goes on Escape, the tools window is closed.
