@@ -308,6 +308,7 @@ class wImageBrowser* wImageBrowser() {
   static QPointer<class wImageBrowser> window;
   if (!window) {
     window = new class wImageBrowser();
+    WindowPlacement::KeepOnScreen(window);
     window->show();
   }
   return window;

@@ -17,6 +17,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PrinterSetup.h"
+#include "platform/ProgramWindows.h"
 #include "platform/QTGraphicsExporter.h"
 #include "platform/UserFolders.h"
 #include "platform/ValueText.h"
@@ -95,9 +96,7 @@ void wImageBrowser::DoSave() {
   if (SelectedImages.empty()) return;
   if (SelectedImages.size() >= 2) {
     class wPicExporter* exporter = wPicExporter();
-    exporter->show();
-    exporter->raise();
-    exporter->activateWindow();
+    ShowInFront(exporter);
     return;
   }
   if (CurrentlyDisplayedImage.isNull()) {

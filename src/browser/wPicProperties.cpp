@@ -115,9 +115,7 @@ bool wPicProperties::EditField3_KeyDown() {
 void wPicProperties::InitWith(const std::shared_ptr<FinalShot>& s) {
   shot = s;
   if (shot) shot->FillFields(*this);
-  show();
-  raise();
-  activateWindow();
+  ShowInFront(this);
 }
 
 void wPicProperties::PushButton1_Action() {

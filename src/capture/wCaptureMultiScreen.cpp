@@ -4,6 +4,7 @@
 #include "capture/GlobalCapture.h"
 #include "capture/PicTools.h"
 #include "platform/Canvas.h"
+#include "platform/WindowPlacement.h"
 #include "platform/Screens.h"
 #include "shell/LocalizedStrings.h"
 
@@ -53,8 +54,7 @@ wCaptureMultiScreen::wCaptureMultiScreen() {
   connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
 
   resizeEvent(nullptr);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  WindowPlacement::CentreOnMainScreen(this);
 }
 
 wCaptureMultiScreen::~wCaptureMultiScreen() = default;

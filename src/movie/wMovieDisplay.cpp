@@ -13,6 +13,7 @@
 #include "platform/MovieFile.h"
 #include "platform/ProgramWindows.h"
 #include "platform/SaveQuestion.h"
+#include "platform/WindowPlacement.h"
 #include "shell/FileTypes.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
@@ -149,10 +150,8 @@ wMovieDisplay::wMovieDisplay() {
   connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
   CancelKeys::Watch(this);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    adjustSize();
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  adjustSize();
+  WindowPlacement::CentreOnMainScreen(this);
 }
 
 wMovieDisplay::~wMovieDisplay() = default;

@@ -8,6 +8,7 @@
 #include "movie/MovieSettings.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramWindows.h"
+#include "platform/WindowPlacement.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "platform/WindowList.h"
@@ -166,10 +167,8 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
   CheckBox1_Open();
   PopupMenu1_Open();
   Open();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    adjustSize();
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  adjustSize();
+  WindowPlacement::CentreOnMainScreen(this);
 }
 
 wMovieSetup::~wMovieSetup() = default;

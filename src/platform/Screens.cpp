@@ -14,13 +14,6 @@ Screens& Screens::Current() { return Slot::Get(); }
 
 void Screens::SetCurrent(Screens* screens) { Slot::Set(screens); }
 
-QPoint Screens::CentredOnFirst(const QSize& size) {
-  const QList<QRect> screens = Current().List();
-  if (screens.isEmpty()) return QPoint();
-  const QRect first = screens.first();
-  return first.topLeft() + QPoint((first.width() - size.width()) / 2, (first.height() - size.height()) / 2);
-}
-
 QRect Screens::WidgetGeometry(const QRect& desktopRect) {
   const QRect root = desktopRect.translated(Origin());
   // Qt keeps each screen's top-left in screen pixels and scales what lies on it from there.

@@ -9,9 +9,6 @@ public:
   virtual ~Screens() = default;
   virtual QList<QRect> List() = 0;
   int Count() { return int(List().size()); }
-  // The top-left that centres a window of this size on the first screen (whole pixels, rounded
-  // down); the origin when there is no screen.
-  static QPoint CentredOnFirst(const QSize& size);
   // Where the main screen's top-left lies on the X root window: desktop coordinates plus this
   // are root coordinates, in screen pixels.
   virtual QPoint Origin() { return {}; }

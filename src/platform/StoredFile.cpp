@@ -84,18 +84,29 @@ Status Read(const QString& path, qint64 maxBytes, QByteArray& data, QString* why
   return Status::Ok;
 }
 
-Status ReadTail(const QString& path, qint64 maxBytes, QByteArray& data, QString* why) {
+Status ReadTail(const QString& path, qint64 maxBytes, QByteArray& data, QString* why, qint64* fileSize) {
   data.clear();
   QFile file;
   const Status opened = Open(path, -1, file, why);
   if (opened != Status::Ok) return opened;
-  if (file.size() > maxBytes && !file.seek(file.size() - maxBytes))
-    return fail(Status::Unreadable, file.errorString(), why);
-  data = file.read(maxBytes);
+  const qint64 size = file.size();
+  if (fileSize) *fileSize = size;
+  if (size > maxBytes && !file.seek(size - maxBytes)) return fail(Status::Unreadable, file.errorString(), why);
+  // Into one buffer of the length wanted, piece by piece: a large tail is never held twice.
+  const qint64 wanted = qMin(size, maxBytes);
+  data.resize(qsizetype(wanted));
+  qint64 got = 0;
+  while (got < wanted) {
+    const qint64 n = file.read(data.data() + got, qMin<qint64>(kPieceBytes, wanted - got));
+    if (n <= 0) break;
+    got += n;
+  }
   if (file.error() != QFileDevice::NoError) {
     data.clear();
     return fail(Status::Unreadable, file.errorString(), why);
   }
+  // A file that shrank while read gives what it had.
+  data.truncate(qsizetype(got));
   return Status::Ok;
 }
 

@@ -22,8 +22,10 @@ enum class Status {
 Status Open(const QString& path, qint64 maxBytes, QFile& file, QString* why = nullptr);
 // The whole file, through Open.
 Status Read(const QString& path, qint64 maxBytes, QByteArray& data, QString* why = nullptr);
-// At most the last maxBytes of a regular file of any length.
-Status ReadTail(const QString& path, qint64 maxBytes, QByteArray& data, QString* why = nullptr);
+// At most the last maxBytes of a regular file of any length, read in pieces; fileSize (when given)
+// gets the file's whole length.
+Status ReadTail(const QString& path, qint64 maxBytes, QByteArray& data, QString* why = nullptr,
+                qint64* fileSize = nullptr);
 // Copies a file that could not be read whole to "<path>.damaged-<yyyyMMdd-hhmmss>" (or that name
 // with "-2", "-3", ... when taken) beside it. The copy's name, or empty when it could not be made.
 QString KeepDamagedCopy(const QString& path);

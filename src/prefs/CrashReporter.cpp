@@ -1,7 +1,8 @@
 #include "prefs/CrashReporter.h"
 
 #include "platform/ProgramWindows.h"
-#include "platform/Screens.h"
+#include "platform/FittedText.h"
+#include "platform/WindowPlacement.h"
 #include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/Logger.h"
@@ -15,6 +16,8 @@
 #include <QShortcut>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace LocalizedStrings;
 
@@ -67,30 +70,44 @@ CrashReporter::CrashReporter() {
   status->setObjectName(QStringLiteral("status"));
   status->setGeometry(20, 283, 195, 20);
   status->setTextFormat(Qt::PlainText);
+  FittedText::Fit(StaticText1);
+  FittedText::Fit(PushButton1);
+  FittedText::Fit(PushButton2);
 
   replyTimer = new QTimer(this);
   replyTimer->setSingleShot(true);
   connect(replyTimer, &QTimer::timeout, this, [this] { failed(QStringLiteral("no answer")); });
 
   setFixedSize(sizeHint());
-  move(Screens::CentredOnFirst(size()));
+  WindowPlacement::CentreOnFirstScreen(this);
 }
 
-QByteArray CrashReporter::Request(const QByteArray& host, const QByteArray& body) {
+QByteArray CrashReporter::Header(const QByteArray& host, qint64 bodyLength) {
   QByteArray request;
   request += "POST /crashreporter.php HTTP/1.1\r\n";
   request += "Host: " + host + "\r\n";
   request += "User-Agent: Vellicor/1.5\r\n";
-  request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  request += "Content-Length: " + QByteArray::number(bodyLength) + "\r\n";
   request += "Content-Type: application/octet-stream\r\n";
   request += "\r\n";
-  request += body;
   return request;
 }
 
-void CrashReporter::ReportCrash(const QByteArray& log) {
+void CrashReporter::ReportCrash(const QByteArray& log, qint64 fileSize) {
   log_ = log;
-  EditField1->setPlainText(QString::fromUtf8(log));
+  // The crash is at the end; a long log is shown from there, and the window says so.
+  qsizetype from = std::max<qsizetype>(0, log.size() - kShownBytes);
+  // Not from the middle of a character.
+  while (from > 0 && from < log.size() && (uchar(log[from]) & 0xC0) == 0x80) ++from;
+  QString shown;
+  const QString kb = QStringLiteral("%1 KB");
+  if (fileSize > log.size())
+    shown = QStringLiteral("[The log (%1) was cut: its last %2 are sent, the last 64 KB shown.]\n")
+                .arg(kb.arg((fileSize + 1023) / 1024), kb.arg(log.size() / 1024));
+  else if (from > 0)
+    shown = QStringLiteral("[The whole log (%1) is sent; the last 64 KB shown.]\n").arg(kb.arg((log.size() + 1023) / 1024));
+  shown += QString::fromUtf8(log.constData() + from, log.size() - from);
+  EditField1->setPlainText(shown);
   show();
   raise();
   activateWindow();
@@ -111,6 +128,7 @@ void CrashReporter::PushButton1_Action() {
   connect(webSocket, &QTcpSocket::connected, this, &CrashReporter::webSocket_Connected);
   connect(webSocket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
     unsent_ -= n;
+    sendMoreOfLog();
     if (unsent_ == 0) webSocket_SendComplete();
   });
   connect(webSocket, &QTcpSocket::readyRead, this, &CrashReporter::webSocket_ReplyReady);
@@ -122,9 +140,21 @@ void CrashReporter::PushButton1_Action() {
 
 void CrashReporter::webSocket_Connected() {
   status->setText(QStringLiteral("Connected"));
-  const QByteArray request = Request(host_, log_);
-  unsent_ = request.size();
-  webSocket->write(request);
+  const QByteArray header = Header(host_, log_.size());
+  unsent_ = header.size() + log_.size();
+  logQueued_ = 0;
+  webSocket->write(header);
+  sendMoreOfLog();
+}
+
+void CrashReporter::sendMoreOfLog() {
+  // The log goes in pieces as the socket takes them, so it is never held twice.
+  constexpr qsizetype kPiece = 64 * 1024;
+  while (webSocket && logQueued_ < log_.size() && webSocket->bytesToWrite() < kPiece) {
+    const qsizetype n = std::min(kPiece, log_.size() - logQueued_);
+    if (webSocket->write(log_.constData() + logQueued_, n) != n) return;
+    logQueued_ += n;
+  }
 }
 
 void CrashReporter::webSocket_SendComplete() { status->setText(QStringLiteral("Waiting for the server...")); }

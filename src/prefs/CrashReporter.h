@@ -17,10 +17,17 @@ class CrashReporter : public QWidget {
 public:
   CrashReporter();
 
-  // Shows the log (its bytes, decoded for display only) and brings the window to the front.
-  void ReportCrash(const QByteArray& log);
-  // The request Report sends for this host and body, byte for byte.
-  static QByteArray Request(const QByteArray& host, const QByteArray& body);
+  // The most of a log that is reported: a longer one is reported from its end.
+  static constexpr qint64 kReportedBytes = 16 * 1024 * 1024;
+  // The most of the log the window shows, from its end.
+  static constexpr qsizetype kShownBytes = 64 * 1024;
+
+  // Takes the log to report (the end of a file of fileSize bytes when that is larger) and shows
+  // its end (its bytes, decoded for display only), saying when that is not all of it or when the
+  // file was longer; brings the window to the front.
+  void ReportCrash(const QByteArray& log, qint64 fileSize = -1);
+  // The request's header that Report sends before a body of this length, byte for byte.
+  static QByteArray Header(const QByteArray& host, qint64 bodyLength);
 
   // The server's port and how long to wait for its answer; tests point them elsewhere.
   static void SetServerPort(quint16 port);
@@ -39,6 +46,7 @@ private:
   void webSocket_Error();
   void failed(const QString& why);
   void endUpload();
+  void sendMoreOfLog();
 
   QLabel* StaticText1;
   QPushButton* PushButton1;
@@ -52,6 +60,7 @@ private:
   QByteArray host_;
   QByteArray reply_;
   qint64 unsent_ = 0;
+  qsizetype logQueued_ = 0;
 };
 
 // The accessor: the open crash reporter, or a new one centred on screen 0.

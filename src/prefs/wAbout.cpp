@@ -2,7 +2,8 @@
 
 #include "platform/Canvas.h"
 #include "platform/ProgramWindows.h"
-#include "platform/Screens.h"
+#include "platform/FittedText.h"
+#include "platform/WindowPlacement.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
 #include "shell/ProjectPictures.h"
@@ -12,7 +13,7 @@
 #include <QPainter>
 
 namespace {
-QLabel* centredLine(QWidget* parent, const char* name, const QString& text, int pointSize, bool bold,
+QLabel* centredLine(QWidget* parent, const char* name, const QString& text, int pixelSize, bool bold,
                     const QRect& place) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -20,7 +21,7 @@ QLabel* centredLine(QWidget* parent, const char* name, const QString& text, int 
   label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
-  font.setPointSize(pointSize);
+  font.setPixelSize(pixelSize);
   font.setBold(bold);
   label->setFont(font);
   QPalette colours = label->palette();
@@ -43,8 +44,10 @@ wAbout::wAbout() {
 
   StaticText2 = centredLine(area, "StaticText2", QStringLiteral("App Name"), 14, true, QRect(20, 173, 224, 20));
   StaticText2_Open();
+  FittedText::Fit(StaticText2);
   StaticText4 = centredLine(area, "StaticText4", QStringLiteral("Version (Build)"), 11, false, QRect(20, 205, 224, 18));
   StaticText4_Open();
+  FittedText::Fit(StaticText4);
 
   Canvas1 = new Canvas(area);
   Canvas1->setObjectName(QStringLiteral("Canvas1"));
@@ -54,7 +57,7 @@ wAbout::wAbout() {
   };
 
   setFixedSize(sizeHint());
-  move(Screens::CentredOnFirst(size()));
+  WindowPlacement::CentreOnFirstScreen(this);
 }
 
 QString wAbout::VersionLine(const QString& shortVersion, int build) {

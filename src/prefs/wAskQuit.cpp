@@ -1,7 +1,9 @@
 #include "prefs/wAskQuit.h"
 
 #include "platform/FileManager.h"
+#include "platform/FittedText.h"
 #include "platform/ProgramWindows.h"
+#include "platform/WindowPlacement.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/StartupSettings.h"
@@ -33,11 +35,16 @@ wAskQuit::wAskQuit() {
   PushButton1 = PlacedControl(new QPushButton(LocalizedStrings::kQuit(), this), "PushButton1", 398, 92, 69, 20);
   PushButton1->setDefault(true);
   connect(PushButton1, &QPushButton::clicked, this, &wAskQuit::PushButton1_Action);
+  FittedText::Fit(heading);
+  FittedText::Fit(warning);
+  for (QAbstractButton* button : {static_cast<QAbstractButton*>(CheckBox1), static_cast<QAbstractButton*>(PushButton1),
+                                  static_cast<QAbstractButton*>(PushButton2)})
+    FittedText::Fit(button);
   connect(PushButton2, &QPushButton::clicked, this, &wAskQuit::PushButton2_Action);
 }
 
 void wAskQuit::Show() {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  WindowPlacement::CentreOnMainScreen(this);
   ShowInFront(this);
 }
 

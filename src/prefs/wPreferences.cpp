@@ -16,6 +16,7 @@
 #include "platform/ProgramWindows.h"
 #include "platform/ValueText.h"
 #include "platform/WebLinks.h"
+#include "platform/WindowPlacement.h"
 #include "prefs/wAskQuit.h"
 #include "shell/App.h"
 #include "shell/BetterCheckbox.h"
@@ -54,6 +55,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -66,8 +68,9 @@ int32_t prefInt(const char* key) { return ValueText::ToInt(pref(key)); }
 QString prefText(const char* key) { return QString::fromUtf8(ValueText::ToText(pref(key))); }
 QString prefPath(const char* key) { return QFile::decodeName(ValueText::ToText(pref(key))); }
 
-// A hot-key field: every key press is handed over, with the pressed key's Mac code, and consumed,
-// so typed characters never reach the text.
+// A hot-key field: a key press is handed over, with the pressed key's Mac code, and consumed, so
+// typed characters never reach the text. The menus take their shortcuts first (Close Window, Quit),
+// a modifier pressed alone is no key of its own, and Tab, Shift-Tab and Escape work as in any form.
 class KeyField : public QLineEdit {
 public:
   KeyField(QWidget* parent, std::function<void(int)> keyDown) : QLineEdit(parent), keyDown_(std::move(keyDown)) {
@@ -76,17 +79,48 @@ public:
 
 protected:
   bool event(QEvent* e) override {
-    // Tab is a key like any other here; it must not move the focus before the field sees it.
-    if (e->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(e);
-      keyDown_(Keyboard::Current().MacCodeOfNativeKey(key->nativeScanCode()));
-      key->accept();
+    if (e->type() == QEvent::ShortcutOverride) {
+      // Not claimed: a shortcut of the menus acts, any other key arrives as a key press.
+      e->ignore();
       return true;
     }
-    return QLineEdit::event(e);
+    if (e->type() != QEvent::KeyPress) return QLineEdit::event(e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    key->accept();
+    const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
+    if (chord == Qt::NoModifier && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !shift);
+      return true;
+    }
+    if (chord == Qt::NoModifier && !shift && key->key() == Qt::Key_Escape) {
+      window()->close();
+      return true;
+    }
+    if (!modifierAlone(key->key())) keyDown_(Keyboard::Current().MacCodeOfNativeKey(key->nativeScanCode()));
+    return true;
   }
 
 private:
+  static bool modifierAlone(int key) {
+    switch (key) {
+      case Qt::Key_Shift:
+      case Qt::Key_Control:
+      case Qt::Key_Alt:
+      case Qt::Key_AltGr:
+      case Qt::Key_Meta:
+      case Qt::Key_Super_L:
+      case Qt::Key_Super_R:
+      case Qt::Key_Hyper_L:
+      case Qt::Key_Hyper_R:
+      case Qt::Key_Mode_switch:
+      case Qt::Key_CapsLock:
+      case Qt::Key_NumLock:
+        return true;
+      default:
+        return false;
+    }
+  }
   std::function<void(int)> keyDown_;
 };
 
@@ -212,7 +246,7 @@ wPreferences::wPreferences() {
 
   Open();
   show();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  WindowPlacement::CentreOnMainScreen(this);
   EditField1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -236,6 +270,10 @@ void wPreferences::buildKeysPage(QWidget* page) {
   field(EditField6, "EditField6", &GlobalCapture::key_objects, 122);
   PushButton8 = PlacedControl(new QPushButton(LocalizedStrings::kDefaults(), page), "PushButton8", 406, 156, 97, 20);
   PushButton8->setAutoDefault(false);
+  setTabOrder(EditField1, EditField2);
+  setTabOrder(EditField2, EditField4);
+  setTabOrder(EditField4, EditField6);
+  setTabOrder(EditField6, PushButton8);
   connect(PushButton8, &QPushButton::clicked, this, &wPreferences::PushButton8_Action);
 }
 
@@ -419,8 +457,13 @@ void wPreferences::HotKeyField_KeyDown(QLineEdit* field, KeyCombo* combo, int ty
   if (!combo) return;
   KeyCombo held;
   held.CopyCurrentKeyState(typedCode);
-  // An empty invoke key could never end a movie recording, which waits for that key.
-  if (held.IsEmpty() && combo == GlobalCapture::key_invoke) return;
+  // Only modifiers, Caps Lock or unnamed keys held: no combination, and the old one stays. A
+  // modifier on its own would fire at every press of it anywhere.
+  const bool onlyModifiers = std::all_of(held.keys.begin(), held.keys.end(), [](int32_t code) {
+    return code == KeyCombo::kShift || code == KeyCombo::kControl || code == KeyCombo::kOption ||
+           code == KeyCombo::kCommand;
+  });
+  if (onlyModifiers) return;
   combo->keys = held.keys;
   field->setText(combo->GetString());
   RunTools::DebugWrite(QStringLiteral("Hot key set in ") + field->objectName() + QStringLiteral(": ") + field->text());

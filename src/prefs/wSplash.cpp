@@ -3,7 +3,8 @@
 #include "platform/Canvas.h"
 #include "platform/PictureMask.h"
 #include "platform/ProgramWindows.h"
-#include "platform/Screens.h"
+#include "platform/FittedText.h"
+#include "platform/WindowPlacement.h"
 #include "platform/ValueText.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
@@ -29,8 +30,9 @@ wSplash::wSplash() {
   Canvas1_Open();
   Canvas1->Paint = [this](QPainter& g) { g.drawImage(0, 0, backdrop_); };
 
+  // The layout's sizes are pixels, its 12-point text included.
   QFont twelve = font();
-  twelve.setPointSize(12);
+  twelve.setPixelSize(12);
 
   CheckBox1 = new QCheckBox(kShowAtLaunch(), area);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -57,8 +59,11 @@ wSplash::wSplash() {
   QPalette black = StaticText1->palette();
   black.setColor(QPalette::WindowText, Qt::black);
   StaticText1->setPalette(black);
+  FittedText::Fit(StaticText1);
+  FittedText::Fit(CheckBox1);
+  FittedText::Fit(PushButton1);
 
-  move(Screens::CentredOnFirst(size()));
+  WindowPlacement::CentreOnFirstScreen(this);
 }
 
 QImage wSplash::Backdrop(int w, int h) {

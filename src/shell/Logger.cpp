@@ -69,13 +69,13 @@ QString FreeTrashName() {
 
 void SendCrashLogs() {
   if (!QFileInfo::exists(logfile())) return;
-  // The window shows the end of a long log: that is where the crash is, and a log of any length
-  // must not be held in memory whole. Anything but a regular file shows nothing.
-  constexpr qint64 kShownBytes = 64 * 1024;
+  // The whole log is reported, up to a bound: a longer one from its end, where the crash is; a
+  // log of any length is never held in memory whole. Anything but a regular file shows nothing.
   QByteArray text;
-  StoredFile::ReadTail(logfile(), kShownBytes, text);
+  qint64 fileSize = 0;
+  StoredFile::ReadTail(logfile(), CrashReporter::kReportedBytes, text, nullptr, &fileSize);
   // The bytes as they are: the report posts them unchanged.
-  CrashReporter()->ReportCrash(text);
+  CrashReporter()->ReportCrash(text, fileSize);
   // A log that cannot be moved is deleted, or the next start would report it again.
   if (!Trash::MoveToTrash(logfile(), FreeTrashName())) QFile::remove(logfile());
 }

@@ -16,10 +16,20 @@ const char* const kPreferences = "Preferences";
 
 class PreferencesRun : public ::testing::Test {
 protected:
-  void SetUp() override {
+  void SetUp() override { startProgram(); }
+  void startProgram(bool windowManager = false) {
+    if (windowManager) {
+      ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+    }
     s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"FadeDelay", "9"}});
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
     s.input->moveTo(5, 5);
+  }
+  // Presses key while holding modifier, as a user does.
+  void chord(const char* modifier, const char* key) {
+    s.input->keyDown(modifier);
+    s.input->tap(key);
+    s.input->keyUp(modifier);
   }
   // Opened from the tools window's preferences area, as a user would.
   QRect openPreferences() {
@@ -202,4 +212,94 @@ TEST_F(PreferencesRun, AThemeFolderDraggedOntoTheListIsInstalledAndListed) {
   QFile file(s.xdg.config() + "/Vellicor Prefs");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains(QByteArray("theme") + char(0) + char(13) + "Dropped Theme"));
+}
+
+namespace {
+// Under openbox, which closes a window on Alt-F4.
+class PreferencesRunUnderOpenbox : public PreferencesRun {
+protected:
+  void SetUp() override { startProgram(true); }
+  // Clicks the key field at this top on the Keys page, presses F9 there and closes the window
+  // with the keys users close windows with; the field's own log line tells it took F9.
+  void setF9ThenClose(const QRect& prefs, int fieldTop, const char* field, const char* modifier, const char* key) {
+    const QPoint at = onPage(prefs, 206 + 148, fieldTop + 11);
+    // A click that comes before the window manager has given the window the focus may be lost.
+    const QByteArray set = QByteArray("Hot key set in ") + field + ": F9";
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+      s.input->click(at.x(), at.y());
+      s.input->tap("F9");
+      taken = s.waitForLog(set, 1, 3000);
+    }
+    ASSERT_TRUE(taken) << "the field did not take F9";
+    chord(modifier, key);
+  }
+};
+}  // namespace
+
+// The keys that close the window never become the hot key: the field keeps F9, closing saves it
+// and F9 works at once.
+TEST_F(PreferencesRunUnderOpenbox, F9ThenTheClosingKeysKeepsF9AndF9Works) {
+  const struct {
+    const char* what;
+    int fieldTop;
+    const char* field;
+    const char* pref;
+    const char* modifier;
+    const char* key;
+    const char* action;  // the monitor's action that F9 starts afterwards
+  } cases[] = {
+      {"Ctrl-W in Region Screenshot", 88, "EditField4", "regionkey", "Control_L", "w", "HandleKeyPress: 3"},
+      {"Alt-F4 in Show Main Window", 20, "EditField1", "invokekey", "Alt_L", "F4", "HandleKeyPress: 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect prefs = openPreferences();
+    ASSERT_FALSE(prefs.isNull());
+    setF9ThenClose(prefs, c.fieldTop, c.field, c.modifier, c.key);
+    ASSERT_TRUE(s.waitForNoWindow(kPreferences)) << "the keys did not close the window";
+    EXPECT_EQ(s.savedPref(c.pref), QByteArray(1, char(101))) << "F9 is the saved key";
+    EXPECT_EQ(s.countLog(QByteArray("Hot key set in ") + c.field + ": F9"), 1) << "another key was set after F9";
+    // A tap that meets the monitor's latch of the closing keys is not acted on; a later one is.
+    // (F8 showed the tools window before.)
+    const int earlier = s.countLog(c.action);
+    bool acted = false;
+    for (int attempt = 0; attempt < 5 && !acted; ++attempt) {
+      s.input->tap("F9");
+      acted = s.waitForLog(c.action, earlier + 1, 1500);
+    }
+    ASSERT_TRUE(acted) << "F9 does nothing after the window closed";
+    // Back to rest: the overlay of a region shot goes on Escape, the tools window is closed.
+    if (std::string(c.pref) == "regionkey") {
+      ASSERT_TRUE(s.waitForOverlay());
+      s.input->tap("Escape");
+      ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+    } else {
+      ASSERT_FALSE(s.waitForWindow(kTools).isNull());
+      ASSERT_TRUE(s.input->closeWindow(kTools));
+      ASSERT_TRUE(s.waitForNoWindow(kTools));
+    }
+    // Neither Control nor Alt alone fires now (checked once, with the tools window never shown).
+    if (std::string(c.pref) != "regionkey") continue;
+    const int before = s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3");
+    s.input->tap("Control_L");
+    s.input->tap("Alt_L");
+    const int shots = s.countLog("HandleKeyPress: 2");
+    bool shot = false;
+    for (int attempt = 0; attempt < 5 && !shot; ++attempt) {
+      s.input->tap("F7");
+      shot = s.waitForLog("HandleKeyPress: 2", shots + 1, 1500);
+    }
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3"), before);
+  }
+}
+
+// Quit from the keyboard while a key field has the focus saves the key shown there.
+TEST_F(PreferencesRunUnderOpenbox, F9ThenCtrlQQuitsAndSavesF9) {
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  setF9ThenClose(prefs, 20, "EditField1", "Control_L", "q");
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return !s.program->running(); }, 10000)) << "Ctrl-Q did not quit";
+  EXPECT_EQ(s.savedPref("invokekey"), QByteArray(1, char(101)));
 }

@@ -28,3 +28,31 @@ TEST(WelcomeWindow, ClearedBoxSurvivesARestart) {
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 1"));
   EXPECT_FALSE(s.input->mappedWindowNames().contains(QStringLiteral("First Run")));
 }
+
+// The welcome window opens wholly on the screen, also on a large screen scaled by 2, under a
+// window manager that keeps the position a program asks for.
+TEST(WelcomeWindow, OpensWhollyOnTheScreenAtScale1And2) {
+  const struct {
+    const char* scale;
+    int width;
+    int height;
+  } cases[] = {{"1", 1280, 1024}, {"2", 3840, 2160}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    ProgramSession s(c.width, c.height);
+    s.setPrefs({{"ShowSplash", "True"}});
+    s.setEnv("QT_SCALE_FACTOR", c.scale);
+    ASSERT_TRUE(s.startWindowManager());
+    ASSERT_TRUE(s.start());
+    const QRect window = s.waitForWindow(QStringLiteral("First Run"));
+    ASSERT_FALSE(window.isNull());
+    const QRect screen(0, 0, c.width, c.height);
+    EXPECT_TRUE(screen.contains(window)) << window.x() << "," << window.y() << " " << window.width() << "x"
+                                         << window.height();
+    // Centred, to within the window manager's frame.
+    EXPECT_NEAR(window.center().x(), screen.center().x(), 8);
+    EXPECT_NEAR(window.center().y(), screen.center().y(), 40);
+    // Laid out in Qt's pixels: twice as many screen pixels at scale 2.
+    EXPECT_GE(window.width(), 450 * QByteArray(c.scale).toInt());
+  }
+}

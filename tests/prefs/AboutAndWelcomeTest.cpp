@@ -1,4 +1,7 @@
 #include "platform/Screens.h"
+#include "platform/WindowPlacement.h"
+#include "prefs/CrashReporter.h"
+#include "prefs/wAskQuit.h"
 #include "platform/ValueText.h"
 #include "prefs/wAbout.h"
 #include "prefs/wSplash.h"
@@ -6,6 +9,10 @@
 #include "shell/PreferenceManager.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -132,4 +139,88 @@ TEST_F(Welcome, CheckBoxFollowsAndWritesShowSplash) {
   const QString text = window->findChild<QLabel*>("StaticText1")->text();
   EXPECT_TRUE(text.contains("pressing the F8 key."));
   EXPECT_TRUE(text.contains("Welcome to Vellicor.\n\nVellicor"));
+}
+
+namespace {
+// Whether the text fits the box at this device-pixel ratio, measured with the font's metrics at
+// that many device pixels: the font r times as large in a box r times as large.
+bool fitsAt(const QString& text, QFont font, QSizeF box, bool wrap, qreal ratio) {
+  font.setPixelSize(qRound(QFontInfo(font).pixelSize() * ratio));
+  const QFontMetricsF metrics(font);
+  box *= ratio;
+  if (!wrap) return metrics.horizontalAdvance(text) <= box.width() && metrics.height() <= box.height();
+  const QRectF used =
+      metrics.boundingRect(QRectF(QPointF(), QSizeF(box.width(), 1e6)), Qt::AlignLeft | Qt::TextWordWrap, text);
+  return used.width() <= box.width() && used.height() <= box.height();
+}
+
+// The part of a button of this laid-out size that its caption is drawn in.
+QSizeF captionBox(QAbstractButton* button, const QSize& laidOut) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.rect = QRect(QPoint(), laidOut);
+  option.text = button->text();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+  else if (static_cast<QPushButton*>(button)->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+  return button->style()->subElementRect(contents, &option, button).size();
+}
+}  // namespace
+
+// Every text of the welcome, About, crash and restart windows fits the place the layout gives it,
+// at device-pixel ratio 1 and 2 (this test runs once more with the screen scaled by 2).
+TEST(WindowTexts, FitTheirLaidOutFramesAtRatio1And2) {
+  PreferenceManager::SetPref("ShowSplash", true);
+  QPointer<QWidget> windows[] = {wSplash(), wAbout(), CrashReporter(), wAskQuit()};
+  const struct {
+    int window;
+    const char* control;
+    QSize frame;
+    bool wrap;
+  } cases[] = {
+      {0, "StaticText1", {410, 138}, true}, {0, "CheckBox1", {200, 20}, false}, {0, "PushButton1", {69, 20}, false},
+      {1, "StaticText2", {224, 20}, false}, {1, "StaticText4", {224, 18}, false},
+      {2, "StaticText1", {446, 96}, true},  {2, "PushButton1", {115, 20}, false}, {2, "PushButton2", {80, 20}, false},
+      {3, "StaticText2", {295, 20}, false}, {3, "StaticText1", {362, 40}, true},  {3, "CheckBox1", {233, 20}, false},
+      {3, "PushButton1", {69, 20}, false},  {3, "PushButton2", {69, 20}, false},
+  };
+  for (const auto& c : cases) {
+    QWidget* control = windows[c.window]->findChild<QWidget*>(QLatin1String(c.control));
+    ASSERT_TRUE(control) << c.control;
+    const std::string where = windows[c.window]->objectName().toStdString() + "." + c.control;
+    EXPECT_EQ(control->size(), c.frame) << where;
+    QString text;
+    QSizeF box = c.frame;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      text = label->text();
+    } else {
+      auto* button = qobject_cast<QAbstractButton*>(control);
+      text = button->text();
+      box = captionBox(button, c.frame);
+    }
+    ASSERT_FALSE(text.isEmpty()) << where;
+    // Not shrunk past reading either.
+    EXPECT_GE(QFontInfo(control->font()).pixelSize(), 8) << where;
+    for (qreal ratio : {1.0, 2.0})
+      EXPECT_TRUE(fitsAt(text, control->font(), box, c.wrap, ratio)) << where << " at ratio " << ratio;
+  }
+  for (QPointer<QWidget>& w : windows) closeAndWait(w);
+  PreferenceManager::Reset();
+}
+
+TEST(WindowPlacement, KeepsAWindowWhollyInsideTheArea) {
+  const QRect area(100, 50, 800, 600);
+  const struct {
+    const char* what;
+    QRect window;
+    QPoint placed;
+  } cases[] = {
+      {"inside stays", QRect(200, 100, 300, 200), QPoint(200, 100)},
+      {"past the right and bottom", QRect(700, 500, 300, 200), QPoint(600, 450)},
+      {"far off the bottom right, as a scaled screen put it", QRect(3391, 1910, 450, 270), QPoint(450, 380)},
+      {"left of and above", QRect(-40, 0, 300, 200), QPoint(100, 50)},
+      {"wider and taller than the area keeps its top-left on it", QRect(300, 300, 1000, 700), QPoint(100, 50)},
+      {"exactly the area", QRect(100, 50, 800, 600), QPoint(100, 50)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowPlacement::Inside(c.window, area), c.placed) << c.what;
 }

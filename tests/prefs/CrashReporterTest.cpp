@@ -3,6 +3,7 @@
 #include "shell/PreferenceManager.h"
 #include "support/TempXdg.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -180,4 +181,55 @@ TEST_F(CrashReporterTest, ShowsTheLogReadOnlyAndReplacesItOnASecondCall) {
   EXPECT_TRUE(field->toPlainText().startsWith("second"));
   EXPECT_EQ(CrashReporter(), window.data());
   EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("ControlArea"))->size(), QSize(486, 323));
+}
+
+namespace {
+// A log of numbered lines, each different, of at least this many bytes.
+QByteArray numberedLog(qsizetype bytes) {
+  QByteArray log;
+  log.reserve(bytes + 64);
+  for (int i = 0; log.size() < bytes; ++i) log += "line " + QByteArray::number(i).rightJustified(8, '0') + ": step done\n";
+  return log;
+}
+}  // namespace
+
+// The log file as the logger hands it over at start-up: posted whole up to the bound, from its
+// end beyond it, while the window shows only the end and says what it shows.
+TEST_F(CrashReporterTest, ALongLogIsPostedWholeAndOneBeyondTheBoundFromItsEnd) {
+  const struct {
+    const char* what;
+    qsizetype fileBytes;
+    qsizetype posted;  // the bytes from the file's end the server must receive
+    const char* note;
+  } cases[] = {
+      {"200 KB", 200 * 1024, 200 * 1024, "the last 64 KB shown"},
+      {"past the bound", 16 * 1024 * 1024 + 4000, 16 * 1024 * 1024, "was cut"},
+  };
+  // The file is this test's own, not the log of this run.
+  Logger::Reset();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window = CrashReporter();
+    const QByteArray file = numberedLog(c.fileBytes).left(c.fileBytes);
+    {
+      QFile out(xdg.supportFolder() + "/crash.log");
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      ASSERT_EQ(out.write(file), file.size());
+    }
+    Logger::SendCrashLogs();
+    const QByteArray body = file.right(c.posted);
+    const QByteArray expected = expectedRequest(body);
+
+    const QString shown = window->findChild<QPlainTextEdit*>(QStringLiteral("EditField1"))->toPlainText();
+    EXPECT_TRUE(shown.contains(QLatin1String(c.note))) << shown.left(200).toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromLatin1(file.right(40))));
+    EXPECT_LE(shown.size(), 64 * 1024 + 200) << "the window shows the end only";
+
+    LoopbackServer server(Answer::Ok, expected.size());
+    CrashReporter::SetServerPort(server.port());
+    report()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000)) << status()->text().toStdString();
+    ASSERT_EQ(server.received.size(), expected.size());
+    EXPECT_TRUE(server.received == expected) << "the bytes differ";
+  }
 }

@@ -12,6 +12,7 @@
 #include "prefs/wAskQuit.h"
 #include "prefs/wPreferences.h"
 #include "shell/BetterCheckbox.h"
+#include "shell/MenuBar1.h"
 #include "shell/PreferenceManager.h"
 #include "shell/RunTools.h"
 #include "shell/StartupSettings.h"
@@ -329,7 +330,7 @@ TEST_F(PreferencesWindow, KeyFieldsTakeTheHeldCombination) {
       {"two keys held", w->EditField2, GlobalCapture::key_screenshot, {98, 101}, {98, 101}, "F7-F9"},
       {"Caps Lock never counts", w->EditField2, GlobalCapture::key_screenshot, {57, 0}, {0}, "A"},
       {"the invoke key", w->EditField1, GlobalCapture::key_invoke, {59, 111}, {59, 111}, "Control-F12"},
-      {"nothing named empties the region key", w->EditField4, GlobalCapture::key_captureRegion, {57}, {}, ""},
+      {"nothing named leaves the region key", w->EditField4, GlobalCapture::key_captureRegion, {57}, {101}, "F9"},
       {"nothing named leaves the invoke key", w->EditField1, GlobalCapture::key_invoke, {}, {59, 111}, "Control-F12"},
   };
   for (const Case& c : cases) {
@@ -355,6 +356,84 @@ TEST_F(PreferencesWindow, KeyFieldsTakeTheHeldCombination) {
   PreferenceManager::LoadPrefs();
   EXPECT_EQ(prefText("regionkey"), QByteArray(1, char(101)));
   EXPECT_EQ(codes(GlobalCapture::key_captureRegion), (std::vector<int32_t>{101}));
+}
+
+// One key press (with the modifiers QTest presses before it) in the "Region Screenshot" field,
+// which holds F6, against what the field and its combination hold afterwards. The menus' Close
+// Window and Quit act as the program's do: they close the window.
+TEST_F(PreferencesWindow, KeyPressesInAFieldAgainstTheFieldAndItsCombination) {
+  QStringList menuCommands;
+  MenuBar1()->SetApplicationRules([] {
+    WindowCloseWindow()->setEnabled(true);
+    MenuBar1()->Item(QStringLiteral("FileQuit"))->setEnabled(true);
+  });
+  for (const char* item : {"WindowCloseWindow", "FileQuit"})
+    MenuBar1()->SetHandler(QLatin1String(item), [&menuCommands, item, this] {
+      menuCommands << QLatin1String(item);
+      if (w) w->close();
+      return true;
+    });
+
+  enum class After { Open, Closed };
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::set<int> held;
+    std::vector<int32_t> keys;
+    QString text;
+    After window;
+    QString command;     // the menu command that ran, if any
+    const char* focus;   // the field with the focus afterwards, when the window stays and it matters
+  };
+  const std::vector<int32_t> f6{97};
+  const Case cases[] = {
+      {"F9", Qt::Key_F9, Qt::NoModifier, {101}, {101}, "F9", After::Open, "", "EditField4"},
+      {"Shift-F6", Qt::Key_F6, Qt::ShiftModifier, {56, 97}, {56, 97}, "Shift-F6", After::Open, "", "EditField4"},
+      {"Control alone", Qt::Key_Control, Qt::ControlModifier, {59}, f6, "F6", After::Open, "", "EditField4"},
+      // (Alt alone may hand the focus to the menu bar, as in every window with one.)
+      {"Alt alone", Qt::Key_Alt, Qt::AltModifier, {58}, f6, "F6", After::Open, "", nullptr},
+      {"Super alone", Qt::Key_Super_L, Qt::MetaModifier, {55}, f6, "F6", After::Open, "", "EditField4"},
+      {"Shift while Control is held", Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, {56, 59}, f6, "F6",
+       After::Open, "", "EditField4"},
+      {"Caps Lock alone", Qt::Key_CapsLock, Qt::NoModifier, {57}, f6, "F6", After::Open, "", "EditField4"},
+      {"Ctrl-W", Qt::Key_W, Qt::ControlModifier, {59, 13}, f6, "F6", After::Closed, "WindowCloseWindow", ""},
+      {"Ctrl-Q", Qt::Key_Q, Qt::ControlModifier, {59, 12}, f6, "F6", After::Closed, "FileQuit", ""},
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, {48}, f6, "F6", After::Open, "", "EditField6"},
+      {"Shift-Tab", Qt::Key_Backtab, Qt::ShiftModifier, {56, 48}, f6, "F6", After::Open, "", "EditField2"},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, {53}, f6, "F6", After::Closed, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    menuCommands.clear();
+    open();
+    w->PushButton8->click();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->EditField4->setFocus();
+    QPointer<QLineEdit> field = w->EditField4;
+    keyboard.held = c.held;
+    QTest::keyClick(field, c.key, c.modifiers);
+    keyboard.held.clear();
+    EXPECT_EQ(codes(GlobalCapture::key_captureRegion), c.keys);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), c.text);
+    EXPECT_EQ(menuCommands, c.command.isEmpty() ? QStringList() : QStringList{c.command});
+    if (c.window == After::Closed) {
+      EXPECT_TRUE(!w || !w->isVisible()) << "the window stays open";
+      // Closing saved the combination the field shows.
+      EXPECT_EQ(prefText("regionkey"), QByteArray(1, char(97)));
+    } else {
+      ASSERT_TRUE(w && w->isVisible()) << "the window closed";
+      if (c.focus) {
+        ASSERT_TRUE(w->focusWidget());
+        EXPECT_EQ(w->focusWidget()->objectName(), QLatin1String(c.focus));
+      }
+    }
+    closeWindow();
+  }
+  MenuBar1()->SetApplicationRules({});
+  for (const char* item : {"WindowCloseWindow", "FileQuit"}) MenuBar1()->SetHandler(QLatin1String(item), {});
 }
 
 TEST_F(PreferencesWindow, ThemesPageListsSelectsAndLinks) {

@@ -1,0 +1,20 @@
+#pragma once
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+// Where a window of ours opens. Positions are Qt's widget coordinates, which differ from screen
+// pixels when the screen is scaled; every window opens wholly on its screen.
+namespace WindowPlacement {
+// The top-left nearest to rect's own that puts rect wholly inside area; a rect larger than the
+// area keeps its top-left corner on it.
+QPoint Inside(const QRect& rect, const QRect& area);
+// Centres the window on the first screen of the screen list, then keeps it on that screen.
+void CentreOnFirstScreen(QWidget* window);
+// Centres the window on the usable part of the main screen.
+void CentreOnMainScreen(QWidget* window);
+// Moves the window, its frame included once the window manager has given it one, wholly onto the
+// usable part of the screen that holds its centre (the main screen when none does).
+void KeepOnScreen(QWidget* window);
+}  // namespace WindowPlacement
