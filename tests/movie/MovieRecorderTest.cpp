@@ -86,10 +86,11 @@ TEST_F(MovieRecorderTest, InvokeKeyAtTheKthFrameStopsWithKFramesAndTheResultShow
   EXPECT_FALSE(MovieManager::Recorder->running);
   // The read-outs: the region before scaling, and the store's size when the stop ran (4 frames).
   EXPECT_EQ(readout("picSize"), "640 x 480");
-  EXPECT_EQ(readout("filesize"), QString::number((320.0 * 240 * 4 + 512) * 4 / 1048576.0, 'f', 1) + " MB");
-  const MovieSettings& s = *MovieManager::movSettings;
-  EXPECT_EQ(s.FinalFPS, MovieSettings::ToInt32(5 / s.FinalDuration));
-  EXPECT_EQ(readout("framespersecond"), QString::number(s.FinalFPS));
+  // Four frames of 320 x 240 x 4 bytes plus their headers: 1.17 MB.
+  EXPECT_EQ(readout("filesize"), "1.2 MB");
+  // Five frames, one every 100.001 ms of the fake clock: 10 a second.
+  EXPECT_EQ(MovieManager::movSettings->FinalFPS, 10);
+  EXPECT_EQ(readout("framespersecond"), "10");
   EXPECT_EQ(readout("movieLength"), "1 Seconds");
   EXPECT_TRUE(wMovieDisplay()->isVisible());
   EXPECT_EQ(logCount("HandleKeyPress: 1"), 1);
@@ -172,13 +173,16 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStop) 
     bool disk;
     std::function<void()> arrange;
     int kept;
+    // Frames come every 33.334 ms of the fake clock; the one that failed ends the recording.
+    // The rate counts the kept frames only: 3 in 133.3 ms, 1 in 66.7 ms.
+    int rate;
   };
   const Case cases[] = {
-      {"failed grab", false, [this] { failGrabAt = 4; }, 3},
+      {"failed grab", false, [this] { failGrabAt = 4; }, 3, 22},
       // Room for one raw frame: the second no longer fits beside the first.
-      {"memory bound", false, [] { FrameSeries::MemoryBound = 64 * 48 * 4 + 1; }, 1},
+      {"memory bound", false, [] { FrameSeries::MemoryBound = 64 * 48 * 4 + 1; }, 1, 15},
       // A folder in a frame file's place survives the emptying of "Movie Cache" and cannot be written.
-      {"frame file not written", true, [this] { QDir().mkpath(movieCache() + "/0003.pict"); }, 3},
+      {"frame file not written", true, [this] { QDir().mkpath(movieCache() + "/0003.pict"); }, 3, 22},
   };
   for (const Case& c : cases) {
     failGrabAt = -1;
@@ -193,7 +197,8 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStop) 
     EXPECT_EQ(store.NumberFrames, c.kept) << c.name;
     for (int i = 0; i <= store.FrameCount(); ++i) EXPECT_FALSE(store.Frame(i).isNull()) << c.name << i;
     EXPECT_TRUE(wMovieDisplay()->isVisible()) << c.name;
-    EXPECT_EQ(MovieManager::movSettings->FinalFPS > 0, true) << c.name;
+    EXPECT_EQ(MovieManager::movSettings->FinalFPS, c.rate) << c.name;
+    EXPECT_EQ(readout("framespersecond"), QString::number(c.rate)) << c.name;
     wMovieDisplay()->close();
     QDir(movieCache() + "/0003.pict").removeRecursively();
   }
