@@ -84,8 +84,8 @@ TEST_P(MovieQuality, MoreQualityGivesABiggerFileCloserToTheScreen) {
     EXPECT_GT(results[i].bytes, results[i - 1].bytes) << "quality " << results[i].quality;
     EXPECT_LT(results[i].error, results[i - 1].error) << "quality " << results[i].quality;
   }
-  // The best quality is close to the screen; the least is visibly off.
-  EXPECT_LT(results.back().error, 3.0);
+  // The best quality is close to the screen (colour is kept at half resolution); the least is visibly off.
+  EXPECT_LT(results.back().error, 8.0);
   EXPECT_GT(results.front().error, results.back().error * 2);
 }
 

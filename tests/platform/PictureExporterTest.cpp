@@ -218,37 +218,47 @@ TEST_P(ExporterAlpha, SeeThroughPartsReadBackThroughAnotherReader) {
   ASSERT_EQ(colours.size(), picture.size());
   ASSERT_EQ(alpha.size(), picture.size()) << "no alpha channel was read back";
   int wrongAlpha = 0, wrongColour = 0;
+  QString firstWrong;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) {
       const QRgb want = picture.pixel(x, y);
       const int a = alpha.constScanLine(y)[x];  // one byte a pixel in both forms
-      if (a != qAlpha(want)) ++wrongAlpha;
+      if (a != qAlpha(want) && wrongAlpha++ == 0)
+        firstWrong = QStringLiteral("alpha %1 read as %2 at %3, %4").arg(qAlpha(want)).arg(a).arg(x).arg(y);
       const QRgb got = colours.pixel(x, y);
       if (qAlpha(want) > 0 && (qRed(got) != qRed(want) || qGreen(got) != qGreen(want) || qBlue(got) != qBlue(want)))
         ++wrongColour;
     }
-  EXPECT_EQ(wrongAlpha, 0);
+  EXPECT_EQ(wrongAlpha, 0) << firstWrong.toStdString();
   EXPECT_EQ(wrongColour, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ExporterAlpha,
-                         ::testing::Values(AlphaCase{"PNGf", "png"}, AlphaCase{"8BPS", "psd"},
-                                           AlphaCase{".SGI", "sgi"}, AlphaCase{"TPIC", "tga"}),
+                         // A Photoshop file's merged picture has no transparency: a fourth channel
+                         // there is an extra channel, which readers show as opaque.
+                         ::testing::Values(AlphaCase{"PNGf", "png"}, AlphaCase{".SGI", "sgi"},
+                                           AlphaCase{"TPIC", "tga"}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
 // A disk that fills up while the file is written: the save is a failure, says why, and leaves
-// neither the file nor a temporary one behind.
+// neither the file nor a temporary one behind. A small file fails only when it is committed, a
+// large one already while it is written.
 TEST(PictureExporter, ADiskThatFillsUpFailsTheSave) {
   QTemporaryDir dir;
-  for (const char* code : {"BMPf", "PNGf", "8BPS", ".SGI", "TPIC"}) {
-    SCOPED_TRACE(code);
+  for (const char* code : {"BMPf", "PNGf", "8BPS", ".SGI", "TPIC"})
+    for (const QSize size : {QSize(40, 30), QSize(200, 150)}) {
+    SCOPED_TRACE(std::string(code) + (size.width() < 100 ? ", small" : ", large"));
     auto exporter = GetQTGraphicsExporter(QLatin1String(code));
     ASSERT_TRUE(exporter);
     const QString path = dir.filePath(QStringLiteral("full.") + exporter->DefaultExtension());
     bool saved = true;
     {
       FileSizeLimit full(1000);
-      saved = exporter->SavePicture(path, pattern(200, 150));
+      // Noise: no format packs it under the limit.
+      QImage noise(size, QImage::Format_RGB32);
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) noise.setPixel(x, y, qRgb((x * 97 + y * 13) * 2654435761u >> 24, (x * y * 31 + 5) * 40503u >> 8, x ^ (y * 7)));
+      saved = exporter->SavePicture(path, noise);
     }
     EXPECT_FALSE(saved);
     EXPECT_FALSE(exporter->ErrorString().isEmpty());
