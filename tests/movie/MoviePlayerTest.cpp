@@ -187,9 +187,11 @@ TEST(MovieDecoderTest, PictureSidesBeyondTheBoundAreRefused) {
     const QString path = dir.filePath(QStringLiteral("%1x%2.mov").arg(c.width).arg(c.height));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("color=c=red:s=%1x%2:r=10").arg(c.width).arg(c.height),
-                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("png"), path});
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-video_size"),
+                  QStringLiteral("%1x%2").arg(c.width).arg(c.height), QStringLiteral("-framerate"), QStringLiteral("10"),
+                  QStringLiteral("-i"), QStringLiteral("/dev/zero"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                  QStringLiteral("-c:v"), QStringLiteral("png"), path});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
     QString error;
     auto movie = MovieDecoder::Open(path, &error);
@@ -199,7 +201,7 @@ TEST(MovieDecoderTest, PictureSidesBeyondTheBoundAreRefused) {
       int32_t index = -1;
       ASSERT_TRUE(movie->ReadFrame(picture, index));
       EXPECT_EQ(picture.size(), QSize(c.width, c.height));
-      EXPECT_EQ(picture.pixelColor(c.width - 1, c.height - 1), QColor(255, 0, 0));
+      EXPECT_EQ(picture.pixelColor(c.width - 1, c.height - 1), QColor(0, 0, 0));
     } else {
       EXPECT_FALSE(error.isEmpty());
     }
