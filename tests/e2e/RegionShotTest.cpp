@@ -218,9 +218,6 @@ struct Gesture {
   std::function<void(XTestDriver&)> act;
   QRect shot;
 };
-// Names the case in test listings and failure reports.
-void PrintTo(const Gesture& c, std::ostream* out) { *out << c.name; }
-
 void PrintTo(const Gesture& g, std::ostream* os) { *os << g.name; }
 
 class RegionGesture : public RegionShot, public ::testing::WithParamInterface<Gesture> {};
