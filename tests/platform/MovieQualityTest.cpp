@@ -1,4 +1,5 @@
 #include "platform/MovieFile.h"
+#include "support/ImageDifference.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -6,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 // The quality of the lossy movie codecs runs the right way: more quality gives a bigger file whose
 // frames, decoded by the ffmpeg program, lie closer to what was recorded.
@@ -34,16 +34,6 @@ QImage firstFrame(const QString& movie) {
     return {};
   }
   return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
-}
-
-double meanError(const QImage& a, const QImage& b) {
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (3.0 * a.width() * a.height());
 }
 
 struct QualityCase {
@@ -78,7 +68,7 @@ TEST_P(MovieQuality, MoreQualityGivesABiggerFileCloserToTheScreen) {
     ASSERT_TRUE(movie.Finish()) << movie.Error().toStdString();
     const QImage back = firstFrame(path);
     ASSERT_EQ(back.size(), screen.size());
-    results.push_back({quality, QFileInfo(path).size(), meanError(back, screen)});
+    results.push_back({quality, QFileInfo(path).size(), MeanChannelDifference(back, screen)});
   }
   for (size_t i = 1; i < results.size(); ++i) {
     EXPECT_GT(results[i].bytes, results[i - 1].bytes) << "quality " << results[i].quality;

@@ -2,6 +2,7 @@
 #include "platform/PictureWriters.h"
 #include "platform/QTGraphicsExporter.h"
 #include "support/FileSizeLimit.h"
+#include "support/ImageDifference.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,16 +39,6 @@ QImage pattern(int w = 41, int h = 29) {
   return img;
 }
 
-// The mean difference per channel: 0 exactly when every pixel is equal.
-double meanChannelDifference(const QImage& a, const QImage& b) {
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (3.0 * a.width() * a.height());
-}
 
 struct FormatCase {
   const char* code;
@@ -82,7 +73,7 @@ TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
   const QImage back = c.netpbm ? readBack(reader, {path})
                                : readBack(reader, {path + QStringLiteral("[0]"), QStringLiteral("ppm:-")});
   ASSERT_EQ(back.size(), picture.size());
-  EXPECT_LE(meanChannelDifference(back, picture), c.tolerance);
+  EXPECT_LE(MeanChannelDifference(back, picture), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
