@@ -13,7 +13,7 @@
 #include "capture/ImageCache.h"
 #include "hotkeys/keymonitor.h"
 #include "platform/Clipboard.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/PictureFile.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/X11ScreenGrabber.h"

@@ -1,7 +1,7 @@
 // The few program services the fuzzed readers call, without the rest of the program:
 // logging and message boxes go nowhere, the keyboard is a fake, the support folder is fixed.
 #include "capture/GlobalCapture.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/RunTools.h"

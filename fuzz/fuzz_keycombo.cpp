@@ -1,7 +1,7 @@
 // KeyCombo.LoadString takes the stored hot-key strings: one key code per byte.
 #include "hotkeys/KeyCombo.h"
 
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 
 #include <cstdlib>
 

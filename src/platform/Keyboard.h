@@ -2,7 +2,7 @@
 #include <vector>
 
 // The keyboard's live state by Mac virtual key code, read at the moment of use.
-// The real one reads the X server; tests install a FakeKeyboard with SetCurrent.
+// The real one reads the X server; tests install a fake of their own with SetCurrent.
 class Keyboard {
 public:
   virtual ~Keyboard() = default;

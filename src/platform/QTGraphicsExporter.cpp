@@ -118,7 +118,10 @@ bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture)
     return false;
   }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  // Unbuffered: a write the disk cuts short is seen here; buffered, a short flush went unnoticed
+  // and a cut-off file was committed as saved.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+      !file.commit()) {
     error_ = file.errorString();
     return false;
   }

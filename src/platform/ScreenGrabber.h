@@ -2,10 +2,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
-#include <functional>
 
 // Grabs desktop rectangles and reads the mouse position. The real one reads the X server;
-// tests install a FakeScreenGrabber.
+// tests install their own.
 class ScreenGrabber {
 public:
   virtual ~ScreenGrabber() = default;
@@ -23,17 +22,4 @@ public:
 
   static ScreenGrabber& Current();
   static void SetCurrent(ScreenGrabber* grabber);
-};
-
-class FakeScreenGrabber : public ScreenGrabber {
-public:
-  // Paints each grab from its desktop rectangle; by default a pattern of the coordinates.
-  std::function<QImage(const QRect&)> paint;
-  QPoint mouse;
-  int grabs = 0;
-
-  QImage Grab(const QRect& r) override;
-  QPoint MousePosition() override { return mouse; }
-  // The default pattern's colour of the desktop pixel (x, y).
-  static QRgb PatternAt(int x, int y);
 };

@@ -3,7 +3,7 @@
 #include <QRect>
 
 // The screens in desktop coordinates: the main screen first, its top-left at (0, 0); other
-// screens may lie at negative coordinates. Tests install a FakeScreens with made-up geometries.
+// screens may lie at negative coordinates. Tests install their own with made-up geometries.
 class Screens {
 public:
   virtual ~Screens() = default;
@@ -20,13 +20,4 @@ public:
   static Screens& Current();
   // Installs a screen list for the process; nullptr restores the real one. The caller keeps ownership.
   static void SetCurrent(Screens* screens);
-};
-
-class FakeScreens : public Screens {
-public:
-  explicit FakeScreens(QList<QRect> list = {}) : screens(std::move(list)) {}
-  QList<QRect> List() override { return screens; }
-  QPoint Origin() override { return origin; }
-  QList<QRect> screens;
-  QPoint origin;
 };

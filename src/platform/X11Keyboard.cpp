@@ -128,9 +128,12 @@ void X11Keyboard::ReadEvents(bool askServer) {
     }
   }
   if (mappingChanged) {
+    const auto before = keyCodes_;
     ResolveKeyCodes();
-    // The grabs follow the keys to their new codes.
-    if (!hotKeys_.empty()) {
+    // The grabs follow the keys to their new codes. A notice that moved none of them (the server
+    // sends one when another keyboard device starts typing) keeps the grabs: between a release and
+    // the new grab, a hot key would reach the focused window.
+    if (!hotKeys_.empty() && keyCodes_ != before) {
       ReleaseGrabs();
       ApplyGrabs();
     }

@@ -9,7 +9,7 @@
 #include "platform/Clipboard.h"
 #include "platform/DragItem.h"
 #include "platform/FileManager.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/FileDialogs.h"
 #include "platform/PrinterSetup.h"
 #include "platform/QTGraphicsExporter.h"
@@ -101,6 +101,8 @@ struct SaveCase {
   int qualityAfter;
   const char* defaultName;  // "" when the save dialog is not shown
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
 class SaveFlow : public BrowserCommands, public ::testing::WithParamInterface<SaveCase> {};
 
@@ -297,6 +299,8 @@ struct DeleteCase {
   bool deleted;
   bool warnAfter;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
 
 class DeleteFlow : public BrowserCommands, public ::testing::WithParamInterface<DeleteCase> {};
 

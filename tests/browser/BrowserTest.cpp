@@ -12,7 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/PrinterSetup.h"
 #include "shell/MenuBar1.h"
 
@@ -86,6 +86,8 @@ struct CursorText {
   const char* text;
   int x, y;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const CursorText& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class ReadFieldsTable : public BrowserTest, public ::testing::WithParamInterface<CursorText> {};
 

@@ -3,7 +3,7 @@
 #include "browser/ImageTools.h"
 #include "browser/ThumbViewer.h"
 #include "platform/Canvas.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "shell/MenuBar1.h"
 
 #include <QAction>
@@ -47,6 +47,8 @@ struct SizeCase {
   qint64 bytes;
   const char* text;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.bytes << " bytes"; }
 
 class FileSizeTable : public ::testing::TestWithParam<SizeCase> {};
 

@@ -1,7 +1,7 @@
 #include "browser/BrowserFixture.h"
 
 #include "browser/ThumbViewer.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +129,8 @@ struct Click {
   int lastindex;
   int reported;  // the index SelectImageEvent reports, -2 for no report
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const Click& c, std::ostream* out) { *out << c.name; }
 
 class ClickTable : public ThumbViewerTest, public ::testing::WithParamInterface<Click> {};
 

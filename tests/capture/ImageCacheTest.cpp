@@ -1,4 +1,5 @@
 #include "support/FileSizeLimit.h"
+#include "support/HangGuard.h"
 #include "StoreFixture.h"
 
 #include "platform/PictureFile.h"
@@ -94,6 +95,8 @@ struct Damage {
   int cut;           // bytes cut from the end of the index
   bool sevenValues;  // the last record lacks its eighth value
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
 
 class DamagedIndex : public ImageCacheTest, public ::testing::WithParamInterface<Damage> {};
 
@@ -237,7 +240,10 @@ TEST_F(ImageCacheTest, RecordsNamingAnythingButAPictureAreDropped) {
   for (const QString& other : {document, fifo, zero}) index += element(recordFor(other, 3000000002));
   writeFile(indexPath(), index);
 
-  makeCache();
+  {
+    HangGuard guard("loading an index that names a FIFO");
+    makeCache();
+  }
   EXPECT_EQ(names(), QStringList{"03000000001.pict"});
   EXPECT_EQ(logCount("ImageCache::Load: the file is not a picture; dropped: 3 record(s), the first is record 1: " +
                      QFile::encodeName(document)),

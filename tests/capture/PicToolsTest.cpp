@@ -25,6 +25,8 @@ struct ThumbCase {
   QRect expected;
   QRect alternative;  // an exact half may round either way
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const ThumbCase& c, std::ostream* out) { *out << c.pw << "x" << c.ph << " picture in " << c.gw << "x" << c.gh; }
 
 class DrawThumbnailTable : public ::testing::TestWithParam<ThumbCase> {};
 
@@ -62,6 +64,8 @@ TEST(DrawThumbnail, NullPictureOnlyFillsWhite) {
 struct FitCase {
   Rect inner, outer, expected, alternative;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.inner.width << "x" << c.inner.height << " into " << c.outer.left << "," << c.outer.top << " " << c.outer.width << "x" << c.outer.height; }
 
 class FitRectTable : public ::testing::TestWithParam<FitCase> {};
 

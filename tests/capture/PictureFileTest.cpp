@@ -26,6 +26,8 @@ struct RoundTrip {
   int w, h;
   bool alpha;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.w << "x" << c.h << (c.alpha ? " with alpha" : " opaque"); }
 
 class PictureRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 

@@ -2,10 +2,12 @@
 
 #include "browser/ThumbViewer.h"
 #include "browser/wImageBrowser.h"
-#include "platform/FakeKeyboard.h"
-#include "platform/FakeWindowPicker.h"
+#include "support/FakeKeyboard.h"
+#include "support/FakeWindowPicker.h"
 #include "platform/PictureExport.h"
 #include "platform/Screens.h"
+#include "support/FakeScreens.h"
+#include "support/FakeScreenGrabber.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,6 +9,8 @@
 #include "platform/Screens.h"
 #include "shell/PreferenceManager.h"
 #include "support/TempXdg.h"
+#include "support/FakeScreens.h"
+#include "support/FakeScreenGrabber.h"
 
 #include <QDir>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // The selection rules of the region overlay, without a window.
 #include "capture/SelectionModel.h"
-#include "platform/FakeClock.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "capture/SuperSelection.h"
 #include "capture/selectionSample.h"
 #include "hotkeys/KeyCombo.h"
-#include "platform/FakeClock.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeyboard.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Screens.h"
@@ -16,6 +16,8 @@
 #include "shell/WindowGroup.h"
 #include "support/TempXdg.h"
 #include "support/WidgetMouse.h"
+#include "support/FakeScreens.h"
+#include "support/FakeScreenGrabber.h"
 
 #include <QApplication>
 #include <QClipboard>

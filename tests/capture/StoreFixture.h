@@ -9,6 +9,7 @@
 #include "shell/LogCapture.h"
 #include "shell/PreferenceManager.h"
 #include "support/TempXdg.h"
+#include "support/FakeScreenGrabber.h"
 
 #include <QDir>
 #include <QFile>

@@ -36,6 +36,8 @@ Metrics measure(const QString& text) {
 struct PosCase {
   int position, w, h;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const PosCase& c, std::ostream* out) { *out << "position " << c.position << " on " << c.w << "x" << c.h; }
 
 class WatermarkPositions : public ::testing::TestWithParam<PosCase> {};
 

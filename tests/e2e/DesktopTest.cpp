@@ -30,14 +30,18 @@ protected:
 TEST_F(Desktop, AHotKeyIsNotAlsoTypedIntoTheFocusedWindow) {
   start(true);
   s.input->createKeyWindow(QRect(100, 100, 300, 200), "Key Window");
-  // A plain key reaches the window: it has the focus and records what it gets.
-  s.input->tap("a");
+  // A plain key reaches the window: it has the focus and records what it gets. Each key is let go
+  // only once its press has been seen, never after a fixed time.
+  s.input->keyDown("a");
   ASSERT_TRUE(waitForKey("a")) << keys.join(", ").toStdString();
-  s.input->tap("F7");
+  s.input->keyUp("a");
+  s.input->keyDown("F7");
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  s.input->keyUp("F7");
   ASSERT_TRUE(s.waitForCacheFiles(1));
-  s.input->tap("b");
+  s.input->keyDown("b");
   ASSERT_TRUE(waitForKey("b"));
+  s.input->keyUp("b");
   EXPECT_FALSE(keys.contains("F7")) << keys.join(", ").toStdString();
   EXPECT_EQ(keys, QStringList({"a", "b"}));
 }

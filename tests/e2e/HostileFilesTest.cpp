@@ -21,6 +21,8 @@ struct BadFile {
   // Where the file is, from the session's folders.
   QString (*path)(const ProgramSession&);
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const BadFile& c, std::ostream* out) { *out << c.name; }
 
 QString prefsPath(const ProgramSession& s) { return s.xdg.config() + "/Vellicor Prefs"; }
 QString indexPath(const ProgramSession& s) { return s.cacheFolder() + "/picdata.txt"; }
@@ -50,6 +52,7 @@ const char* kindName(Kind k) {
   }
   return "";
 }
+void PrintTo(Kind k, std::ostream* out) { *out << kindName(k); }
 
 class HostileFiles : public ::testing::TestWithParam<std::tuple<BadFile, Kind>> {};
 }  // namespace

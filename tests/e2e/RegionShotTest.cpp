@@ -218,7 +218,6 @@ struct Gesture {
   std::function<void(XTestDriver&)> act;
   QRect shot;
 };
-
 void PrintTo(const Gesture& g, std::ostream* os) { *os << g.name; }
 
 class RegionGesture : public RegionShot, public ::testing::WithParamInterface<Gesture> {};

@@ -1,6 +1,6 @@
 #include "hotkeys/KeyCombo.h"
 
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "capture/ImageCache.h"
 #include "hotkeys/KeyCombo.h"
 #include "hotkeys/keymonitor.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/MessageBoxes.h"
 #include "shell/RunTools.h"
 

@@ -1,4 +1,5 @@
 #include "hotkeys/ThemeData.h"
+#include "support/HangGuard.h"
 #include "hotkeys/ThemeFixtures.h"
 #include "platform/SystemVersion.h"
 #include "platform/ValueText.h"
@@ -244,6 +245,7 @@ TEST_F(ThemeDataTest, PicturesThatAreNotFilesAreNotRead) {
     QFile::remove(path);
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
   }
+  HangGuard guard("loading a theme whose pictures are FIFOs");
   ThemeData theme(folder);
   EXPECT_FALSE(theme.Valid());
   EXPECT_TRUE(theme.LoadImage().isNull());

@@ -1,10 +1,11 @@
 #include "hotkeys/Themes.h"
 #include "hotkeys/wTools.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/Screens.h"
 #include "shell/PreferenceManager.h"
 #include "shell/RunTools.h"
 #include "support/TempXdg.h"
+#include "support/FakeScreens.h"
 
 #include <QApplication>
 #include <QMenu>

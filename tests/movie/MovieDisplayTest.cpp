@@ -8,7 +8,7 @@
 #include "movie/MovieSettings.h"
 #include "movie/wMovieDisplay.h"
 #include "platform/FileManager.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SaveQuestion.h"
 #include "shell/PreferenceManager.h"

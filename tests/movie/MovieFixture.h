@@ -9,8 +9,8 @@
 #include "movie/MovieSettings.h"
 #include "movie/PackedFrames.h"
 #include "movie/wMovieDisplay.h"
-#include "platform/FakeClock.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeyboard.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SaveQuestion.h"
 #include "platform/ScreenGrabber.h"
@@ -19,6 +19,8 @@
 #include "shell/PreferenceManager.h"
 #include "shell/RunTools.h"
 #include "support/TempXdg.h"
+#include "support/FakeScreens.h"
+#include "support/FakeScreenGrabber.h"
 
 #include <QLabel>
 #include <QStringList>

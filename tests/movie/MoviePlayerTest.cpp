@@ -4,6 +4,7 @@
 #include "platform/MovieFile.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
@@ -22,6 +23,8 @@ struct CodecCase {
   // Lossy codecs change colours a little.
   int tolerance;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const CodecCase& c, std::ostream* out) { *out << c.name; }
 
 class MovieCodecTest : public ::testing::TestWithParam<CodecCase> {
 protected:
@@ -159,12 +162,51 @@ TEST(MoviePlayerEmptyTest, ControlsAreOffWithoutAMovie) {
 TEST(MoviePlayerEmptyTest, ControllerBarIsPaintedOverWhatWasThere) {
   MoviePlayer player;
   player.resize(200, 120);
-  QImage canvas(player.size(), QImage::Format_RGB32);
-  const QColor stale(255, 0, 255);
-  canvas.fill(stale);
-  player.render(&canvas);
-  // The bar's right margin, where no button or slider draws.
-  EXPECT_NE(canvas.pixelColor(player.width() - 1, player.height() - MoviePlayer::kControllerHeight / 2), stale);
+  // Drawn over two different backgrounds, every pixel of the player comes out the same.
+  QImage onMagenta(player.size(), QImage::Format_RGB32), onGreen(player.size(), QImage::Format_RGB32);
+  onMagenta.fill(QColor(255, 0, 255));
+  onGreen.fill(QColor(0, 255, 0));
+  player.render(&onMagenta);
+  player.render(&onGreen);
+  int showingThrough = 0;
+  for (int y = 0; y < player.height(); ++y)
+    for (int x = 0; x < player.width(); ++x)
+      if (onMagenta.pixel(x, y) != onGreen.pixel(x, y)) ++showingThrough;
+  EXPECT_EQ(showingThrough, 0);
+}
+
+// A movie whose picture is wider than any screen could record is refused before a frame of it is
+// decoded, with a reason; one at the largest usable side plays.
+TEST(MovieDecoderTest, PictureSidesBeyondTheBoundAreRefused) {
+  QTemporaryDir dir;
+  const struct {
+    int width, height;
+    bool opens;
+  } cases[] = {{16385, 8, false}, {8, 16385, false}, {16384, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const QString path = dir.filePath(QStringLiteral("%1x%2.mov").arg(c.width).arg(c.height));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-video_size"),
+                  QStringLiteral("%1x%2").arg(c.width).arg(c.height), QStringLiteral("-framerate"), QStringLiteral("10"),
+                  QStringLiteral("-i"), QStringLiteral("/dev/zero"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                  QStringLiteral("-c:v"), QStringLiteral("png"), path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    QString error;
+    auto movie = MovieDecoder::Open(path, &error);
+    EXPECT_EQ(bool(movie), c.opens) << error.toStdString();
+    if (c.opens) {
+      QImage picture;
+      int32_t index = -1;
+      ASSERT_TRUE(movie->ReadFrame(picture, index));
+      EXPECT_EQ(picture.size(), QSize(c.width, c.height));
+      EXPECT_EQ(picture.pixelColor(c.width - 1, c.height - 1), QColor(0, 0, 0));
+    } else {
+      EXPECT_FALSE(error.isEmpty());
+    }
+  }
 }
 // A movie one pixel wide, fitted in proportion to the result window's page, would leave the
 // player a few pixels wide: the bar's controls keep their room and the picture still shows.

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <optional>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 class MovieRecorderTest : public MovieFixture {};
 
@@ -92,10 +95,11 @@ TEST_F(MovieRecorderTest, InvokeKeyAtTheKthFrameStopsWithKFramesAndTheResultShow
   EXPECT_FALSE(MovieManager::Recorder->running);
   // The read-outs: the region before scaling, and the store's size when the stop ran (4 frames).
   EXPECT_EQ(readout("picSize"), "640 x 480");
-  EXPECT_EQ(readout("filesize"), QString::number((320.0 * 240 * 4 + 512) * 4 / 1048576.0, 'f', 1) + " MB");
-  const MovieSettings& s = *MovieManager::movSettings;
-  EXPECT_EQ(s.FinalFPS, MovieSettings::ToInt32(5 / s.FinalDuration));
-  EXPECT_EQ(readout("framespersecond"), QString::number(s.FinalFPS));
+  // Four frames of 320 x 240 x 4 bytes plus their headers: 1.17 MB.
+  EXPECT_EQ(readout("filesize"), "1.2 MB");
+  // Five frames, one every 100.001 ms of the fake clock: 10 a second.
+  EXPECT_EQ(MovieManager::movSettings->FinalFPS, 10);
+  EXPECT_EQ(readout("framespersecond"), "10");
   EXPECT_EQ(readout("movieLength"), "1 Seconds");
   EXPECT_TRUE(wMovieDisplay()->isVisible());
   // Stopped by the user: no reason to give.
@@ -199,8 +203,15 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStopAn
     FrameSeries::MemoryBound = int64_t(1) << 30;
     messages.clear();
     c.arrange();
+    const int64_t started = clock.micros;
     MovieManager::startRecordingMovie(settings(QRect(0, 0, 64, 48), 30, 1, c.disk));
     fullDisk.reset();
+    // The rate counts the kept frames only, over the time from the start to the frame that failed
+    // by the fake clock (3 frames in 133 ms: 22 a second, where counting the failed frame too
+    // would give the 30 asked for).
+    ASSERT_FALSE(grabTimes.empty()) << c.name;
+    const double seconds = double(grabTimes.back() - started) / 1e6;
+    const int rate = std::max(1, int(std::lround(c.kept / seconds)));
     EXPECT_EQ(RunTools::AppState(), 0) << c.name;
     ASSERT_TRUE(MovieManager::MovieCache) << c.name;
     FrameSeries& store = *MovieManager::MovieCache;
@@ -210,7 +221,14 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStopAn
     EXPECT_TRUE(window->isVisible()) << c.name;
     EXPECT_TRUE(window->StopReason->isVisible()) << c.name;
     EXPECT_TRUE(window->StopReason->text().contains(c.reason)) << c.name << ": " << window->StopReason->text().toStdString();
-    EXPECT_EQ(MovieManager::movSettings->FinalFPS > 0, true) << c.name;
+    if (!c.disk) {
+      EXPECT_EQ(MovieManager::movSettings->FinalFPS, rate) << c.name;
+      EXPECT_EQ(readout("framespersecond"), QString::number(rate)) << c.name;
+    } else {
+      // The disk store notices the failure on its own schedule: below the rate asked, at least.
+      EXPECT_LT(MovieManager::movSettings->FinalFPS, 30) << c.name;
+      EXPECT_GT(MovieManager::movSettings->FinalFPS, 0) << c.name;
+    }
     window->PushButton5->click();
     QDir(movieCache() + "/0003.pict").removeRecursively();
   }

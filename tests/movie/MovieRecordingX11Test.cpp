@@ -21,6 +21,7 @@
 #include "support/TempXdg.h"
 #include "support/XvfbServer.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -138,7 +139,10 @@ TEST(MovieRecordingX11Test, MovingWindowRecordedAndWrittenLosslessly) {
   settings->Bounds = std::make_shared<Rect>(kRegion.x(), kRegion.y(), kRegion.width(), kRegion.height());
   settings->DesiredFrameRate = 10;
   settings->ScaleFactor = 1;
+  QElapsedTimer wall;
+  wall.start();
   MovieManager::startRecordingMovie(settings);
+  const double seconds = wall.nsecsElapsed() / 1e9;
   scene.join();
 
   ASSERT_TRUE(MovieManager::MovieCache);
@@ -176,7 +180,12 @@ TEST(MovieRecordingX11Test, MovingWindowRecordedAndWrittenLosslessly) {
     const MovieCheck::Probe p = MovieCheck::probe(file);
     EXPECT_EQ(p.codec, c.name);
     EXPECT_EQ(QSize(p.width, p.height), kRegion.size());
-    EXPECT_EQ(p.rate, QString("%1/1").arg(MovieManager::movSettings->FinalFPS));
+    // The movie plays as fast as the screen was recorded: the frames kept over the time the
+    // recording took by the test's own watch, whole frames a second, never above the rate asked.
+    ASSERT_TRUE(p.rate.endsWith("/1")) << p.rate.toStdString();
+    const int rate = p.rate.chopped(2).toInt();
+    EXPECT_NEAR(rate, store.NumberFrames / seconds, 1.5) << store.NumberFrames << " frames in " << seconds << " s";
+    EXPECT_LE(rate, 10);
     EXPECT_EQ(p.frames, store.NumberFrames);
     const QList<QImage> frames = MovieCheck::decode(file, kRegion.width(), kRegion.height());
     ASSERT_EQ(frames.size(), store.NumberFrames);

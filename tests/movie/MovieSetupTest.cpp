@@ -3,7 +3,7 @@
 #include "movie/MovieSettings.h"
 #include "movie/wMovieDisplay.h"
 #include "movie/wMovieSetup.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/ValueText.h"
@@ -14,6 +14,8 @@
 #include "shell/RunTools.h"
 #include "support/TempXdg.h"
 #include "support/WidgetMouse.h"
+#include "support/FakeScreens.h"
+#include "support/FakeScreenGrabber.h"
 
 #include <QApplication>
 #include <QComboBox>

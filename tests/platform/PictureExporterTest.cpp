@@ -1,8 +1,11 @@
 #include "platform/ExportSettingsDialog.h"
 #include "platform/PictureWriters.h"
 #include "platform/QTGraphicsExporter.h"
+#include "support/FileSizeLimit.h"
+#include "support/ImageDifference.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QSlider>
 #include <QFileInfo>
@@ -36,16 +39,6 @@ QImage pattern(int w = 41, int h = 29) {
   return img;
 }
 
-// The mean difference per channel: 0 exactly when every pixel is equal.
-double meanChannelDifference(const QImage& a, const QImage& b) {
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-    }
-  return sum / (3.0 * a.width() * a.height());
-}
 
 struct FormatCase {
   const char* code;
@@ -54,6 +47,8 @@ struct FormatCase {
   // ImageMagick 6 ignores a Targa file's row order, so netpbm reads those.
   bool netpbm = false;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.extension; }
 
 class ExporterFormats : public ::testing::TestWithParam<FormatCase> {};
 
@@ -78,7 +73,7 @@ TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
   const QImage back = c.netpbm ? readBack(reader, {path})
                                : readBack(reader, {path + QStringLiteral("[0]"), QStringLiteral("ppm:-")});
   ASSERT_EQ(back.size(), picture.size());
-  EXPECT_LE(meanChannelDifference(back, picture), c.tolerance);
+  EXPECT_LE(MeanChannelDifference(back, picture), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
@@ -166,5 +161,99 @@ TEST(PictureExporter, SettingsDialogOffersQualityOnlyWhereTheFormatHasOne) {
   formats->setCurrentIndex(formats->findData(QStringLiteral("TPIC")));
   EXPECT_EQ(dialog.Format(), QStringLiteral("TPIC"));
   EXPECT_FALSE(quality->isVisibleTo(&dialog));
+}
+// A picture with see-through parts: alpha and colour vary on their own, so a writer that drops
+// the alpha bits, premultiplies or swaps channels shows up.
+QImage translucentPattern(int w = 37, int h = 23) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.setPixel(x, y, qRgba((x * 13) & 255, (y * 29) & 255, (x * y + 7) & 255, (x * 7 + y * 11 + 1) & 255));
+  return img;
+}
+
+struct AlphaCase {
+  const char* code;
+  const char* extension;
+};
+// Names the case in test listings and failure reports.
+void PrintTo(const AlphaCase& c, std::ostream* out) { *out << c.extension; }
+
+class ExporterAlpha : public ::testing::TestWithParam<AlphaCase> {};
+
+// The formats that carry an alpha channel keep it: read back by another program, each pixel has
+// its alpha, and its colour wherever it is not fully transparent.
+TEST_P(ExporterAlpha, SeeThroughPartsReadBackThroughAnotherReader) {
+  const AlphaCase c = GetParam();
+  const bool targa = QLatin1String(c.code) == QLatin1String("TPIC");
+  const QString reader = targa ? QStandardPaths::findExecutable(QStringLiteral("tgatoppm")) : convertProgram();
+  if (reader.isEmpty()) GTEST_SKIP() << "the reader is not installed";
+  auto exporter = GetQTGraphicsExporter(QLatin1String(c.code));
+  ASSERT_TRUE(exporter);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("clear.") + QLatin1String(c.extension));
+  const QImage picture = translucentPattern();
+  ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
+  QImage colours, alpha;
+  if (targa) {
+    // netpbm reads a Targa's row order; its alpha comes out as a separate grey picture.
+    const QString alphaPath = dir.filePath(QStringLiteral("alpha.pgm"));
+    colours = readBack(reader, {QStringLiteral("--alphaout=") + alphaPath, path});
+    alpha = QImage(alphaPath).convertToFormat(QImage::Format_Grayscale8);
+  } else {
+    const QImage back =
+        readBack(reader, {path + QStringLiteral("[0]"), QStringLiteral("png:-")}).convertToFormat(QImage::Format_ARGB32);
+    colours = back;
+    alpha = back.convertToFormat(QImage::Format_Alpha8);
+  }
+  ASSERT_EQ(colours.size(), picture.size());
+  ASSERT_EQ(alpha.size(), picture.size()) << "no alpha channel was read back";
+  int wrongAlpha = 0, wrongColour = 0;
+  QString firstWrong;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb want = picture.pixel(x, y);
+      const int a = alpha.constScanLine(y)[x];  // one byte a pixel in both forms
+      if (a != qAlpha(want) && wrongAlpha++ == 0)
+        firstWrong = QStringLiteral("alpha %1 read as %2 at %3, %4").arg(qAlpha(want)).arg(a).arg(x).arg(y);
+      const QRgb got = colours.pixel(x, y);
+      if (qAlpha(want) > 0 && (qRed(got) != qRed(want) || qGreen(got) != qGreen(want) || qBlue(got) != qBlue(want)))
+        ++wrongColour;
+    }
+  EXPECT_EQ(wrongAlpha, 0) << firstWrong.toStdString();
+  EXPECT_EQ(wrongColour, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ExporterAlpha,
+                         // A Photoshop file's merged picture has no transparency: a fourth channel
+                         // there is an extra channel, which readers show as opaque.
+                         ::testing::Values(AlphaCase{"PNGf", "png"}, AlphaCase{".SGI", "sgi"},
+                                           AlphaCase{"TPIC", "tga"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// A disk that fills up while the file is written: the save is a failure, says why, and leaves
+// neither the file nor a temporary one behind. A small file fails only when it is committed, a
+// large one already while it is written.
+TEST(PictureExporter, ADiskThatFillsUpFailsTheSave) {
+  QTemporaryDir dir;
+  for (const char* code : {"BMPf", "PNGf", "8BPS", ".SGI", "TPIC"})
+    for (const QSize size : {QSize(40, 30), QSize(200, 150)}) {
+    SCOPED_TRACE(std::string(code) + (size.width() < 100 ? ", small" : ", large"));
+    auto exporter = GetQTGraphicsExporter(QLatin1String(code));
+    ASSERT_TRUE(exporter);
+    const QString path = dir.filePath(QStringLiteral("full.") + exporter->DefaultExtension());
+    bool saved = true;
+    {
+      FileSizeLimit full(1000);
+      // Noise: no format packs it under the limit.
+      QImage noise(size, QImage::Format_RGB32);
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) noise.setPixel(x, y, qRgb((x * 97 + y * 13) * 2654435761u >> 24, (x * y * 31 + 5) * 40503u >> 8, x ^ (y * 7)));
+      saved = exporter->SavePicture(path, noise);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(exporter->ErrorString().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
 }
 }  // namespace

@@ -72,7 +72,11 @@ TEST_F(SingleInstanceTest, OnlyPrivateFoldersAreUsed) {
 }
 
 TEST_F(SingleInstanceTest, ALockOfAnotherUserIsNotObeyed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making a file of another user's needs root";
+  // Unprivileged, no file can be given another owner (chown needs root, and hard links to other
+  // users' files are refused), so this one case runs only as root.
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to plant a lock file owned by another user; left untested: that a live lock of "
+                    "another user's is taken over (this user's locks and the folder checks are tested)";
   QString lockPath;
   QByteArray content;
   {

@@ -1,4 +1,5 @@
 #include "platform/StoredFile.h"
+#include "support/HangGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,7 @@ TEST(StoredFile, OnlyRegularFilesWithinTheBoundAreRead) {
   for (const auto& c : cases) {
     QByteArray data = "left over";
     QString why;
+    HangGuard guard(std::string("reading the ") + c.name + " in place of a stored file");
     EXPECT_EQ(StoredFile::Read(d + "/" + c.name, 1000, data, &why), c.status) << c.name;
     EXPECT_EQ(data, c.data) << c.name;
     if (c.status != Status::Ok) EXPECT_FALSE(why.isEmpty()) << c.name;
@@ -63,6 +65,7 @@ TEST(StoredFile, TailOfALongFileAndNothingFromAFifo) {
   ASSERT_EQ(StoredFile::ReadTail(dir.path() + "/log", 1 << 20, tail), Status::Ok);
   EXPECT_EQ(tail, log);
   ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo").constData(), 0600), 0);
+  HangGuard guard("reading the tail of a FIFO");
   EXPECT_EQ(StoredFile::ReadTail(dir.path() + "/fifo", 100, tail), Status::NotRegular);
 }
 
@@ -82,5 +85,6 @@ TEST(StoredFile, DamagedCopiesAreKeptUnderFreeNames) {
     EXPECT_EQ(f.readAll(), QByteArray("\x00\x09short", 7));
   }
   ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo").constData(), 0600), 0);
+  HangGuard guard("keeping a copy of a FIFO");
   EXPECT_TRUE(StoredFile::KeepDamagedCopy(dir.path() + "/fifo").isEmpty());
 }

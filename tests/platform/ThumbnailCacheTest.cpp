@@ -2,6 +2,7 @@
 
 #include "platform/PictureFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
 
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // The desktop's shared thumbnail store in a temporary $XDG_CACHE_HOME.
 namespace {
@@ -42,6 +45,8 @@ struct UriCase {
   const char* path;
   const char* uri;
 };
+// Names the case in test listings and failure reports.
+void PrintTo(const UriCase& c, std::ostream* out) { *out << c.path; }
 
 class FileUriTable : public ::testing::TestWithParam<UriCase> {};
 
@@ -145,8 +150,52 @@ TEST_F(ThumbnailCacheTest, NothingIsStoredForAPictureThatCannotBeHad) {
 }
 
 TEST_F(ThumbnailCacheTest, SmallPicturesAreStoredAtTheirOwnSize) {
-  const QImage thumb =
-      ThumbnailCache::Store(picturePath, QImage(40, 30, QImage::Format_RGB32), ThumbnailCache::Flavour::Normal);
+  QImage small(40, 30, QImage::Format_RGB32);
+  small.fill(qRgb(200, 30, 60));
+  small.setPixel(39, 29, qRgb(1, 250, 3));
+  bool stored = false;
+  const QImage thumb = ThumbnailCache::Store(picturePath, small, ThumbnailCache::Flavour::Normal, &stored);
   EXPECT_EQ(thumb.size(), QSize(40, 30));
+  EXPECT_TRUE(stored);
+  // The file on disk holds the picture itself, not a scaled copy.
+  const QImage onDisk(ThumbnailCache::ThumbnailPath(picturePath, ThumbnailCache::Flavour::Normal), "PNG");
+  ASSERT_EQ(onDisk.size(), QSize(40, 30));
+  EXPECT_EQ(onDisk.pixel(0, 0), qRgb(200, 30, 60));
+  EXPECT_EQ(onDisk.pixel(39, 29), qRgb(1, 250, 3));
+}
+
+// A thumbnail that cannot be written is reported as not stored, and leaves neither a temporary
+// file nor a cut-off thumbnail in the shared store.
+TEST_F(ThumbnailCacheTest, AFailedWriteLeavesNothingBehind) {
+  const QString normalFolder = xdg.cache() + "/thumbnails/normal";
+  const QString target = ThumbnailCache::ThumbnailPath(picturePath, ThumbnailCache::Flavour::Normal);
+  QImage busy(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < busy.height(); ++y)
+    for (int x = 0; x < busy.width(); ++x) busy.setPixel(x, y, qRgb(x * 7, y * 13, x * y));
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    qint64 fileLimit;
+    QStringList left;  // what the folder holds afterwards
+  } cases[] = {
+      {"disk full", [] {}, 200, {}},
+      {"a folder holds the thumbnail's name", [&] { QDir().mkpath(target); }, -1,
+       {QFileInfo(target).fileName()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(normalFolder).removeRecursively();
+    QDir().mkpath(normalFolder);
+    c.arrange();
+    bool stored = true;
+    {
+      std::unique_ptr<FileSizeLimit> limit;
+      if (c.fileLimit > 0) limit = std::make_unique<FileSizeLimit>(rlim_t(c.fileLimit));
+      ThumbnailCache::Store(picturePath, busy, ThumbnailCache::Flavour::Normal, &stored);
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(QDir(normalFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), c.left);
+    EXPECT_TRUE(ThumbnailCache::Find(picturePath, ThumbnailCache::Flavour::Normal).isNull());
+  }
 }
 }  // namespace

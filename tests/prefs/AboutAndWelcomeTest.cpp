@@ -7,6 +7,7 @@
 #include "prefs/wSplash.h"
 #include "shell/App.h"
 #include "shell/PreferenceManager.h"
+#include "support/FakeScreens.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -53,8 +54,7 @@ TEST(About, ShowsNameVersionAndCoverCentredOnFirstScreenOnce) {
   QPointer<class wAbout> window = wAbout();
   window->Show();
   EXPECT_EQ(window->findChild<QLabel*>("StaticText2")->text(), QCoreApplication::applicationName());
-  EXPECT_EQ(window->findChild<QLabel*>("StaticText4")->text(),
-            App::ShortVersion() + " (Build " + QString::number(App::NonReleaseVersion()) + ")");
+  EXPECT_EQ(window->findChild<QLabel*>("StaticText4")->text(), QStringLiteral(CONFIGURED_VERSION_LINE));
   EXPECT_EQ(window->windowTitle(), QString());
   EXPECT_EQ(window->findChild<QWidget*>("ControlArea")->size(), QSize(264, 243));
   EXPECT_EQ(window->pos(), QPoint((1001 - window->width()) / 2, (800 - window->height()) / 2));
@@ -114,8 +114,16 @@ TEST_F(Welcome, BandIsAFaintTintClosedByAGreyRow) {
   QTest::qWait(0);
   EXPECT_EQ(canvas->geometry(), QRect(0, 0, 450, 200));
   EXPECT_EQ(box()->geometry(), boxPlace);
-  EXPECT_EQ(okPlace, QRect(361, 212, 69, 20));
   EXPECT_EQ(window->findChild<QPushButton*>("PushButton1")->geometry(), okPlace);
+  // The OK button is drawn in the window's bottom right, below the band, at its laid-out place.
+  QPushButton* ok = window->findChild<QPushButton*>("PushButton1");
+  const QImage whole = window->grab().toImage();
+  const QImage button = ok->grab().toImage();
+  const qreal ratio = whole.devicePixelRatio();
+  const QPoint at = ok->parentWidget()->mapTo(window.data(), QPoint(361, 212)) * ratio;
+  EXPECT_EQ(whole.copy(QRect(at, button.size())), button.copy().convertToFormat(whole.format()));
+  EXPECT_NE(whole.copy(QRect(at, button.size())), whole.copy(QRect(at + QPoint(0, button.height() + 2), button.size())))
+      << "nothing is drawn there";
 }
 
 TEST_F(Welcome, CheckBoxFollowsAndWritesShowSplash) {

@@ -15,7 +15,7 @@
 
 namespace {
 // What the server does once the whole request has arrived.
-enum class Answer { Ok, ServerError, CloseSilently, Never };
+enum class Answer { Ok, ServerError, CloseSilently, Never, OkThenClose };
 
 // A loopback server that keeps every byte it receives and answers as told.
 class LoopbackServer : public QObject {
@@ -43,6 +43,11 @@ private:
       case Answer::ServerError: peer->write("HTTP/1.1 500 Internal Server Error\r\n\r\n"); break;
       case Answer::CloseSilently: peer->disconnectFromHost(); break;
       case Answer::Never: break;
+      // The answer and the end of the connection in one go, as a server that closes after answering.
+      case Answer::OkThenClose:
+        peer->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        peer->disconnectFromHost();
+        break;
     }
   }
 
@@ -232,4 +237,18 @@ TEST_F(CrashReporterTest, ALongLogIsPostedWholeAndOneBeyondTheBoundFromItsEnd) {
     ASSERT_EQ(server.received.size(), expected.size());
     EXPECT_TRUE(server.received == expected) << "the bytes differ";
   }
+}
+
+// A server that answers and closes at once: the answer counts, even when it is read only as the
+// close is noticed.
+TEST_F(CrashReporterTest, AnAnswerThatArrivesWithTheCloseCounts) {
+  const QByteArray body("the log\n");
+  LoopbackServer server(Answer::OkThenClose, expectedRequest(body).size());
+  CrashReporter::SetServerPort(server.port());
+  window->ReportCrash(body);
+  report()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull() || report()->isEnabled(); }, 10000));
+  EXPECT_TRUE(window.isNull()) << "shown as a failure: " << status()->text().toStdString();
+  EXPECT_EQ(log.count("Failed transmitting crash report"), 0);
+  EXPECT_EQ(server.received, expectedRequest(body));
 }

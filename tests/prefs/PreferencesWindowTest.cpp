@@ -1,9 +1,10 @@
 #include "capture/GlobalCapture.h"
+#include "support/HangGuard.h"
 #include "capture/ImageCache.h"
 #include "hotkeys/KeyCombo.h"
 #include "hotkeys/ThemeFixtures.h"
 #include "hotkeys/Themes.h"
-#include "platform/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/FileManager.h"
 #include "platform/FolderChooser.h"
 #include "platform/MessageBoxes.h"
@@ -641,5 +642,35 @@ TEST_F(TraySwitch, QuitShowsTheProgramFolderOnlyWhenTicked) {
 
 TEST_F(TraySwitch, AStartupFileThatIsNotAFileIsNotWaitedFor) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(program + "/Startup.conf").constData(), 0600), 0);
+  HangGuard guard("reading a FIFO in place of the startup file");
   EXPECT_TRUE(StartupSettings::TrayIconWanted());
+}
+
+// The tools window fades after one to nine seconds: the slider goes no further either way, and a
+// stored value outside that range is shown at the nearest end.
+TEST_F(PreferencesWindow, FadeDelayStaysBetweenOneAndNineSeconds) {
+  const struct {
+    const char* what;
+    int stored;
+    Qt::Key key;
+    int expected;
+  } cases[] = {
+      {"Home goes to the shortest", 5, Qt::Key_Home, 1},
+      {"Left stops at the shortest", 1, Qt::Key_Left, 1},
+      {"PageDown stops at the shortest", 2, Qt::Key_PageDown, 1},
+      {"End goes to the longest", 5, Qt::Key_End, 9},
+      {"Right stops at the longest", 9, Qt::Key_Right, 9},
+      {"stored 0 shows the shortest", 0, Qt::Key_unknown, 1},
+      {"stored 30 shows the longest", 30, Qt::Key_unknown, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreferenceManager::SetPref("FadeDelay", c.stored);
+    reopen();
+    w->SelectTab("Advanced");
+    if (c.key != Qt::Key_unknown) QTest::keyClick(w->Slider1, c.key);
+    EXPECT_EQ(w->Slider1->value(), c.expected);
+    EXPECT_EQ(prefInt("FadeDelay"), c.expected);
+    EXPECT_EQ(w->StaticText6->text(), QString("%1 Seconds").arg(c.expected));
+  }
 }

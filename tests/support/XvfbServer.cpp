@@ -19,8 +19,9 @@ XvfbServer::XvfbServer(int width, int height) {
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 1);
     dup2(devnull, 2);
+    // "-r": no key repeat, so a tap stays one key press however long a loaded machine stretches its hold.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(), "-nolisten",
-           "tcp", "-noreset", "+extension", "MIT-SHM", "+extension", "XInputExtension", "+extension", "XTEST",
+           "tcp", "-noreset", "-r", "+extension", "MIT-SHM", "+extension", "XInputExtension", "+extension", "XTEST",
            static_cast<char*>(nullptr));
     _exit(127);
   }
