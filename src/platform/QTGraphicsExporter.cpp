@@ -1,6 +1,7 @@
 #include "platform/QTGraphicsExporter.h"
 
 #include "platform/ExportSettingsDialog.h"
+#include "platform/NewFile.h"
 #include "platform/PictureWriters.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ bool QTGraphicsExporter::RequestSettings() {
   return true;
 }
 
-bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture) {
+bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture, Write mode) {
   error_.clear();
   if (picture.isNull()) {
     error_ = QStringLiteral("there is no picture");
@@ -117,6 +118,7 @@ bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture)
     if (error_.isEmpty()) error_ = QStringLiteral("the picture could not be encoded");
     return false;
   }
+  if (mode == Write::NewOnly) return NewFile::Write(path, bytes, &error_);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     error_ = file.errorString();
