@@ -7,6 +7,7 @@
 #include "capture/ImageCache.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NewFile.h"
 #include "platform/ProgramWindows.h"
 #include "platform/QTGraphicsExporter.h"
 #include "shell/LocalizedStrings.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -147,12 +147,13 @@ void wPicExporter::PushButton2_Action() {
       const QString path = dir.filePath(name);
       std::shared_ptr<FinalShot> shot = GlobalCapture::GlobalCache ? GlobalCapture::GlobalCache->GetShot(i) : nullptr;
       const QImage picture = shot ? shot->GetProcessedImage() : QImage();
-      if (QFileInfo::exists(path)) {
-        // Never replaced unasked: the user hears which names were taken and can export again.
+      if (NewFile::Taken(path)) {
+        // Never replaced unasked, nor written through a link: the user hears which names were
+        // taken and can export again.
         existing << name;
       } else if (picture.isNull()) {
         failed << name + QStringLiteral(": the shot's picture could not be read");
-      } else if (!Exporter->SavePicture(path, picture)) {
+      } else if (!Exporter->SavePicture(path, picture, QTGraphicsExporter::Write::NewOnly)) {
         failed << name + QStringLiteral(": ") + Exporter->ErrorString();
       }
     }

@@ -26,12 +26,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
 namespace {
 // One capture second offers the base name plus these many numbered alternatives.
 constexpr int kNameSafeguard = 100;
+// How long preparing a page of thumbnails may start new work.
+constexpr std::chrono::seconds kPrepareDeadline{2};
 // Capture times in a record beyond about 30,000 years either way are damage, not dates.
 constexpr double kMaxRecordSeconds = 1e12;
 
@@ -277,9 +280,12 @@ void FinalShot::PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>&
   }
   if (jobs.size() < 2) return;
   // Only files and pictures are touched on the workers; the stores in memory stay on this thread.
+  // Each job reads bounded regular files only; past the deadline no new one starts, so this thread
+  // waits at most that long plus one job per worker. Shots left over are done when drawn.
   std::atomic<size_t> next{0};
+  const auto deadline = std::chrono::steady_clock::now() + kPrepareDeadline;
   const auto work = [&] {
-    for (size_t i = next++; i < jobs.size(); i = next++)
+    for (size_t i = next++; i < jobs.size() && std::chrono::steady_clock::now() < deadline; i = next++)
       jobs[i].source = fileThumbnail(jobs[i].file, side, jobs[i].inMemory);
   };
   const size_t workers = std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));

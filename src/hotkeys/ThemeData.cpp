@@ -46,15 +46,18 @@ QString folderName(const QString& folder) { return QFileInfo(QDir::cleanPath(fol
 // (origin plus size) inside an int.
 constexpr int32_t kMaxCoordinate = 32767;
 
-// A theme picture read only from a regular file of bounded size; null otherwise. With decode
-// false only its header is looked at, and a non-null one-pixel picture stands for "readable".
-QImage readPicture(const QString& path, bool decode) {
+// A theme picture read only from a regular file of bounded size, and only when it fits a window;
+// null otherwise. A small file may claim a huge picture: the claim is checked before decoding.
+QImage readPicture(const QString& path) {
   QFile file;
   if (path.isEmpty() || StoredFile::Open(path, ThemeData::kMaxPictureBytes, file) != StoredFile::Status::Ok)
     return QImage();
   QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
-  if (!decode) return reader.canRead() ? QImage(1, 1, QImage::Format_RGB32) : QImage();
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > kMaxCoordinate || size.height() > kMaxCoordinate ||
+                         qint64(size.width()) * size.height() > ThemeData::kMaxPicturePixels))
+    return QImage();
   return reader.read();
 }
 }  // namespace
@@ -128,8 +131,10 @@ bool ThemeData::checkPictures() {
     RunTools::DebugWrite("Theme " + folder + ": ThemePicture must name a file in the theme's folder.");
     return false;
   }
-  if (readPicture(picture, false).isNull()) {
+  // Decoded whole: a picture that only starts well would leave the tools window without a face.
+  if (readPicture(picture).isNull()) {
     RunTools::DebugWrite("Theme " + folder + ": cannot read its picture " + QFileInfo(picture).fileName() + ".");
+    pictureUnreadable_ = true;
     return false;
   }
   // No mask at all is fine (the picture is shown whole); one that points elsewhere is not.
@@ -150,9 +155,9 @@ QString ThemeData::Copyright() const { return GetAttribute(QStringLiteral("Theme
 
 QString ThemeData::GetFolderitem() const { return themeFolder_; }
 
-QImage ThemeData::LoadMask() const { return readPicture(PicturePath(QStringLiteral("ThemeMask")), true); }
+QImage ThemeData::LoadMask() const { return readPicture(PicturePath(QStringLiteral("ThemeMask"))); }
 
-QImage ThemeData::LoadImage() const { return readPicture(PicturePath(QStringLiteral("ThemePicture")), true); }
+QImage ThemeData::LoadImage() const { return readPicture(PicturePath(QStringLiteral("ThemePicture"))); }
 
 int32_t ThemeData::Coordinate(const QString& field) {
   return qBound(-kMaxCoordinate, ValueText::ToInt(field.trimmed().toUtf8()), kMaxCoordinate);

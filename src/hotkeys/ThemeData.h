@@ -40,9 +40,14 @@ public:
   static constexpr qint64 kMaxDataBytes = 1024 * 1024;
   // The longest theme picture or mask file read.
   static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+  // The most pixels a theme picture may have: the tools window holds it as 32-bit pixels, and
+  // beyond 256 MB of them the picture library refuses to make one.
+  static constexpr qint64 kMaxPicturePixels = 64 * 1024 * 1024;
 
-  // True when the attribute file was read, the system is new enough and the picture is there.
+  // True when the attribute file was read, the system is new enough and the picture decodes.
   bool Valid() const { return valid_; }
+  // True when the theme was refused for its picture alone: it is missing or cannot be decoded.
+  bool PictureUnreadable() const { return pictureUnreadable_; }
 
 private:
   // Where a picture attribute points: a file directly in the theme folder, or empty when the
@@ -53,4 +58,5 @@ private:
   QHash<QString, QString> attributes_;
   QString themeFolder_;
   bool valid_ = false;
+  bool pictureUnreadable_ = false;
 };

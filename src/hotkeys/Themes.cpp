@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace Themes {
 namespace {
@@ -20,6 +21,9 @@ ThemePtr currentTheme;
 QImage themeImage;
 QImage themeMask;
 QString bundleOverride;
+// Themes found with everything but a picture that decodes: a preference naming one is told apart
+// from one naming a theme that is simply gone.
+QStringList unreadablePictures;
 
 // A dropped folder is searched this deep for themes, and a theme copied this deep: enough for
 // collections of themes, and a bound on what a strange or looping folder can cost.
@@ -71,6 +75,20 @@ bool isListed(const QString& name) {
   return false;
 }
 
+// Says, in the log and to the user, that a theme's picture cannot be shown and what is used instead.
+// At start-up the message waits for the event loop, so that start-up is not held up by it.
+enum class When { Now, Later };
+void tellUnusable(const QString& name, const QString& instead, When when = When::Now) {
+  RunTools::DebugWrite("Theme " + name + ": its picture cannot be read; " +
+                       (instead.isEmpty() ? QStringLiteral("not used.") : "using " + instead + " instead."));
+  QString text = QStringLiteral("The theme \"%1\" cannot be used: its picture cannot be read.").arg(name);
+  if (!instead.isEmpty()) text += QStringLiteral(" The theme \"%1\" is used instead.").arg(instead);
+  if (when == When::Later && QCoreApplication::instance())
+    QTimer::singleShot(0, QCoreApplication::instance(), [text] { MessageBoxes::Show(text); });
+  else
+    MessageBoxes::Show(text);
+}
+
 void install(const QString& folder, const ThemePtr& theme) {
   // Its name would keep a copy from ever being listed; installed themes are never replaced.
   if (isListed(theme->Name())) {
@@ -118,6 +136,7 @@ void findAndAdd(const QString& folder, int depth) {
   if (isThemeFolder(folder)) {
     auto theme = std::make_shared<ThemeData>(folder);
     if (theme->Valid()) install(folder, theme);
+    else if (theme->PictureUnreadable()) tellUnusable(theme->Name(), QString());
     return;
   }
   if (depth >= kMaxDepth) {
@@ -129,6 +148,17 @@ void findAndAdd(const QString& folder, int depth) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     findAndAdd(item.filePath(), depth + 1);
   }
+}
+
+// The first listed theme other than the refused one: "Ice" when it is there.
+ThemePtr fallbackFor(const QString& refused) {
+  ThemePtr first;
+  for (const ThemePtr& theme : themeList) {
+    if (theme->Name() == refused) continue;
+    if (theme->Name() == QLatin1String("Ice")) return theme;
+    if (!first) first = theme;
+  }
+  return first;
 }
 
 QString existingFolder(const QString& path) { return QFileInfo(path).isDir() ? QDir::cleanPath(path) : QString(); }
@@ -162,15 +192,22 @@ void LoadThemes() {
   }
 
   RunTools::DebugWrite(QStringLiteral("LoadThemes::Adding Themes"));
+  unreadablePictures.clear();
   for (const QString& folder : candidates) {
     auto theme = std::make_shared<ThemeData>(folder);
     if (theme->Valid()) AddTheme(theme);
+    else if (theme->PictureUnreadable()) unreadablePictures << theme->Name();
   }
 
   RunTools::DebugWrite(QStringLiteral("LoadThemes::Setting Active Theme"));
   const QString wanted = QString::fromUtf8(ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("theme"))));
   if (!SetThemeByName(wanted) && !SetThemeByName(QStringLiteral("Ice")) && !themeList.isEmpty())
     SetCurrentTheme(themeList.first());
+  // The chosen theme was found but cannot be shown: the one in use now becomes the choice, once.
+  if (currentTheme && currentTheme->Name() != wanted && !isListed(wanted) && unreadablePictures.contains(wanted)) {
+    PreferenceManager::SetPref(QStringLiteral("theme"), currentTheme->Name().toUtf8());
+    tellUnusable(wanted, currentTheme->Name(), When::Later);
+  }
 
   if (themeList.isEmpty()) {
     RunTools::DebugWrite(QStringLiteral("No themes found. Vellicor must quit."));
@@ -181,9 +218,21 @@ void LoadThemes() {
 
 void SetCurrentTheme(const ThemePtr& theme) {
   if (!theme) return;
-  currentTheme = theme;
-  themeImage = theme->LoadImage();
-  themeMask = theme->LoadMask();
+  QImage image = theme->LoadImage();
+  ThemePtr chosen = theme;
+  if (image.isNull()) {
+    // Its picture was fine when found but is not now: another theme keeps the tools window up.
+    const ThemePtr instead = fallbackFor(theme->Name());
+    if (instead) image = instead->LoadImage();
+    if (instead && !image.isNull()) {
+      chosen = instead;
+      PreferenceManager::SetPref(QStringLiteral("theme"), instead->Name().toUtf8());
+    }
+    tellUnusable(theme->Name(), chosen == theme ? QString() : chosen->Name());
+  }
+  currentTheme = chosen;
+  themeImage = image;
+  themeMask = chosen->LoadMask();
 }
 
 bool SetThemeByName(const QString& name) {

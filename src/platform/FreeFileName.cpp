@@ -1,12 +1,11 @@
 #include "platform/FreeFileName.h"
 
-#include <QFileInfo>
+#include "platform/NewFile.h"
 
 QString FreeFileName(const std::function<QString(int)>& candidate, int tries) {
   for (int n = 0; n < tries; ++n) {
     const QString name = candidate(n);
-    const QFileInfo info(name);
-    if (!info.exists() && !info.isSymLink()) return name;
+    if (!NewFile::Taken(name)) return name;
   }
   return QString();
 }

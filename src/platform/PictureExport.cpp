@@ -1,8 +1,10 @@
 #include "platform/PictureExport.h"
 
 #include "platform/MessageBoxes.h"
+#include "platform/NewFile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,10 +39,27 @@ bool PictureExport::ExportPicture(const QImage& picture) {
     path = QFileDialog::getSaveFileName(nullptr, QString(), suggested, Filters());
   }
   if (path.isEmpty()) return false;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
-  QImageWriter writer(path);
-  if (!writer.write(picture)) {
-    MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(writer.errorString()));
+  const bool suffixAdded = QFileInfo(path).suffix().isEmpty();
+  if (suffixAdded) path += QStringLiteral(".png");
+  // The dialog asks before replacing a file that is there, and then the user's choice stands. A
+  // name it never checked (the added suffix) or took for free (a dangling link) is only created.
+  if (!suffixAdded && QFileInfo::exists(path)) {
+    QImageWriter writer(path);
+    if (!writer.write(picture)) {
+      MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(writer.errorString()));
+      return false;
+    }
+    return true;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+  QString why;
+  if (!writer.write(picture)) why = writer.errorString();
+  else if (!NewFile::Write(path, bytes, &why)) why = QStringLiteral("\"%1\": %2").arg(path, why);
+  if (!why.isEmpty()) {
+    MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(why));
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "platform/QTGraphicsExporter.h"
 
 #include "platform/ExportSettingsDialog.h"
+#include "platform/NewFile.h"
 #include "platform/PictureWriters.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ bool QTGraphicsExporter::RequestSettings() {
   return true;
 }
 
-bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture) {
+bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture, Write mode) {
   error_.clear();
   if (picture.isNull()) {
     error_ = QStringLiteral("there is no picture");
@@ -117,6 +118,7 @@ bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture)
     if (error_.isEmpty()) error_ = QStringLiteral("the picture could not be encoded");
     return false;
   }
+  if (mode == Write::NewOnly) return NewFile::Write(path, bytes, &error_);
   QSaveFile file(path);
   // Unbuffered: a write the disk cuts short is seen here; buffered, a short flush went unnoticed
   // and a cut-off file was committed as saved.

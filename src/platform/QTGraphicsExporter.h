@@ -30,9 +30,12 @@ public:
   // The settings dialog: the format and, where it has one, the quality. True when confirmed; on
   // cancel nothing changes.
   bool RequestSettings();
-  // Writes the picture to the file, replacing it whole or leaving it untouched. False on a null
-  // picture or a failed write; ErrorString() then says why.
-  bool SavePicture(const QString& path, const QImage& picture);
+  // Replace: a name the user confirmed, whose file is replaced whole or left untouched.
+  // NewOnly: the file is only created; anything at the name, a link included, fails the write.
+  enum class Write { Replace, NewOnly };
+  // Writes the picture to the file. False on a null picture or a failed write; ErrorString()
+  // then says why.
+  bool SavePicture(const QString& path, const QImage& picture, Write mode = Write::Replace);
   QString ErrorString() const { return error_; }
 
   // Makes the exporter write another of the seven formats; false (and no change) for another code.

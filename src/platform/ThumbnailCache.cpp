@@ -1,15 +1,21 @@
 #include "platform/ThumbnailCache.h"
 
 #include "platform/PictureFile.h"
+#include "platform/StoredFile.h"
 #include "platform/UserFolders.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ThumbnailCache {
 namespace {
@@ -27,16 +33,35 @@ qint64 modifiedSeconds(const QString& path) {
   return info.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
 }
 
-// The store's folders are private to the user, as the thumbnail rules ask.
+// Ours and writable by nobody else: another user could otherwise read our thumbnails or put
+// FIFOs and links at their names. A link to such a folder is as good as the folder.
+bool isPrivateFolder(const QString& dir) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(dir).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The store's folders are private to the user, as the thumbnail rules ask: missing ones are made
+// so (0700), and existing ones are used only when they are private.
 bool makeFolder(const QString& folder) {
   const QString root = Folder();
   for (const QString& dir : {root, folder}) {
-    if (QFileInfo(dir).isDir()) continue;
-    if (!QDir().mkpath(dir)) return false;
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray name = QFile::encodeName(dir);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+      // The cache folder itself may be missing too.
+      if (errno != ENOENT || !QDir().mkpath(QFileInfo(dir).path()) || ::mkdir(name.constData(), 0700) != 0)
+        return false;
+    }
+    if (!isPrivateFolder(dir)) return false;
   }
   return true;
 }
+
+// Stored thumbnails are read only from a private store.
+bool storeIsPrivate(const QString& folder) { return isPrivateFolder(Folder()) && isPrivateFolder(folder); }
+
+// A 256-pixel thumbnail is well under this even unpacked with 16-bit channels and long keys.
+constexpr qint64 kMaxThumbnailBytes = 1024 * 1024;
 
 QImage shrink(const QImage& picture, int side) {
   if (picture.width() <= side && picture.height() <= side) return picture;
@@ -74,18 +99,25 @@ QString ThumbnailPath(const QString& path, Flavour flavour) {
 }
 
 QImage Find(const QString& path, Flavour flavour) {
-  QFile file(ThumbnailPath(path, flavour));
-  if (!file.open(QIODevice::ReadOnly)) return QImage();
+  if (!storeIsPrivate(flavourFolder(flavour))) return QImage();
   const qint64 modified = modifiedSeconds(path);
   if (modified < 0) return QImage();
-  const QByteArray png = file.readAll();
+  // Read as every stored file is: a FIFO, device or huge file at the name is no thumbnail.
+  QByteArray png;
+  if (StoredFile::Read(ThumbnailPath(path, flavour), kMaxThumbnailBytes, png) != StoredFile::Status::Ok)
+    return QImage();
   const QHash<QByteArray, QByteArray> texts = PictureFile::PngTexts(png);
   if (texts.value(kUriKey) != FileUri(path)) return QImage();
   bool ok = false;
   // Some writers store a fraction of a second; whole seconds are what is compared.
   const qint64 stored = qint64(texts.value(kMTimeKey).toDouble(&ok));
   if (!ok || stored != modified) return QImage();
-  return QImage::fromData(png, "PNG");
+  // A small file may still claim a huge picture: only the flavour's size is decoded.
+  QBuffer buffer(&png);
+  QImageReader reader(&buffer, "PNG");
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > Side(flavour) || size.height() > Side(flavour)) return QImage();
+  return reader.read();
 }
 
 QImage Store(const QString& path, const QImage& picture, Flavour flavour, bool* stored) {

@@ -9,6 +9,9 @@
 // "normal" (at most 128 px) and "large" (at most 256 px) PNGs named by the MD5 of the picture
 // file's URI, each carrying Thumb::URI and Thumb::MTime so that a changed file's thumbnail is
 // known to be stale. Pictures made here are read back by other programs, and theirs by us.
+// The store is used only while its folders are the user's own and writable by no one else;
+// otherwise nothing is read from or written to it and thumbnails live only in memory.
+// Stored thumbnails are read as other stored files: regular files of bounded size only.
 namespace ThumbnailCache {
 enum class Flavour { Normal, Large };
 

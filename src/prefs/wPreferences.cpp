@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryFile>
@@ -547,8 +548,13 @@ void wPreferences::ListBox2_Change() {
   const int row = ListBox2->currentRow();
   const QList<Themes::ThemePtr>& list = Themes::ThemeList();
   if (row < 0 || row >= list.size()) return;
-  const Themes::ThemePtr theme = list[row];
-  Themes::SetCurrentTheme(theme);
+  Themes::SetCurrentTheme(list[row]);
+  // A theme whose picture has become unreadable gives way to another, which the list then shows.
+  const Themes::ThemePtr theme = Themes::CurrentTheme();
+  if (theme != list[row]) {
+    const QSignalBlocker quiet(ListBox2);
+    ListBox2->setCurrentRow(int(list.indexOf(theme)));
+  }
   Canvas1->update();
   PreferenceManager::SetPref(QStringLiteral("theme"), theme->Name().toUtf8());
   StaticText19->setText(theme->Copyright());

@@ -1,20 +1,26 @@
 #include "support/ProgramSession.h"
 
 #include "platform/PictureFile.h"
+#include "platform/ThumbnailCache.h"
 #include "shell/VectorStorage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <zlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Stored files that are not what they should be, in place before start: the program still
 // starts, takes a shot on F7, quits on SIGTERM, and keeps the good data it had.
 namespace {
-enum class Kind { Fifo, LinkToZero, ZeroBytes50MB };
+enum class Kind { Fifo, LinkToZero, ZeroBytes50MB, Sparse3GB };
 
 struct BadFile {
   const char* name;
@@ -35,13 +41,32 @@ void plant(const QString& path, Kind kind) {
   switch (kind) {
     case Kind::Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
     case Kind::LinkToZero: ASSERT_TRUE(QFile::link("/dev/zero", path)); break;
-    case Kind::ZeroBytes50MB: {
+    case Kind::ZeroBytes50MB:
+    case Kind::Sparse3GB: {
       QFile f(path);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      ASSERT_TRUE(f.resize(50LL * 1024 * 1024));
+      ASSERT_TRUE(f.resize(kind == Kind::Sparse3GB ? 3LL * 1024 * 1024 * 1024 : 50LL * 1024 * 1024));
       break;
     }
   }
+}
+
+// A shot from before, listed in the index; its file's path, or empty when it could not be made.
+QString plantOldShot(const ProgramSession& s) {
+  QDir().mkpath(s.cacheFolder());
+  const QString oldShot = s.cacheFolder() + "/03000000000.pict";
+  QImage picture(20, 10, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  if (!PictureFile::Write(picture, oldShot)) return QString();
+  VectorStorage record;
+  for (const QByteArray& v : {QByteArray("3000000000"), QByteArray("1"), QByteArray("2"), QByteArray("False"),
+                              QFile::encodeName(oldShot), QByteArray("False"), QByteArray("0"), QByteArray("x")})
+    record.Append(v);
+  VectorStorage index;
+  index.Append(record.GetVString());
+  QFile f(indexPath(s));
+  if (!f.open(QIODevice::WriteOnly) || f.write(index.GetVString()) <= 0) return QString();
+  return oldShot;
 }
 
 const char* kindName(Kind k) {
@@ -49,6 +74,7 @@ const char* kindName(Kind k) {
     case Kind::Fifo: return "fifo";
     case Kind::LinkToZero: return "link to /dev/zero";
     case Kind::ZeroBytes50MB: return "50 MB of zero bytes";
+    case Kind::Sparse3GB: return "3 GB sparse file";
   }
   return "";
 }
@@ -63,23 +89,8 @@ TEST_P(HostileFiles, StartShootQuitAndKeepGoodData) {
   ProgramSession s;
   ASSERT_TRUE(s.x.ok());
   s.setPrefs({{"PPFunction", "0"}, {"FadeDelay", "7"}});
-  // A shot from before, listed in the index.
-  QDir().mkpath(s.cacheFolder());
-  const QString oldShot = s.cacheFolder() + "/03000000000.pict";
-  QImage picture(20, 10, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  ASSERT_TRUE(PictureFile::Write(picture, oldShot));
-  VectorStorage record;
-  for (const QByteArray& v : {QByteArray("3000000000"), QByteArray("1"), QByteArray("2"), QByteArray("False"),
-                              QFile::encodeName(oldShot), QByteArray("False"), QByteArray("0"), QByteArray("x")})
-    record.Append(v);
-  VectorStorage index;
-  index.Append(record.GetVString());
-  {
-    QFile f(indexPath(s));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(index.GetVString());
-  }
+  const QString oldShot = plantOldShot(s);
+  ASSERT_FALSE(oldShot.isEmpty());
   const QString path = bad.path(s);
   plant(path, kind);
 
@@ -107,9 +118,322 @@ const BadFile kBadFiles[] = {{"prefs", prefsPath}, {"index", indexPath}, {"theme
 const Kind kKinds[] = {Kind::Fifo, Kind::LinkToZero, Kind::ZeroBytes50MB};
 
 std::string caseName(const ::testing::TestParamInfo<HostileFiles::ParamType>& info) {
-  static const char* kinds[] = {"Fifo", "LinkToZero", "ZeroBytes"};
+  static const char* kinds[] = {"Fifo", "LinkToZero", "ZeroBytes", "Sparse3GB"};
   return std::string(std::get<0>(info.param).name) + "_" + kinds[int(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStoredFile, HostileFiles,
                          ::testing::Combine(::testing::ValuesIn(kBadFiles), ::testing::ValuesIn(kKinds)), caseName);
+
+// The desktop's thumbnail store with something hostile in it, or not ours: the browser still
+// comes up with the old shot's thumbnail, F7 still shoots, SIGTERM still quits, each in seconds.
+namespace {
+QString thumbnails(const ProgramSession& s) { return s.xdg.cache() + "/thumbnails"; }
+// Where the program keeps the old shot's thumbnails (the test process uses the session's folders).
+QStringList thumbnailPaths(const QString& shot) {
+  return {ThumbnailCache::ThumbnailPath(shot, ThumbnailCache::Flavour::Normal),
+          ThumbnailCache::ThumbnailPath(shot, ThumbnailCache::Flavour::Large)};
+}
+
+// Every entry under the folder (links not followed), by path from it.
+QStringList tree(const QString& folder) {
+  QStringList found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
+  found.sort();
+  return found;
+}
+
+void plantAtThumbnails(const QString& shot, Kind kind) {
+  for (const QString& path : thumbnailPaths(shot)) plant(path, kind);
+}
+
+// A thumbnail the program wrote: a regular file holding a PNG at most 256 pixels wide.
+bool isStoredThumbnail(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isFile()) return false;
+  const QImage thumb(path, "PNG");
+  return !thumb.isNull() && thumb.width() <= 256 && thumb.height() <= 256;
+}
+
+// A store folder the program must not use, with a FIFO at the name of the old shot's normal
+// thumbnail: folder is the store's root (reached through the link at "thumbnails" or not), owner
+// its owner, mode the mode of its folders.
+bool plantUntrustedStore(const ProgramSession& s, const QString& shot, const QString& folder, uid_t owner, mode_t mode) {
+  QDir().mkpath(folder + "/normal");
+  const QString fifo = folder + "/normal/" + QFileInfo(thumbnailPaths(shot)[0]).fileName();
+  EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+  for (const QString& path : {folder, folder + "/normal", fifo}) {
+    EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+    EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), path == fifo ? 0666 : mode), 0);
+  }
+  if (folder != thumbnails(s)) EXPECT_TRUE(QFile::link(folder, thumbnails(s)));
+  return !::testing::Test::HasFailure();
+}
+
+// Someone else's folder, open to all as /tmp is. Only root can make one that is not its own, and
+// root could write there, so only the owner check keeps the program out.
+constexpr uid_t kOtherUser = 12345;
+QString foreignFolder(const ProgramSession& s) { return s.xdg.root() + "/someone-elses"; }
+
+struct ThumbnailCase {
+  const char* name;
+  // Puts it in place before start; false when this machine cannot (the case is then skipped).
+  bool (*plant)(const ProgramSession& s, const QString& shot);
+  // The folder the program must leave as it is, or empty when the store is usable and what
+  // stood at the thumbnails' names must have been replaced by real thumbnails.
+  QString (*untouched)(const ProgramSession& s);
+};
+
+bool plantKind(const QString& shot, Kind kind) {
+  plantAtThumbnails(shot, kind);
+  return !::testing::Test::HasFatalFailure();
+}
+
+QString usableStore(const ProgramSession&) { return QString(); }
+
+const ThumbnailCase kThumbnailCases[] = {
+    {"PrivateStore", [](const ProgramSession&, const QString&) { return true; }, usableStore},
+    {"Fifo", [](const ProgramSession&, const QString& shot) { return plantKind(shot, Kind::Fifo); }, usableStore},
+    {"LinkToZero", [](const ProgramSession&, const QString& shot) { return plantKind(shot, Kind::LinkToZero); },
+     usableStore},
+    {"Sparse3GB", [](const ProgramSession&, const QString& shot) { return plantKind(shot, Kind::Sparse3GB); },
+     usableStore},
+    {"LinkToAnotherUsersFolder",
+     [](const ProgramSession& s, const QString& shot) {
+       return ::geteuid() == 0 && plantUntrustedStore(s, shot, foreignFolder(s), kOtherUser, 01777);
+     },
+     foreignFolder},
+    {"OwnFolderWritableByOthers",
+     [](const ProgramSession& s, const QString& shot) {
+       return plantUntrustedStore(s, shot, thumbnails(s), ::geteuid(), 0777);
+     },
+     thumbnails},
+};
+
+class HostileThumbnails : public ::testing::TestWithParam<ThumbnailCase> {};
+}  // namespace
+
+TEST_P(HostileThumbnails, BrowserShowsShotsAreTakenAndTheProgramQuits) {
+  const ThumbnailCase& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  s.xdg.applyToThisProcess();
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}});
+  const QString oldShot = plantOldShot(s);
+  ASSERT_FALSE(oldShot.isEmpty());
+  QDir().mkpath(s.xdg.cache());
+  if (!c.plant(s, oldShot)) {
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    GTEST_SKIP() << "only root can give a folder to another user";
+  }
+  const QString untouched = c.untouched(s);
+  const QStringList before = untouched.isEmpty() ? QStringList() : tree(untouched);
+
+  ASSERT_TRUE(s.start()) << c.name << ": " << s.program->stderrText().constData();
+  s.input->tap("F7");
+  // The browser draws both shots' thumbnails before it shows.
+  EXPECT_FALSE(s.waitForWindow("Preview", 5000).isNull()) << c.name << ": the browser did not show within 5 s";
+  s.input->tap("F7");
+  EXPECT_TRUE(s.waitForCacheFiles(3, 5000)) << c.name << ": F7 took no shot within 5 s";
+  const bool quit = s.program->terminate(SIGTERM, 5000);
+  EXPECT_TRUE(quit) << c.name << ": SIGTERM did not end the program within 5 s";
+  if (!quit) s.program->kill9();
+
+  if (untouched.isEmpty()) {
+    for (const QString& path : thumbnailPaths(oldShot))
+      EXPECT_TRUE(isStoredThumbnail(path)) << c.name << ": " << path.toStdString();
+  } else {
+    EXPECT_EQ(tree(untouched), before) << c.name << ": the program wrote into a store that is not private";
+    // Nor was the FIFO, or anything else, replaced by a file of ours.
+    for (const QString& entry : before) EXPECT_FALSE(QFileInfo(untouched + "/" + entry).isFile()) << entry.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, HostileThumbnails, ::testing::ValuesIn(kThumbnailCases),
+                         [](const ::testing::TestParamInfo<ThumbnailCase>& info) { return std::string(info.param.name); });
+
+// Names the program writes to without anyone confirming a replacement: the batch exporter's and
+// the save dialog's after a shot, when the name the dialog offered seemed free. A link there,
+// pointing nowhere, must not make the program create the file it points to.
+namespace {
+enum class AtName { Nothing, DanglingLink };
+
+class SaveNames : public ::testing::TestWithParam<AtName> {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.x.ok());
+    // The link points into a folder of its own, so a file created there is easy to tell.
+    QDir().mkpath(s.xdg.root() + "/elsewhere");
+  }
+  // Puts what the case has at path; the link's target, which must stay missing.
+  QString plantAt(const QString& path) {
+    const QString target = s.xdg.root() + "/elsewhere/" + QFileInfo(path).fileName();
+    QDir().mkpath(QFileInfo(path).path());
+    if (GetParam() == AtName::DanglingLink) EXPECT_TRUE(QFile::link(target, path));
+    return target;
+  }
+  // After a dangling link: the link stands as it was, nothing is at its target, and the user is
+  // told; else the picture is there.
+  void expectOutcome(const QString& path, const QString& target) {
+    if (GetParam() == AtName::DanglingLink) {
+      EXPECT_FALSE(s.waitForWindow("Vellicor", 5000).isNull()) << "no message about the name that was taken";
+      EXPECT_TRUE(QFileInfo(path).isSymLink());
+      EXPECT_FALSE(QFileInfo::exists(target)) << "written through the link";
+      EXPECT_TRUE(QDir(QFileInfo(target).path()).isEmpty());
+    } else {
+      EXPECT_TRUE(VellicorProcess::waitFor([&] { return !QImage(path).isNull(); }, 5000)) << path.toStdString();
+    }
+  }
+  ProgramSession s;
+};
+}  // namespace
+
+TEST_P(SaveNames, SaveDialogAfterAShot) {
+  const QString home = s.xdg.root() + "/home";
+  QDir().mkpath(home);
+  s.setEnv("HOME", home);
+  s.setPrefs({{"PPFunction", "3"}, {"showcursor", "False"}});
+  // The name the dialog offers.
+  const QString path = home + "/Screenshot.png";
+  const QString target = plantAt(path);
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->tap("F7");
+  ASSERT_FALSE(s.waitForWindow("Save As").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  // The offered name, taken as it is: the dialog sees nothing there to ask about.
+  s.input->tap("Return");
+  expectOutcome(path, target);
+  EXPECT_TRUE(s.quit());
+}
+
+// Not yet passing: driving the strip selection and the folder dialog needs more work.
+TEST_P(SaveNames, DISABLED_BatchExport) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"multisaveformat", "PNGf"}});
+  ASSERT_FALSE(plantOldShot(s).isEmpty());
+  const QString folder = s.xdg.root() + "/exported";
+  QDir().mkpath(folder);
+  const QString first = folder + "/Untitled Image1.png";
+  const QString target = plantAt(first);
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  // The new shot is chosen in the browser; Shift-click on the old one chooses both.
+  s.input->tap("F7");
+  const QRect browser = s.waitForWindow("Preview");
+  ASSERT_FALSE(browser.isNull());
+  // The old shot's thumbnail is the strip's red one.
+  QPoint old;
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    const QImage shown = s.input->grabRoot(browser).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown.height() && old.isNull(); ++y)
+      for (int x = 0; x < qMin(shown.width(), 130) && old.isNull(); ++x)
+        if ((shown.pixel(x, y) & 0xffffff) == 0xff0000) old = browser.topLeft() + QPoint(x, y);
+    return !old.isNull();
+  }));
+  s.input->keyDown("Shift_L");
+  s.input->click(old.x(), old.y());
+  s.input->keyUp("Shift_L");
+  s.input->keyDown("Control_L");
+  s.input->tap("s");
+  s.input->keyUp("Control_L");
+  ASSERT_FALSE(s.waitForWindow("Save Multiple Images").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  s.input->tap("Return");
+  ASSERT_FALSE(s.waitForWindow("Choose a folder to save the pictures to.").isNull());
+  s.type(folder);
+  s.input->tap("Return");
+  expectOutcome(first, target);
+  // The second name was free either way.
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !QImage(folder + "/Untitled Image2.png").isNull(); }, 5000));
+  EXPECT_TRUE(s.quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatIsAtTheName, SaveNames, ::testing::Values(AtName::Nothing, AtName::DanglingLink),
+                         [](const ::testing::TestParamInfo<AtName>& info) {
+                           return std::string(info.param == AtName::Nothing ? "Nothing" : "DanglingLink");
+                         });
+
+// A user theme whose picture cannot be decoded, chosen in the preferences: the user is told which
+// theme could not be used, and the tools window comes up with the built-in one.
+namespace {
+QByteArray bigEndian32(quint32 v) {
+  const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  return QByteArray(bytes, 4);
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+  const QByteArray body = QByteArray(type) + data;
+  return bigEndian32(quint32(data.size())) + body +
+         bigEndian32(quint32(::crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+// A grey PNG of side x side pixels. With rows, its data holds every row (all black), deflated to
+// about a thousandth; without, only the header claims that size.
+QByteArray greyPng(quint32 side, bool rows) {
+  QByteArray header = bigEndian32(side) + bigEndian32(side);
+  header += QByteArray("\x08\x00\x00\x00\x00", 5);  // 8 bits of grey, no interlace
+  QByteArray data;
+  z_stream z{};
+  deflateInit(&z, 9);
+  const QByteArray row(int(side) + 1, '\0');  // filter byte and pixels
+  QByteArray out(1 << 16, '\0');
+  const quint32 count = rows ? side : 1;
+  for (quint32 y = 0; y < count; ++y) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+    z.avail_in = uInt(row.size());
+    const int flush = y + 1 == count ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = uInt(out.size());
+      deflate(&z, flush);
+      data.append(out.constData(), out.size() - int(z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data) +
+         pngChunk("IEND", QByteArray());
+}
+
+struct ThemePictureCase {
+  const char* name;
+  quint32 side;
+  bool rows;
+};
+
+const ThemePictureCase kThemePictures[] = {{"Bomb30000", 30000, true}, {"Header65535", 65535, false}};
+
+class UndecodableThemePicture : public ::testing::TestWithParam<ThemePictureCase> {};
+}  // namespace
+
+TEST_P(UndecodableThemePicture, ToolsWindowShowsTheBuiltInTheme) {
+  const ThemePictureCase& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  ASSERT_TRUE(s.startWindowManager());
+  const QString folder = s.xdg.supportFolder() + "/Themes/Bad";
+  QDir().mkpath(folder);
+  {
+    QFile data(folder + "/themedata.txt");
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("ThemeName = \"Bad\";\nThemePicture = \"face.png\";\nButtonScreen = \"10,10,50,50\";\n");
+    QFile picture(folder + "/face.png");
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    ASSERT_GT(picture.write(greyPng(c.side, c.rows)), 0);
+  }
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"theme", "Bad"}});
+  ASSERT_TRUE(s.start()) << c.name << ": " << s.program->stderrText().constData();
+  // Told at once, naming the theme.
+  EXPECT_TRUE(s.waitForLog("Theme Bad: its picture cannot be read; using Ice instead.", 1, 5000)) << c.name;
+  ASSERT_FALSE(s.waitForWindow("Vellicor", 5000).isNull()) << c.name << ": no message about the theme";
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow("Vellicor", 5000));
+  s.input->tap("F8");
+  // The built-in theme's picture is 500 x 215.
+  const QRect tools = s.waitForWindow("Vellicor Tools", 5000);
+  EXPECT_EQ(tools.size(), QSize(500, 215)) << c.name << ": the tools window did not show with the built-in theme";
+  s.input->tap("Escape");
+  EXPECT_TRUE(s.quit());
+  // The choice follows what is shown, so the next start does not stumble again.
+  EXPECT_EQ(s.savedPref("theme"), QByteArray("Ice"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, UndecodableThemePicture, ::testing::ValuesIn(kThemePictures),
+                         [](const ::testing::TestParamInfo<ThemePictureCase>& info) { return std::string(info.param.name); });

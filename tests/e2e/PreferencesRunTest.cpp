@@ -78,21 +78,12 @@ protected:
     s.input->click(row.left() + (caption.first + caption.second) / 2, row.top() + row.height() / 2);
     return true;
   }
-  // Types into the focused window, as a user would.
-  void type(const QString& text) {
-    QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", s.x.display());
-    xdotool.setProcessEnvironment(env);
-    xdotool.start("xdotool", {"type", "--delay", "15", text});
-    xdotool.waitForFinished(20000);
-  }
   // Chooses a folder for the image cache through the Advanced page's folder dialog.
   bool chooseImageCacheFolder(const QRect& prefs, const QString& folder) {
     const QPoint choose = onPage(prefs, 21 + 40, 97 + 10);
     s.input->click(choose.x(), choose.y());
     if (s.waitForWindow("Select Folder").isNull()) return false;
-    type(folder);
+    s.type(folder);
     s.input->tap("Return");
     return s.waitForNoWindow("Select Folder");
   }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The desktop's shared thumbnail store in a temporary $XDG_CACHE_HOME.
 namespace {
@@ -198,4 +200,117 @@ TEST_F(ThumbnailCacheTest, AFailedWriteLeavesNothingBehind) {
     EXPECT_TRUE(ThumbnailCache::Find(picturePath, ThumbnailCache::Flavour::Normal).isNull());
   }
 }
+
+// A thumbnail of the picture as another program would store it, with its keys, at path.
+void writeThumbnailFor(const QString& picture, const QString& path, QSize size) {
+  QImage thumb(size, QImage::Format_RGB32);
+  thumb.fill(qRgb(1, 2, 3));
+  thumb.setText("Thumb::URI", QString::fromUtf8(ThumbnailCache::FileUri(picture)));
+  thumb.setText("Thumb::MTime",
+                QString::number(QFileInfo(picture).fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch()));
+  QDir().mkpath(QFileInfo(path).path());
+  ASSERT_TRUE(QImageWriter(path, "png").write(thumb));
+}
+
+// What stands at a thumbnail's name and is no thumbnail to read: nothing is taken from it, a fresh
+// one is made and stored over it.
+struct NotAThumbnail {
+  const char* name;
+  void (*plant)(const QString& picture, const QString& path);
+};
+
+const NotAThumbnail kNotThumbnails[] = {
+    {"LinkToDevZero", [](const QString&, const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }},
+    {"Folder", [](const QString&, const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+    {"TwoMegabytes",
+     [](const QString&, const QString& path) {
+       QFile f(path);
+       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       ASSERT_TRUE(f.resize(2 * 1024 * 1024));
+     }},
+    {"PictureLargerThanItsFlavour",
+     [](const QString& picture, const QString& path) { writeThumbnailFor(picture, path, QSize(1000, 700)); }},
+};
+
+class NotAThumbnailTable : public ThumbnailCacheTest, public ::testing::WithParamInterface<NotAThumbnail> {};
+
+TEST_P(NotAThumbnailTable, IsNotReadAndGetsReplaced) {
+  const QString path = ThumbnailCache::ThumbnailPath(picturePath, ThumbnailCache::Flavour::Normal);
+  QDir().mkpath(QFileInfo(path).path());
+  GetParam().plant(picturePath, path);
+  EXPECT_TRUE(ThumbnailCache::Find(picturePath, ThumbnailCache::Flavour::Normal).isNull());
+  EXPECT_EQ(ThumbnailCache::Get(picturePath, 80, decoder()).size(), QSize(128, 72));
+  EXPECT_EQ(decodes, 1);
+  if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile())
+    EXPECT_EQ(QImage(path, "PNG").size(), QSize(128, 72));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheName, NotAThumbnailTable, ::testing::ValuesIn(kNotThumbnails),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Store folders that are not private to the user: nothing in them is read, nothing is written
+// there, and thumbnails are still made (for memory only).
+struct StoreFolders {
+  const char* name;
+  // Makes the store's root and flavour folders under cache.
+  void (*make)(const QString& cache, const QString& root);
+  bool usable;
+};
+
+void makeFolders(const QString& root, mode_t rootMode, mode_t flavourMode) {
+  for (const char* flavour : {"/normal", "/large"}) {
+    ASSERT_TRUE(QDir().mkpath(root + flavour));
+    ASSERT_EQ(::chmod(QFile::encodeName(root + flavour).constData(), flavourMode), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), rootMode), 0);
+}
+
+const StoreFolders kStoreFolders[] = {
+    {"Private", [](const QString&, const QString& root) { makeFolders(root, 0700, 0700); }, true},
+    {"ReadableByOthers", [](const QString&, const QString& root) { makeFolders(root, 0755, 0755); }, true},
+    {"LinkToAPrivateFolder",
+     [](const QString& cache, const QString& root) {
+       makeFolders(cache + "/mine", 0700, 0700);
+       ASSERT_TRUE(QFile::link(cache + "/mine", root));
+     },
+     true},
+    {"RootWritableByOthers", [](const QString&, const QString& root) { makeFolders(root, 01777, 0700); }, false},
+    {"FlavoursWritableByGroup", [](const QString&, const QString& root) { makeFolders(root, 0700, 0770); }, false},
+    {"LinkToAFolderWritableByAll",
+     [](const QString& cache, const QString& root) {
+       makeFolders(cache + "/shared", 01777, 01777);
+       ASSERT_TRUE(QFile::link(cache + "/shared", root));
+     },
+     false},
+    {"AnotherUsersFolder",
+     [](const QString&, const QString& root) {
+       makeFolders(root, 0700, 0700);
+       // Only root can give a folder away; root could still write there, so only the owner tells.
+       if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+       ASSERT_EQ(::chown(QFile::encodeName(root).constData(), 12345, 12345), 0);
+     },
+     false},
+};
+
+class StoreFoldersTable : public ThumbnailCacheTest, public ::testing::WithParamInterface<StoreFolders> {};
+
+TEST_P(StoreFoldersTable, AreUsedOnlyWhenPrivate) {
+  const QString root = xdg.cache() + "/thumbnails";
+  QDir().mkpath(xdg.cache());
+  GetParam().make(xdg.cache(), root);
+  if (IsSkipped() || HasFatalFailure()) return;
+  // Another program's thumbnail is there already.
+  const QString normal = ThumbnailCache::ThumbnailPath(picturePath, ThumbnailCache::Flavour::Normal);
+  writeThumbnailFor(picturePath, normal, QSize(128, 72));
+  const QString large = ThumbnailCache::ThumbnailPath(picturePath, ThumbnailCache::Flavour::Large);
+
+  EXPECT_EQ(ThumbnailCache::Find(picturePath, ThumbnailCache::Flavour::Normal).isNull(), !GetParam().usable);
+  EXPECT_EQ(ThumbnailCache::Get(picturePath, 200, decoder()).size(), QSize(256, 144));
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(QFileInfo::exists(large), GetParam().usable);
+  EXPECT_EQ(QDir(root + "/normal").entryList(QDir::Files).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, StoreFoldersTable, ::testing::ValuesIn(kStoreFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

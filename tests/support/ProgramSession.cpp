@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 namespace {
@@ -100,6 +101,15 @@ QRect ProgramSession::waitForWindow(const QString& title, int timeoutMs) {
 
 bool ProgramSession::waitForNoWindow(const QString& title, int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->windowGeometry(title).isNull(); }, timeoutMs);
+}
+
+void ProgramSession::type(const QString& text) {
+  QProcess xdotool;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", x.display());
+  xdotool.setProcessEnvironment(env);
+  xdotool.start("xdotool", {"type", "--delay", "15", text});
+  xdotool.waitForFinished(20000);
 }
 
 bool ProgramSession::waitForOverlay(int timeoutMs) {
