@@ -1,6 +1,7 @@
 #include "browser/wPicExporter.h"
 
 #include "browser/ThumbViewer.h"
+#include "browser/wImageBrowser.h"
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
@@ -13,6 +14,7 @@
 #include "shell/PreferenceManager.h"
 #include "platform/PlacedControl.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +67,9 @@ wPicExporter::wPicExporter() {
 wPicExporter::~wPicExporter() = default;
 
 void wPicExporter::Open() {
+  // The open browser's marks, without making a browser when none is open.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* browser = qobject_cast<class wImageBrowser*>(window)) TakeMarks(browser->Thumbnails);
   SetFormat(QString::fromUtf8(PreferenceManager::GetPref(QStringLiteral("multisaveformat")).toByteArray()));
   EditField1->selectAll();
 }

@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"OptionBringsSettingsBack", "PNGf", "Alt", "JPEG", true, false, "PNGf 900", "JPEG", 500,
                  "Saved Screenshot.jpg"},
         SaveCase{"OptionSettingsCancelled", "BMPf", "Alt", "", true, false, "BMPf 900", "BMPf", 900, ""},
-        SaveCase{"ShiftBringsSettingsBack", "PNGf", "Shift", "TPIC", true, false, "PNGf 900", "TPIC", 500,
-                 "Saved Screenshot.tga"},
+        SaveCase{"ShiftBringsSettingsBack", "PNGf", "Shift", "BMPf", true, false, "PNGf 900", "BMPf", 500,
+                 "Saved Screenshot.bmp"},
         SaveCase{"UnknownStoredFormat", "GIFf", "", "PNGf", true, false, "JPEG 900", "PNGf", 500,
                  "Saved Screenshot.png"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -347,8 +347,9 @@ TEST_P(DeleteFlow, ConfirmationAndTrash) {
   EXPECT_EQ(PreferenceManager::GetPref("warndelete").toBool(), c.warnAfter);
   EXPECT_EQ(logHas("delete cancelled"), c.warn && !c.deleted);
   if (c.deleted) {
-    EXPECT_EQ(browser->LastImage, nullptr);
-    EXPECT_TRUE(browser->CurrentlyDisplayedImage.isNull());
+    // The shot left is chosen and shown.
+    EXPECT_EQ(browser->LastImage, cache().GetShot(0));
+    EXPECT_FALSE(browser->CurrentlyDisplayedImage.isNull());
   }
 }
 

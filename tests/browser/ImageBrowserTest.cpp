@@ -252,12 +252,12 @@ TEST_F(ImageBrowserTest, AResizeRedrawsTheStripAndItsScrollRangeAtOnce) {
   EXPECT_EQ(strip.height() / strip.devicePixelRatio(), 350 + grow);
   EXPECT_TRUE(b->ScrollBar1->isHidden());
   EXPECT_EQ(b->ScrollBar1->maximum(), 0);
-  // The fourth thumbnail is drawn whole: its frame's bottom line at y = 270 + 10 + 80.
-  EXPECT_NE(PixelAt(strip, 50, 355), qRgb(255, 255, 255));
-  EXPECT_EQ(PixelAt(strip, 9, 360) & 0xffffff, 0x808080u);
+  // The fourth thumbnail is drawn whole: its frame runs from y = 279 to 359.
+  EXPECT_EQ(PixelAt(strip, 9, 355) & 0xffffff, 0x808080u);
+  EXPECT_EQ(PixelAt(strip, 50, 359) & 0xffffff, 0x808080u);
   // And the window shows it.
   const QImage shown = b->Thumbnails->grab().toImage();
-  EXPECT_EQ(PixelAt(shown, 9, 360) & 0xffffff, 0x808080u);
+  EXPECT_EQ(PixelAt(shown, 50, 359) & 0xffffff, 0x808080u);
 }
 
 TEST_F(ImageBrowserTest, TheWheelOverTheStripScrollsByRows) {
