@@ -7,6 +7,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QWheelEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -37,6 +39,7 @@ void ThumbViewer::clearFlags() {
 
 void ThumbViewer::Open() {
   margin = 10;
+  opened_ = true;
   emit OpenEvent();
   redraw();
 }
@@ -129,9 +132,26 @@ void ThumbViewer::SetOffset(int32_t value) {
   redraw();
 }
 
+void ThumbViewer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (opened_ && event->size().height() != event->oldSize().height()) redraw();
+}
+
+void ThumbViewer::wheelEvent(QWheelEvent* event) {
+  const int32_t P = pitch();
+  if (P <= 0) return;
+  // One notch (120) scrolls one row, up for a forward turn.
+  wheelRemainder_ += event->angleDelta().y();
+  const int rows = wheelRemainder_ / 120;
+  wheelRemainder_ -= rows * 120;
+  event->accept();
+  if (rows == 0) return;
+  const int32_t target = std::clamp<int32_t>(Offset - rows * P, 0, MaxOffset());
+  if (target != Offset) emit ScrollRequest(target);
+}
+
 void ThumbViewer::paintEvent(QPaintEvent*) {
   QPainter g(this);
-  // After a resize and before the next redraw the old backdrop stays on show.
   g.fillRect(rect(), Qt::white);
   if (!backdrop_.isNull()) g.drawImage(0, 0, backdrop_);
 }

@@ -50,10 +50,15 @@ signals:
   void SelectImageEvent(std::shared_ptr<FinalShot> shot);
   void NewMaxOffset(int32_t offset);
   void Relist();
+  // The mouse wheel asks the host to scroll to this offset (whole rows, within 0 to MaxOffset).
+  void ScrollRequest(int32_t offset);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // A new height redraws at once, so the rows and the host's scroll range fit the new size.
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   int32_t itemCount() const;
@@ -66,4 +71,7 @@ private:
   QImage backdrop_;
   bool drawing_ = false;
   bool drawAgain_ = false;
+  bool opened_ = false;
+  // Wheel steps smaller than one notch (touchpads) add up until they make a row.
+  int wheelRemainder_ = 0;
 };

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -113,9 +114,14 @@ wImageBrowser::wImageBrowser() {
   connect(Thumbnails, &ThumbViewer::NewMaxOffset, this, &wImageBrowser::Thumbnails_NewMaxOffset);
   connect(Thumbnails, &ThumbViewer::Relist, this, &wImageBrowser::Thumbnails_Relist);
   connect(ScrollBar1, &QScrollBar::valueChanged, this, &wImageBrowser::ScrollBar1_ValueChanged);
+  connect(Thumbnails, &ThumbViewer::ScrollRequest, ScrollBar1, &QScrollBar::setValue);
   connect(ImageTools1, &QToolBar::actionTriggered, this, &wImageBrowser::ImageTools1_Action);
   Canvas1->installEventFilter(this);
   content_->installEventFilter(this);
+  // Save with Shift held asks for the format again; this is its key.
+  auto* saveAgain = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this);
+  saveAgain->setObjectName(QStringLiteral("SaveWithFormatShortcut"));
+  connect(saveAgain, &QShortcut::activated, this, &wImageBrowser::DoSave);
 
   // The content area gets the design size; menu bar and toolbar come on top of it.
   setMinimumSize(300, 100);
@@ -146,7 +152,7 @@ void wImageBrowser::placeControls() {
 
 bool wImageBrowser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && event->type() == QEvent::Resize) {
-    // The strip's new height shows from its next redraw on.
+    // The strip redraws itself for its new height.
     placeControls();
   } else if (watched == Canvas1 && event->type() == QEvent::MouseButtonPress) {
     auto* press = static_cast<QMouseEvent*>(event);
@@ -267,7 +273,10 @@ void wImageBrowser::DoPreview() {
       showApproxFileSize();
     }
   } else {
+    // Nothing chosen (the cache emptied): the read-outs show no shot's numbers.
     CurrentlyDisplayedImage = QImage();
+    picsize->setText(QStringLiteral("N/A"));
+    filesize->setText(QStringLiteral("N/A"));
   }
   Canvas1->update();
 }

@@ -67,6 +67,11 @@ public:
   void showInfo();
   void DoPrint();
   void doDelete();
+  // After a delete: chooses the shot now at the first deleted shot's index (the next one), or
+  // the last shot; nothing when the cache is empty.
+  void ChooseAfterDelete(int32_t firstIndex);
+  // Centres a dialog of the browser's commands over this window.
+  void PlaceOver(QWidget* dialog) const;
   void RevealInFinder();
   // Opens each chosen shot's file with the desktop's default program (creator codes have no
   // counterpart here). Nothing calls it yet.

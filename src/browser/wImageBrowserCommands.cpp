@@ -32,6 +32,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -93,9 +96,12 @@ bool wImageBrowser::_FileSave_Action() {
 }
 
 void wImageBrowser::DoSave() {
-  if (SelectedImages.empty()) return;
+  if (SelectedImages.empty() || !LastImage) return;
   if (SelectedImages.size() >= 2) {
     class wPicExporter* exporter = wPicExporter();
+    // The marks as they are now, kept in case this window closes before the export.
+    exporter->TakeMarks(Thumbnails);
+    PlaceOver(exporter);
     ShowInFront(exporter);
     return;
   }
@@ -119,16 +125,30 @@ void wImageBrowser::DoSave() {
       askSettings = true;
     }
   }
-  if (Keyboard::Current().AsyncOptionKey()) askSettings = true;
+  // Alt is what the first-save hint names from the Mac; Alt-clicks belong to the window manager
+  // here, so Shift with Save does the same.
+  Keyboard& keys = Keyboard::Current();
+  if (keys.AsyncOptionKey() || keys.AsyncShiftKey()) askSettings = true;
   exporter->CompressionQuality = ValueText::ToInt(PreferenceManager::GetPref(QStringLiteral("exportQuality")));
   if (askSettings && !exporter->RequestSettings()) return;
   PreferenceManager::SetPref(QStringLiteral("exportFormat"), exporter->OutputFileType().toUtf8());
   PreferenceManager::SetPref(QStringLiteral("exportQuality"), exporter->CompressionQuality);
 
-  const QString path = FileDialogs::GetSaveFolderItem(FileTypes::NameFilter(QStringLiteral("any")),
-                                                      QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension());
+  QString path = FileDialogs::GetSaveFolderItem(exporter->NameFilter() + QStringLiteral(";;All files (*)"),
+                                                QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension());
   if (path.isEmpty()) return;
-  // Mac creator and type codes have no counterpart here; the extension tells the format.
+  // The extension tells the format: one of ours is obeyed, any other gets the chosen format's.
+  const QString typed = QTGraphicsExporter::CodeForExtension(QFileInfo(path).suffix());
+  if (!typed.isEmpty()) {
+    exporter->SetOutputFileType(typed);
+  } else {
+    path += QStringLiteral(".") + exporter->DefaultExtension();
+    // The dialog asked about the name as typed, not this one: an existing file is kept.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+      MessageBoxes::Show(QStringLiteral("The picture was not saved: \"%1\" already exists.").arg(path));
+      return;
+    }
+  }
   if (!exporter->SavePicture(path, CurrentlyDisplayedImage))
     MessageBoxes::Show(QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()));
 }
@@ -224,7 +244,17 @@ void wImageBrowser::copyImage() {
 }
 
 void wImageBrowser::showInfo() {
-  if (LastImage) wPicProperties()->InitWith(LastImage);
+  if (!LastImage) return;
+  class wPicProperties* dialog = wPicProperties();
+  PlaceOver(dialog);
+  dialog->InitWith(LastImage);
+}
+
+void wImageBrowser::PlaceOver(QWidget* dialog) const {
+  // Centred over this window; the shared placement keeps it on the screen.
+  QRect frame = dialog->frameGeometry();
+  frame.moveCenter(frameGeometry().center());
+  dialog->move(frame.topLeft());
 }
 
 void wImageBrowser::RevealInFinder() {
@@ -250,6 +280,11 @@ void wImageBrowser::doDelete() {
   ImageCache* cache = GlobalCapture::GlobalCache;
   if (!cache) return;
   const std::vector<std::shared_ptr<FinalShot>> shots = SelectedImages;
+  // Where the first deleted shot sat: afterwards the shot that moves up into that place is chosen.
+  int32_t firstIndex = -1;
+  for (int32_t i = 0; i < cache->ItemCount() && firstIndex < 0; ++i)
+    for (const auto& shot : shots)
+      if (cache->GetShot(i) == shot) firstIndex = i;
   QStringList kept;
   QPointer<class wImageBrowser> self(this);
   for (size_t i = shots.size(); i-- > 0;) {
@@ -260,13 +295,29 @@ void wImageBrowser::doDelete() {
   }
   // The index follows at once, so deleted shots do not come back after a crash.
   cache->SavePicData();
+  if (self) ChooseAfterDelete(firstIndex);
   if (!kept.isEmpty())
     MessageBoxes::Show(QStringLiteral("These shots could not be moved to the Trash and are still listed:\n") +
                        kept.join(QLatin1Char('\n')));
-  if (!self) return;
-  Thumbnails->redraw();
-  // The marks stay by position; the selection and preview follow them, not the deleted shots.
-  Thumbnails_SelectImage(listed(LastImage) ? LastImage : nullptr);
+}
+
+void wImageBrowser::ChooseAfterDelete(int32_t firstIndex) {
+  ImageCache* cache = GlobalCapture::GlobalCache;
+  const int32_t n = cache ? cache->ItemCount() : 0;
+  // An empty cache reports that nothing is chosen from the redraw itself.
+  if (n == 0 || firstIndex < 0) {
+    Thumbnails->redraw();
+    if (n == 0) SetSelected({}, nullptr);
+    return;
+  }
+  // The next shot, or the previous one when the last was deleted: marks, preview, read-outs and
+  // commands all follow it.
+  const int32_t index = std::min(firstIndex, n - 1);
+  Thumbnails->SelectImage(index);
+  const int32_t pitch = Thumbnails->width() - 10;
+  const int32_t top = pitch * index;
+  if (top < Thumbnails->Offset || top + pitch + 10 > Thumbnails->Offset + Thumbnails->height())
+    ScrollBar1->setValue(std::clamp<int32_t>(top + pitch + 10 - Thumbnails->height(), 0, Thumbnails->MaxOffset()));
 }
 
 void wImageBrowser::OpenSelectionWithCreator(const QString& creator) {

@@ -15,6 +15,7 @@
 #include "shell/PreferenceManager.h"
 #include "platform/PlacedControl.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +46,9 @@ wPicExporter::wPicExporter() {
   StaticText1->setGeometry(20, 113, 305, 35);
   PopupMenu1 = new QComboBox(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  PopupMenu1->addItems(QTGraphicsExporter::FormatCodes());
+  // Readable names; the codes stay what is stored.
+  for (const QString& code : QTGraphicsExporter::FormatCodes())
+    PopupMenu1->addItem(QTGraphicsExporter::FormatName(code), code);
   PopupMenu1->setGeometry(21, 160, 129, 20);
   PushButton1 = PlacedControl(new QPushButton(LocalizedStrings::kSettings(), this), "PushButton1", 162, 160, 80, 20);
   StaticText3 = PlacedControl(new QLabel(LocalizedStrings::kChooseFolder(), this), "StaticText3", 21, 210, 305, 20);
@@ -64,8 +67,31 @@ wPicExporter::wPicExporter() {
 wPicExporter::~wPicExporter() = default;
 
 void wPicExporter::Open() {
+  // The open browser's marks, without making a browser when none is open.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* browser = qobject_cast<class wImageBrowser*>(window)) TakeMarks(browser->Thumbnails);
   SetFormat(QString::fromUtf8(PreferenceManager::GetPref(QStringLiteral("multisaveformat")).toByteArray()));
   EditField1->selectAll();
+}
+
+void wPicExporter::TakeMarks(ThumbViewer* strip) {
+  strip_ = strip;
+  marked_.clear();
+  ImageCache* cache = GlobalCapture::GlobalCache;
+  if (!strip || !cache) return;
+  for (int i = 0; i < strip->selected.size(); ++i)
+    if (strip->selected[i])
+      if (auto shot = cache->GetShot(i)) marked_.push_back(shot);
+}
+
+std::vector<std::shared_ptr<FinalShot>> wPicExporter::markedShots() const {
+  ImageCache* cache = GlobalCapture::GlobalCache;
+  if (!strip_ || !cache) return marked_;
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 0; i < strip_->selected.size(); ++i)
+    if (strip_->selected[i])
+      if (auto shot = cache->GetShot(i)) shots.push_back(shot);
+  return shots;
 }
 
 void wPicExporter::SetFormat(const QString& code) {
@@ -84,7 +110,7 @@ void wPicExporter::setFormat(const QString& code) {
     log(QStringLiteral("unknown format: ") + code + QStringLiteral(", reverting to JPEG"));
     Exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));
   }
-  const int row = PopupMenu1->findText(code, Qt::MatchExactly);
+  const int row = PopupMenu1->findData(code);
   if (row >= 0) PopupMenu1->setCurrentIndex(row);
   // Selecting the row already selected raises no change: the label follows the exporter anyway.
   refreshExtension();
@@ -93,7 +119,7 @@ void wPicExporter::setFormat(const QString& code) {
 }
 
 void wPicExporter::PopupMenu1_Change() {
-  if (!autoEdit) SetFormat(PopupMenu1->currentText());
+  if (!autoEdit) SetFormat(PopupMenu1->currentData().toString());
   refreshExtension();
 }
 
@@ -111,7 +137,7 @@ void wPicExporter::PushButton1_Action() {
   const QString code = Exporter->OutputFileType();
   autoEdit = true;
   PreferenceManager::SetPref(QStringLiteral("multisaveformat"), code.toUtf8());
-  PopupMenu1->setCurrentIndex(PopupMenu1->findText(code, Qt::MatchExactly));
+  PopupMenu1->setCurrentIndex(PopupMenu1->findData(code));
   refreshExtension();
   PushButton1->setEnabled(Exporter->HasSettingsDialog());
   autoEdit = false;
@@ -135,27 +161,24 @@ void wPicExporter::PushButton2_Action() {
   const QString folder = FileDialogs::SelectFolder(LocalizedStrings::kChooseFolder());
   if (folder.isEmpty()) return;
   const QDir dir(folder);
+  // Taken after the folder is chosen: marks changed while the window was open count.
+  const std::vector<std::shared_ptr<FinalShot>> shots = markedShots();
   int number = 0;
   QStringList existing, failed;
   QPointer<class wPicExporter> self(this);
-  ThumbViewer* strip = wImageBrowser()->Thumbnails;
-  QPointer<ThumbViewer> guard(strip);
-  for (int i = 0; guard && i < strip->selected.size(); ++i) {
-    if (strip->selected[i]) {
-      ++number;
-      const QString name = base + QString::number(number) + QStringLiteral(".") + Exporter->DefaultExtension();
-      const QString path = dir.filePath(name);
-      std::shared_ptr<FinalShot> shot = GlobalCapture::GlobalCache ? GlobalCapture::GlobalCache->GetShot(i) : nullptr;
-      const QImage picture = shot ? shot->GetProcessedImage() : QImage();
-      if (NewFile::Taken(path)) {
-        // Never replaced unasked, nor written through a link: the user hears which names were
-        // taken and can export again.
-        existing << name;
-      } else if (picture.isNull()) {
-        failed << name + QStringLiteral(": the shot's picture could not be read");
-      } else if (!Exporter->SavePicture(path, picture, QTGraphicsExporter::Write::NewOnly)) {
-        failed << name + QStringLiteral(": ") + Exporter->ErrorString();
-      }
+  for (const auto& shot : shots) {
+    ++number;
+    const QString name = base + QString::number(number) + QStringLiteral(".") + Exporter->DefaultExtension();
+    const QString path = dir.filePath(name);
+    const QImage picture = shot->GetProcessedImage();
+    if (NewFile::Taken(path)) {
+      // Never replaced unasked, nor written through a link: the user hears which names were
+      // taken and can export again.
+      existing << name;
+    } else if (picture.isNull()) {
+      failed << name + QStringLiteral(": the shot's picture could not be read");
+    } else if (!Exporter->SavePicture(path, picture, QTGraphicsExporter::Write::NewOnly)) {
+      failed << name + QStringLiteral(": ") + Exporter->ErrorString();
     }
     QCoreApplication::processEvents();
     if (!self) return;  // closed meanwhile

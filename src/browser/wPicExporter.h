@@ -1,9 +1,14 @@
 #pragma once
 #include <QWidget>
 
-#include <memory>
+#include <QPointer>
 
+#include <memory>
+#include <vector>
+
+class FinalShot;
 class QComboBox;
+class ThumbViewer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +23,9 @@ public:
   ~wPicExporter() override;
 
   void Open();
+  // The strip whose marks are exported, and the shots marked in it now: while the strip lives its
+  // marks at Select Folder count; after its window closed, these shots are exported.
+  void TakeMarks(ThumbViewer* strip);
   void SetFormat(const QString& code);
   void PopupMenu1_Change();
   void PushButton1_Action();
@@ -42,8 +50,13 @@ public:
   QPushButton* PushButton3;
 
 private:
+  // The shots to export, in cache order.
+  std::vector<std::shared_ptr<FinalShot>> markedShots() const;
   void setFormat(const QString& code);
   void refreshExtension();
+
+  QPointer<ThumbViewer> strip_;
+  std::vector<std::shared_ptr<FinalShot>> marked_;
 };
 
 // The accessor: the open batch export window, or a new one.

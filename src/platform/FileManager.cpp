@@ -33,7 +33,8 @@ bool callFileManager(const char* method, const QUrl& url) {
   const QStringList activatable = connection.interface()->activatableServiceNames();
   if (!running && !activatable.contains(service)) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(service, QLatin1String(kPath), service, QLatin1String(method));
-  call << QStringList{url.toString()} << QString();
+  // FileManager1 takes URIs, so blanks and other characters travel percent-encoded.
+  call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
   const QDBusMessage reply = connection.call(call, QDBus::Block, kCallTimeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -88,7 +88,42 @@ QImage PictureWriters::MacPaintPage(const QImage& picture) {
   return page;
 }
 
-QByteArray PictureWriters::MacPaint(const QImage& picture, QString* error) {
+namespace {
+// MacBinary's header check: CRC-16/XMODEM (polynomial 0x1021, start 0).
+quint16 crc16(const char* data, int length) {
+  quint16 crc = 0;
+  for (int i = 0; i < length; ++i) {
+    crc ^= quint16(uchar(data[i])) << 8;
+    for (int k = 0; k < 8; ++k) crc = crc & 0x8000 ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+  }
+  return crc;
+}
+
+// A MacBinary II envelope around a data fork. Readers of this format expect one: ImageMagick
+// always skips 128 bytes before the page header, and netpbm's reader recognises it.
+QByteArray macBinary(const QByteArray& dataFork, const QString& name) {
+  QByteArray header(128, '\0');
+  QByteArray macName = name.toLatin1().left(63);
+  if (macName.isEmpty()) macName = "Picture";
+  header[1] = char(macName.size());
+  header.replace(2, macName.size(), macName);
+  header.replace(65, 4, "PNTG");  // file type
+  header.replace(69, 4, "????");  // no creator
+  QByteArray length;
+  put32be(length, quint32(dataFork.size()));
+  header.replace(83, 4, length);
+  header[122] = char(129);  // written as version II
+  header[123] = char(129);  // readable by version II readers
+  QByteArray crc;
+  put16be(crc, crc16(header.constData(), 124));
+  header.replace(124, 2, crc);
+  QByteArray out = header + dataFork;
+  out.append((128 - dataFork.size() % 128) % 128, '\0');  // forks fill whole 128-byte blocks
+  return out;
+}
+}  // namespace
+
+QByteArray PictureWriters::MacPaint(const QImage& picture, QString* error, const QString& name) {
   if (picture.isNull()) {
     if (error) *error = QStringLiteral("there is no picture");
     return {};
@@ -107,7 +142,7 @@ QByteArray PictureWriters::MacPaint(const QImage& picture, QString* error) {
     }
     packBits(row, kPaintRowBytes, out);
   }
-  return out;
+  return macBinary(out, name);
 }
 
 QByteArray PictureWriters::Photoshop(const QImage& picture, QString* error) {

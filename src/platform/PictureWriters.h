@@ -9,7 +9,8 @@ namespace PictureWriters {
 // MacPaint: a 576 x 720 one-bit page. The picture is shrunk to fit (never enlarged), put at the
 // top-left of a white page, and every pixel darker than mid-grey (after compositing on white)
 // becomes black.
-QByteArray MacPaint(const QImage& picture, QString* error = nullptr);
+// The page comes in a MacBinary II envelope named after the file, as the format's readers expect.
+QByteArray MacPaint(const QImage& picture, QString* error = nullptr, const QString& name = QString());
 // The one-bit page MacPaint stores for the picture: white 0xFFFFFFFF, black 0xFF000000.
 QImage MacPaintPage(const QImage& picture);
 // Photoshop, uncompressed 8-bit RGB (plus alpha when the picture has one).

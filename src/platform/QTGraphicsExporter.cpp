@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -69,6 +70,19 @@ QString QTGraphicsExporter::FormatName(const QString& code) {
   return f ? QLatin1String(f->name) : QString();
 }
 
+QString QTGraphicsExporter::CodeForExtension(const QString& extension) {
+  const QString ext = extension.toLower();
+  if (ext == QLatin1String("jpeg")) return QStringLiteral("JPEG");
+  for (const Format& f : kFormats)
+    if (ext == QLatin1String(f.extension)) return QLatin1String(f.code);
+  return {};
+}
+
+QString QTGraphicsExporter::NameFilter() const {
+  const Format* f = find(code_);
+  return QStringLiteral("%1 (*.%2)").arg(QLatin1String(f->name), QLatin1String(f->extension));
+}
+
 QTGraphicsExporter::QTGraphicsExporter(const QString& code) : code_(find(code) ? code : QStringLiteral("JPEG")) {}
 
 QString QTGraphicsExporter::DefaultExtension() const { return QLatin1String(find(code_)->extension); }
@@ -84,7 +98,8 @@ bool QTGraphicsExporter::SetOutputFileType(const QString& code) {
 bool QTGraphicsExporter::RequestSettings() {
   if (settingsHandler) return settingsHandler(*this);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-  ExportSettingsDialog dialog(code_, CompressionQuality);
+  // Over the window it was asked from, not at the screen's edge.
+  ExportSettingsDialog dialog(code_, CompressionQuality, QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return false;
   code_ = dialog.Format();
   CompressionQuality = dialog.Quality();
@@ -106,7 +121,7 @@ bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture,
     const int q = qBound(0, int(CompressionQuality), int(kMaxQuality));
     bytes = qtEncode(picture, "jpg", (q * 100 + kMaxQuality / 2) / kMaxQuality, &error_);
   } else if (code_ == QLatin1String("PNTG")) {
-    bytes = PictureWriters::MacPaint(picture, &error_);
+    bytes = PictureWriters::MacPaint(picture, &error_, QFileInfo(path).fileName());
   } else if (code_ == QLatin1String("8BPS")) {
     bytes = PictureWriters::Photoshop(picture, &error_);
   } else if (code_ == QLatin1String(".SGI")) {

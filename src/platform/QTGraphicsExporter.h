@@ -17,6 +17,10 @@ public:
   // A short name of the format for lists ("JPEG", "MacPaint"); empty for an unknown code.
   static QString FormatName(const QString& code);
 
+  // The code of the format whose usual extension this is ("jpg" or "jpeg" gives "JPEG"), case
+  // ignored; empty for any other extension.
+  static QString CodeForExtension(const QString& extension);
+
   explicit QTGraphicsExporter(const QString& code);
 
   int32_t CompressionQuality = kDefaultQuality;
@@ -25,6 +29,8 @@ public:
   QString OutputFileType() const { return code_; }
   // The format's usual file-name extension, without the dot.
   QString DefaultExtension() const;
+  // The file dialog's filter for the format written now, "PNG (*.png)".
+  QString NameFilter() const;
   // True when the format has options of its own (quality) for the settings dialog.
   bool HasSettingsDialog() const;
   // The settings dialog: the format and, where it has one, the quality. True when confirmed; on

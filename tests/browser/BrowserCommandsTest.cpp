@@ -15,7 +15,9 @@
 #include "platform/QTGraphicsExporter.h"
 #include "platform/Trash.h"
 #include "shell/LocalizedStrings.h"
+#include "shell/MenuBar1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
@@ -91,7 +93,7 @@ protected:
 struct SaveCase {
   const char* name;
   const char* storedFormat;
-  bool option;
+  const char* held;  // the modifier held with Save: "", "Alt" or "Shift"
   const char* settingsAnswer;  // "" cancels the settings dialog
   bool saveDialogAnswered;
   // Expected:
@@ -111,7 +113,8 @@ TEST_P(SaveFlow, FormatMessageSettingsAndSaveDialog) {
   addShot(1);
   class wImageBrowser* browser = browserWith({0});
   PreferenceManager::SetPref("exportFormat", QByteArray(c.storedFormat));
-  keys.option = c.option;
+  keys.option = QLatin1String(c.held) == QLatin1String("Alt");
+  keys.shift = QLatin1String(c.held) == QLatin1String("Shift");
   settingsFormat = QString::fromUtf8(c.settingsAnswer);
   settingsQuality = 500;
   saveAnswer = c.saveDialogAnswered ? out.filePath("saved") : QString();
@@ -124,27 +127,32 @@ TEST_P(SaveFlow, FormatMessageSettingsAndSaveDialog) {
   EXPECT_EQ(PreferenceManager::GetPref("exportQuality").toInt(), c.qualityAfter);
   EXPECT_EQ(saveNames.join(','), QString::fromUtf8(c.defaultName));
   if (c.saveDialogAnswered && *c.defaultName) {
-    // Written in the chosen format: the file reads back as the previewed picture.
-    QImage back(out.filePath("saved"));
+    // A name without a format's extension gets the chosen format's: the file reads back as the
+    // previewed picture.
+    const QString written = out.filePath("saved.") + QFileInfo(QString::fromUtf8(c.defaultName)).suffix();
+    EXPECT_FALSE(QFileInfo::exists(out.filePath("saved")));
+    QImage back(written);
     EXPECT_EQ(back.size(), browser->CurrentlyDisplayedImage.size());
     EXPECT_EQ(messages.size(), c.message ? 1 : 0) << messages.join('|').toStdString();
   } else {
-    EXPECT_FALSE(QFileInfo::exists(out.filePath("saved")));
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFlow,
     ::testing::Values(
-        SaveCase{"FirstSave", "NONE", false, "PNGf", true, true, "JPEG 900", "PNGf", 500, "Saved Screenshot.png"},
-        SaveCase{"FirstSaveSettingsCancelled", "NONE", false, "", true, true, "JPEG 900", "NONE", 900, ""},
-        SaveCase{"FirstSaveFileCancelled", "NONE", false, "BMPf", false, true, "JPEG 900", "BMPf", 500,
+        SaveCase{"FirstSave", "NONE", "", "PNGf", true, true, "JPEG 900", "PNGf", 500, "Saved Screenshot.png"},
+        SaveCase{"FirstSaveSettingsCancelled", "NONE", "", "", true, true, "JPEG 900", "NONE", 900, ""},
+        SaveCase{"FirstSaveFileCancelled", "NONE", "", "BMPf", false, true, "JPEG 900", "BMPf", 500,
                  "Saved Screenshot.bmp"},
-        SaveCase{"StoredFormat", "PNGf", false, "TPIC", true, false, "", "PNGf", 900, "Saved Screenshot.png"},
-        SaveCase{"OptionBringsSettingsBack", "PNGf", true, "JPEG", true, false, "PNGf 900", "JPEG", 500,
+        SaveCase{"StoredFormat", "PNGf", "", "TPIC", true, false, "", "PNGf", 900, "Saved Screenshot.png"},
+        SaveCase{"OptionBringsSettingsBack", "PNGf", "Alt", "JPEG", true, false, "PNGf 900", "JPEG", 500,
                  "Saved Screenshot.jpg"},
-        SaveCase{"OptionSettingsCancelled", "BMPf", true, "", true, false, "BMPf 900", "BMPf", 900, ""},
-        SaveCase{"UnknownStoredFormat", "GIFf", false, "PNGf", true, false, "JPEG 900", "PNGf", 500,
+        SaveCase{"OptionSettingsCancelled", "BMPf", "Alt", "", true, false, "BMPf 900", "BMPf", 900, ""},
+        SaveCase{"ShiftBringsSettingsBack", "PNGf", "Shift", "BMPf", true, false, "PNGf 900", "BMPf", 500,
+                 "Saved Screenshot.bmp"},
+        SaveCase{"UnknownStoredFormat", "GIFf", "", "PNGf", true, false, "JPEG 900", "PNGf", 500,
                  "Saved Screenshot.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -343,8 +351,9 @@ TEST_P(DeleteFlow, ConfirmationAndTrash) {
   EXPECT_EQ(PreferenceManager::GetPref("warndelete").toBool(), c.warnAfter);
   EXPECT_EQ(logHas("delete cancelled"), c.warn && !c.deleted);
   if (c.deleted) {
-    EXPECT_EQ(browser->LastImage, nullptr);
-    EXPECT_TRUE(browser->CurrentlyDisplayedImage.isNull());
+    // The shot left is chosen and shown.
+    EXPECT_EQ(browser->LastImage, cache().GetShot(0));
+    EXPECT_FALSE(browser->CurrentlyDisplayedImage.isNull());
   }
 }
 
@@ -376,7 +385,7 @@ TEST_F(BrowserCommands, BatchExportWritesTheMarkedShotsNumbered) {
   PreferenceManager::SetPref("multisaveformat", QByteArray("PNGf"));
   browser->DoSave();
   class wPicExporter* exporter = wPicExporter();
-  EXPECT_EQ(exporter->PopupMenu1->currentText(), "PNGf");
+  EXPECT_EQ(exporter->PopupMenu1->currentText(), "PNG");
   EXPECT_EQ(exporter->StaticText7->text(), ".png");
   EXPECT_FALSE(exporter->PushButton1->isEnabled());
   exporter->EditField1->setText("shot");
@@ -420,7 +429,7 @@ TEST_F(BrowserCommands, BatchExportFormatIsRememberedAndUnknownCodesWriteJpeg) {
   browserWith({0, 1});
   class wPicExporter* exporter = wPicExporter();
   EXPECT_EQ(exporter->EditField1->text(), "Untitled Image");
-  exporter->PopupMenu1->setCurrentIndex(exporter->PopupMenu1->findText("PNGf"));
+  exporter->PopupMenu1->setCurrentIndex(exporter->PopupMenu1->findText("PNG"));
   EXPECT_EQ(pref("multisaveformat"), "PNGf");
   EXPECT_EQ(exporter->StaticText7->text(), ".png");
   exporter->PushButton3->click();
@@ -435,7 +444,7 @@ TEST_F(BrowserCommands, BatchExportFormatIsRememberedAndUnknownCodesWriteJpeg) {
   // The settings dialog may pick another format; the window follows it.
   settingsFormat = "BMPf";
   exporter->PushButton1->click();
-  EXPECT_EQ(exporter->PopupMenu1->currentText(), "BMPf");
+  EXPECT_EQ(exporter->PopupMenu1->currentText(), "BMP");
   EXPECT_EQ(exporter->StaticText7->text(), ".bmp");
   EXPECT_EQ(pref("multisaveformat"), "BMPf");
   folderAnswer = out.path();
@@ -524,5 +533,190 @@ TEST_F(BrowserCommands, CopyRevealAndOpenReachTheDesktopForTheChosenShots) {
   EXPECT_FALSE(wPicProperties()->isVisible());
   FileManager::SetBusAddress({});
   FileManager::SetOpener({});
+}
+
+// A delete among several shots: what is marked, previewed, read out and acted on is one shot.
+struct AfterDeleteCase {
+  const char* name;
+  std::vector<int> marked;  // the last one is clicked
+  int chosen;               // the index before the delete of the shot chosen after it; -1: none left
+};
+
+class AfterDelete : public BrowserCommands, public ::testing::WithParamInterface<AfterDeleteCase> {};
+
+TEST_P(AfterDelete, MarksPreviewReadOutsAndCommandsAgree) {
+  const AfterDeleteCase c = GetParam();
+  PreferenceManager::SetPref("warndelete", false);
+  // Widths 31, 32, 33 tell the shots apart in the read-out.
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 0; i < 3; ++i) shots.push_back(addShot(i, 31 + i, 20));
+  class wImageBrowser* browser = wImageBrowser();
+  browser->Thumbnails->selected.fill(false);
+  for (int i : c.marked) browser->Thumbnails->selected[i] = true;
+  browser->Thumbnails_SelectImage(shots[size_t(c.marked.back())]);
+
+  browser->doDelete();
+  browser->EnableMenuItems();
+
+  if (c.chosen < 0) {
+    EXPECT_EQ(cache().ItemCount(), 0);
+    EXPECT_EQ(browser->LastImage, nullptr);
+    EXPECT_TRUE(browser->SelectedImages.empty());
+    EXPECT_EQ(browser->picsize->text(), "N/A");
+    EXPECT_FALSE(FileSave()->isEnabled());
+    EXPECT_FALSE(EditCopy()->isEnabled());
+    EXPECT_FALSE(FilePrint()->isEnabled());
+    browser->DoSave();
+    browser->copyImage();
+    EXPECT_TRUE(saveNames.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    return;
+  }
+  const auto& expected = shots[size_t(c.chosen)];
+  const int index = [&] {
+    for (int i = 0; i < cache().ItemCount(); ++i)
+      if (cache().GetShot(i) == expected) return i;
+    return -1;
+  }();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(browser->LastImage, expected);
+  ASSERT_EQ(browser->SelectedImages.size(), 1u);
+  EXPECT_EQ(browser->SelectedImages[0], expected);
+  QVector<bool> marks(cache().ItemCount(), false);
+  marks[index] = true;
+  EXPECT_EQ(browser->Thumbnails->selected, marks);
+  EXPECT_EQ(browser->picsize->text(), QStringLiteral("%1 X 20").arg(31 + c.chosen));
+  EXPECT_TRUE(browser->picsize->isVisibleTo(browser));
+  EXPECT_TRUE(FileSave()->isEnabled());
+  EXPECT_TRUE(EditCopy()->isEnabled());
+  // Copy and Save act on the chosen shot without a word about damaged files.
+  browser->copyImage();
+  EXPECT_EQ(Clipboard::Image().size(), QSize(31 + c.chosen, 20));
+  PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
+  saveAnswer = out.filePath("after.png");
+  browser->DoSave();
+  EXPECT_EQ(QImage(out.filePath("after.png")).size(), QSize(31 + c.chosen, 20));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AfterDelete,
+                         ::testing::Values(AfterDeleteCase{"Middle", {1}, 2}, AfterDeleteCase{"First", {0}, 1},
+                                           AfterDeleteCase{"Last", {2}, 1}, AfterDeleteCase{"LastTwo", {1, 2}, 0},
+                                           AfterDeleteCase{"FirstTwo", {0, 1}, 2},
+                                           AfterDeleteCase{"All", {0, 1, 2}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserCommands, BatchExportAfterTheBrowserClosedWritesTheShotsMarkedWhenItOpened) {
+  // Solid colours, so the files compare pixel by pixel with what each shot holds.
+  const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 220)};
+  for (QRgb colour : colours) {
+    QImage img(24, 16, QImage::Format_RGB32);
+    img.fill(colour);
+    addShot(img)->DoShowCursor = false;
+  }
+  for (int i = 0; i < 3; ++i) cache().GetShot(i)->usewatermark = false;
+  class wImageBrowser* browser = browserWith({1, 2});
+  PreferenceManager::SetPref("multisaveformat", QByteArray("PNGf"));
+  browser->DoSave();
+  QPointer<class wPicExporter> exporter = wPicExporter();
+  ASSERT_TRUE(exporter);
+  browser->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  folderAnswer = out.path();
+  exporter->PushButton2->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"Untitled Image1.png", "Untitled Image2.png"}));
+  for (int n = 1; n <= 2; ++n) {
+    const QImage back(out.filePath(QStringLiteral("Untitled Image%1.png").arg(n)));
+    ASSERT_EQ(back.size(), QSize(24, 16));
+    EXPECT_EQ(back.pixel(0, 0), colours[n]) << n;
+    EXPECT_EQ(back.pixel(23, 15), colours[n]) << n;
+  }
+  // No new browser came up for the export.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->objectName() == "wImageBrowser" && w->isVisible());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(BrowserCommands, BatchExportPopupShowsNamesAndStoresCodes) {
+  addShot(1);
+  addShot(2);
+  browserWith({0, 1});
+  class wPicExporter* exporter = wPicExporter();
+  QStringList rows;
+  for (int i = 0; i < exporter->PopupMenu1->count(); ++i) rows << exporter->PopupMenu1->itemText(i);
+  EXPECT_EQ(rows, (QStringList{"BMP", "PNG", "MacPaint", "Photoshop", "SGI", "Targa", "JPEG"}));
+  const std::pair<const char*, const char*> picks[] = {{"Photoshop", "8BPS"}, {"SGI", ".SGI"}, {"Targa", "TPIC"},
+                                                       {"MacPaint", "PNTG"}, {"BMP", "BMPf"}};
+  for (const auto& [row, code] : picks) {
+    exporter->PopupMenu1->setCurrentIndex(exporter->PopupMenu1->findText(row));
+    EXPECT_EQ(pref("multisaveformat"), code) << row;
+  }
+}
+
+// The typed name's extension decides the format; another extension gets the stored format's.
+struct TypedCase {
+  const char* stored;
+  const char* typed;
+  const char* written;
+  QByteArray magic;  // at offset
+  int offset;
+};
+
+class TypedExtension : public BrowserCommands, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedExtension, TheTypedExtensionTellsTheFormat) {
+  const TypedCase c = GetParam();
+  addShot(1, 60, 40);
+  class wImageBrowser* browser = browserWith({0});
+  PreferenceManager::SetPref("exportFormat", QByteArray(c.stored));
+  saveAnswer = out.filePath(QString::fromUtf8(c.typed));
+  browser->DoSave();
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(c.written)});
+  const QByteArray bytes = readFile(out.filePath(QString::fromUtf8(c.written)));
+  EXPECT_EQ(bytes.mid(c.offset, c.magic.size()).toHex(), c.magic.toHex());
+  EXPECT_EQ(pref("exportFormat"), c.stored) << "the remembered format stays";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedExtension,
+    ::testing::Values(TypedCase{"PNGf", "typed.jpg", "typed.jpg", QByteArray("\xFF\xD8\xFF"), 0},
+                      TypedCase{"PNGf", "typed.JPEG", "typed.JPEG", QByteArray("\xFF\xD8\xFF"), 0},
+                      TypedCase{"JPEG", "typed.png", "typed.png", QByteArray("\x89PNG"), 0},
+                      TypedCase{"JPEG", "typed.bmp", "typed.bmp", QByteArray("BM"), 0},
+                      TypedCase{"JPEG", "typed.psd", "typed.psd", QByteArray("8BPS"), 0},
+                      TypedCase{"JPEG", "typed.sgi", "typed.sgi", QByteArray("\x01\xDA"), 0},
+                      TypedCase{"JPEG", "typed.pntg", "typed.pntg", QByteArray("PNTG"), 65},
+                      TypedCase{"JPEG", "typed", "typed.jpg", QByteArray("\xFF\xD8\xFF"), 0},
+                      TypedCase{"PNGf", "typed.txt", "typed.txt.png", QByteArray("\x89PNG"), 0}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.stored) + "_" + info.param.typed;
+      for (char& ch : name)
+        if (!isalnum(uchar(ch))) ch = '_';
+      return name;
+    });
+
+TEST_F(BrowserCommands, SaveDialogFiltersTheFormatThatIsWritten) {
+  const std::pair<const char*, const char*> filters[] = {{"PNGf", "PNG (*.png)"}, {"JPEG", "JPEG (*.jpg)"},
+                                                         {"TPIC", "Targa (*.tga)"}};
+  for (const auto& [code, filter] : filters) EXPECT_EQ(GetQTGraphicsExporter(code)->NameFilter(), filter);
+}
+
+TEST_F(BrowserCommands, DialogsOfTheBrowserOpenOverIt) {
+  addShot(1);
+  addShot(2);
+  class wImageBrowser* browser = browserWith({0, 1});
+  browser->move(400, 300);
+  browser->show();
+  QApplication::processEvents();
+  browser->DoSave();
+  class wPicExporter* exporter = wPicExporter();
+  QApplication::processEvents();
+  EXPECT_LE((exporter->frameGeometry().center() - browser->frameGeometry().center()).manhattanLength(), 4);
+  browser->showInfo();
+  QApplication::processEvents();
+  EXPECT_LE((wPicProperties()->frameGeometry().center() - browser->frameGeometry().center()).manhattanLength(), 4);
 }
 }  // namespace

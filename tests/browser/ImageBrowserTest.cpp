@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 // The browser window: read-outs, preview, scrolling, toolbar and context menu.
 namespace {
@@ -238,5 +239,47 @@ TEST_F(ImageBrowserTest, ResizingKeepsEachControlAtItsEdges) {
   EXPECT_EQ(b->ScrollBar1->geometry(), QRect(100, 0, 16, 350 + 100));
   EXPECT_EQ(b->filesize->geometry(), QRect(254, 367 + 100, 68, 20));
   EXPECT_EQ(b->StaticText1->geometry(), QRect(10, 367 + 100, 81, 20));
+}
+
+TEST_F(ImageBrowserTest, AResizeRedrawsTheStripAndItsScrollRangeAtOnce) {
+  for (int i = 0; i < 4; ++i) addShot(i);
+  class wImageBrowser* b = wImageBrowser();
+  // Four rows need 4 * 90 + 10 = 370 pixels: more than the strip's 350 at first.
+  ASSERT_FALSE(b->ScrollBar1->isHidden());
+  const int grow = 700 - b->height();
+  b->resize(800, 700);
+  // No click, no scroll: the resize alone.
+  QApplication::processEvents();
+  const QImage strip = b->Thumbnails->Backdrop();
+  EXPECT_EQ(strip.height() / strip.devicePixelRatio(), 350 + grow);
+  EXPECT_TRUE(b->ScrollBar1->isHidden());
+  EXPECT_EQ(b->ScrollBar1->maximum(), 0);
+  // The fourth thumbnail is drawn whole: its frame runs from y = 279 to 359.
+  EXPECT_EQ(PixelAt(strip, 9, 355) & 0xffffff, 0x808080u);
+  EXPECT_EQ(PixelAt(strip, 50, 359) & 0xffffff, 0x808080u);
+  // And the window shows it.
+  const QImage shown = b->Thumbnails->grab().toImage();
+  EXPECT_EQ(PixelAt(shown, 50, 359) & 0xffffff, 0x808080u);
+}
+
+TEST_F(ImageBrowserTest, TheWheelOverTheStripScrollsByRows) {
+  for (int i = 0; i < 8; ++i) addShot(i);
+  class wImageBrowser* b = wImageBrowser();
+  const int maxOffset = b->Thumbnails->MaxOffset();
+  ASSERT_EQ(maxOffset, 8 * 90 + 10 - 350);
+  struct Turn {
+    int delta;
+    int offsetAfter;
+  };
+  // Down one notch, two notches, half a notch twice, far past the end, then back up past the top.
+  const Turn turns[] = {{-120, 90}, {-240, 270}, {-60, 270}, {-60, 360}, {-1200, maxOffset}, {+2400, 0}};
+  for (const Turn& t : turns) {
+    const QPoint at(50, 100);
+    QWheelEvent wheel(at, b->Thumbnails->mapToGlobal(at), QPoint(), QPoint(0, t.delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(b->Thumbnails, &wheel);
+    EXPECT_EQ(b->ScrollBar1->value(), t.offsetAfter) << t.delta;
+    EXPECT_EQ(b->Thumbnails->Offset, t.offsetAfter) << t.delta;
+  }
 }
 }  // namespace

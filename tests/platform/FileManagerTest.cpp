@@ -83,7 +83,9 @@ TEST_F(FileManagerTest, ShowItemAsksTheFileManagerOnTheBus) {
   ASSERT_TRUE(server.registerObject("/org/freedesktop/FileManager1", &fake, QDBusConnection::ExportAllSlots));
 
   EXPECT_TRUE(FileManager::ShowItem(file));
-  EXPECT_EQ(fake.shown(), QStringList{QUrl::fromLocalFile(file).toString()});
+  // Percent-encoded, as the interface takes URIs: the blank in "shot 1.png" travels as %20.
+  ASSERT_FALSE(dir.path().contains(' '));
+  EXPECT_EQ(fake.shown(), QStringList{QStringLiteral("file://") + dir.path() + QStringLiteral("/shot%201.png")});
   EXPECT_TRUE(opened.isEmpty());
 
   server.unregisterObject("/org/freedesktop/FileManager1");

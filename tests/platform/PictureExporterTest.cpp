@@ -82,9 +82,22 @@ INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
                                            FormatCase{"TPIC", "tga", 0, true}, FormatCase{"JPEG", "jpg", 6}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
-TEST(PictureExporter, MacPaintIsAOneBitPageThatMacptopbmReads) {
-  const QString reader = QStandardPaths::findExecutable(QStringLiteral("macptopbm"));
-  if (reader.isEmpty()) GTEST_SKIP() << "netpbm is not installed";
+// Two independent readers of the format: netpbm's and ImageMagick's.
+struct MacPaintReader {
+  const char* name;
+  QString program;
+  QStringList args;  // "%1" stands for the file
+};
+
+class MacPaintReaders : public ::testing::TestWithParam<int> {};
+
+TEST_P(MacPaintReaders, MacPaintIsAOneBitPageThatTheReaderReads) {
+  const MacPaintReader readers[] = {
+      {"macptopbm", QStandardPaths::findExecutable(QStringLiteral("macptopbm")), {QStringLiteral("%1")}},
+      {"ImageMagick", convertProgram(), {QStringLiteral("MAC:%1"), QStringLiteral("ppm:-")}},
+  };
+  const MacPaintReader& reader = readers[GetParam()];
+  if (reader.program.isEmpty()) GTEST_SKIP() << reader.name << " is not installed";
   // Black, dark grey and light grey bands over white, wide enough to give runs and literals.
   QImage picture(300, 40, QImage::Format_RGB32);
   picture.fill(Qt::white);
@@ -101,14 +114,19 @@ TEST(PictureExporter, MacPaintIsAOneBitPageThatMacptopbmReads) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("page.") + exporter->DefaultExtension());
   ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
-  const QImage page = readBack(reader, {path}).convertToFormat(QImage::Format_RGB32);
+  QStringList args;
+  for (const QString& a : reader.args) args << a.arg(path);
+  const QImage page = readBack(reader.program, args).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(page.size(), QSize(576, 720));
   for (int y = 0; y < 720; ++y)
     for (int x = 0; x < 576; ++x) {
       const bool black = x < 300 && y < 40 && qGray(picture.pixel(x, y)) < 128;
-      ASSERT_EQ(page.pixel(x, y), black ? 0xFF000000u : 0xFFFFFFFFu) << "at " << x << ", " << y;
+      ASSERT_EQ(page.pixel(x, y) & 0xffffff, black ? 0u : 0xFFFFFFu) << "at " << x << ", " << y;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, MacPaintReaders, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param == 0 ? "netpbm" : "ImageMagick"); });
 
 TEST(PictureExporter, MacPaintShrinksALargePictureIntoThePage) {
   QImage picture(1152, 200, QImage::Format_RGB32);

@@ -49,7 +49,7 @@ TEST(LocalizedStrings, EnglishDefaultsByteForByte) {
       {kChoose(), "Choose..."},
       {kMenuAbout(), "About Vellicor"},
       {kInitializationError(), "Vellicor failed to properly initialize. Please contact the developer for instructions."},
-      {kDeleteImageHelp(), "Do you really want to delete the selected images?\rYou will not be able to recover them."},
+      {kDeleteImageHelp(), "Do you really want to delete the selected images?\rThey will be moved to the Trash."},
       {kWelcome(),
        "Welcome to Vellicor.\r\rVellicor is a screenshot program that runs in the background. It is invisible until "
        "you invoke it (call it up) by pressing the F8 key.\r\rTo quit, invoke it, then press the quit button on the "
