@@ -5,6 +5,8 @@
 #include "movie/MovieManager.h"
 #include "movie/MoviePlayer.h"
 #include "platform/CancelKeys.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/Clock.h"
 #include "platform/FileManager.h"
 #include "platform/MessageBoxes.h"
@@ -129,6 +131,8 @@ wMovieDisplay::wMovieDisplay() {
   connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
   CancelKeys::Watch(this);
+  DialogKeys::Install(this);
+  LayoutTabOrder::Apply(this);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     adjustSize();
     move(screen->availableGeometry().center() - rect().center());

@@ -5,6 +5,8 @@
 #include "hotkeys/KeyCombo.h"
 #include "movie/MovieManager.h"
 #include "movie/MovieSettings.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/ProgramWindows.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
@@ -145,6 +147,8 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
   connect(PopupMenu1, qOverload<int>(&QComboBox::currentIndexChanged), this, &wMovieSetup::PopupMenu1_Change);
   connect(PushButton3, &QPushButton::clicked, this, &wMovieSetup::PushButton3_Action);
   connect(PushButton1, &QPushButton::clicked, this, &wMovieSetup::PushButton1_Action);
+  DialogKeys::Install(this);
+  LayoutTabOrder::Apply(this);
 
   // The overlay reaches the window that is open at its acceptance, through the accessor.
   SuperSelection::SetMovieRegionTarget([](const std::shared_ptr<Rect>& selection) {

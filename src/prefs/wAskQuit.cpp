@@ -1,6 +1,8 @@
 #include "prefs/wAskQuit.h"
 
 #include "platform/FileManager.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/ProgramWindows.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
@@ -34,6 +36,8 @@ wAskQuit::wAskQuit() {
   PushButton1->setDefault(true);
   connect(PushButton1, &QPushButton::clicked, this, &wAskQuit::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &wAskQuit::PushButton2_Action);
+  DialogKeys::Install(this, PushButton2);
+  LayoutTabOrder::Apply(this);
 }
 
 void wAskQuit::Show() {

@@ -1,6 +1,8 @@
 #include "prefs/wSplash.h"
 
 #include "platform/Canvas.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/PictureMask.h"
 #include "platform/ProgramWindows.h"
 #include "platform/Screens.h"
@@ -58,6 +60,9 @@ wSplash::wSplash() {
   black.setColor(QPalette::WindowText, Qt::black);
   StaticText1->setPalette(black);
 
+  // OK only closes the window: Escape does the same.
+  DialogKeys::Install(this, PushButton1);
+  LayoutTabOrder::Apply(this);
   move(Screens::CentredOnFirst(size()));
 }
 

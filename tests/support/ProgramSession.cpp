@@ -102,6 +102,10 @@ bool ProgramSession::waitForNoWindow(const QString& title, int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->windowGeometry(title).isNull(); }, timeoutMs);
 }
 
+bool ProgramSession::waitForFocus(const QString& title, int timeoutMs) {
+  return VellicorProcess::waitFor([&] { return input->focusedWindowName() == title; }, timeoutMs);
+}
+
 bool ProgramSession::waitForOverlay(int timeoutMs) {
   if (waitForWindow(QStringLiteral("Untitled"), timeoutMs).isNull()) return false;
   return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);

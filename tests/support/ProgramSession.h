@@ -45,6 +45,8 @@ public:
   // Waits for a mapped window with this title; its desktop rectangle, or an empty one.
   QRect waitForWindow(const QString& title, int timeoutMs = 10000);
   bool waitForNoWindow(const QString& title, int timeoutMs = 10000);
+  // Waits until the window with this title has the keyboard focus.
+  bool waitForFocus(const QString& title, int timeoutMs = 10000);
   // Waits until a region overlay is on screen and holds the keyboard.
   bool waitForOverlay(int timeoutMs = 10000);
 
