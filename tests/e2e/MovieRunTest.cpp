@@ -34,6 +34,18 @@ void typePath(XTestDriver& input, const QString& text) {
   }
 }
 
+// Waits for the save dialog and answers it by typing the file's path; false when none opened.
+bool answerSaveDialog(ProgramSession& s, const QString& path) {
+  if (s.waitForWindow(QStringLiteral("Save As")).isNull()) return false;
+  QThread::msleep(300);
+  s.input->keyDown("Control_L");
+  s.input->tap("a");
+  s.input->keyUp("Control_L");
+  typePath(*s.input, path);
+  s.input->tap("Return");
+  return true;
+}
+
 QString ffprobe(const QString& path) {
   QProcess p;
   p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
@@ -109,13 +121,7 @@ TEST(MovieRun, ToolsWindowToASavedMovieThatPlays) {
   QThread::msleep(200);
   const QPoint save = inContent(result, 270, kSave);
   s.input->click(save.x(), save.y());
-  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Save As")).isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
-  QThread::msleep(300);
-  s.input->keyDown("Control_L");
-  s.input->tap("a");
-  s.input->keyUp("Control_L");
-  typePath(*s.input, path);
-  s.input->tap("Return");
+  ASSERT_TRUE(answerSaveDialog(s, path)) << s.input->mappedWindowNames().join(", ").toStdString();
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000));
   ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()"));
   EXPECT_EQ(ffprobe(path), QStringLiteral("video,320,240"));
@@ -175,13 +181,7 @@ TEST(MovieRun, ReturnStartsTheRecordingAndReturnSavesIt) {
   ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
   const QString path = out.filePath(QStringLiteral("keys.mov"));
   s.input->tap("Return");
-  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Save As")).isNull()) << "Return did not press Save";
-  QThread::msleep(300);
-  s.input->keyDown("Control_L");
-  s.input->tap("a");
-  s.input->keyUp("Control_L");
-  typePath(*s.input, path);
-  s.input->tap("Return");
+  ASSERT_TRUE(answerSaveDialog(s, path)) << "Return did not press Save";
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000));
   ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()"));
   EXPECT_EQ(ffprobe(path), QStringLiteral("video,320,240"));
