@@ -3,6 +3,8 @@
 #include "browser/wImageBrowser.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/PreferenceManager.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/PlacedControl.h"
 
 #include <QApplication>
@@ -40,6 +42,8 @@ wAskDelete::wAskDelete() {
   connect(PushButton1, &QPushButton::clicked, this, &wAskDelete::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &wAskDelete::PushButton2_Action);
   connect(CheckBox1, &QCheckBox::toggled, this, &wAskDelete::CheckBox1_Action);
+  DialogKeys::Install(this, PushButton2);
+  LayoutTabOrder::Apply(this);
 }
 
 void wAskDelete::PushButton1_Action() {

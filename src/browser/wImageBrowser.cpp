@@ -7,6 +7,7 @@
 #include "capture/ImageCache.h"
 #include "capture/PicTools.h"
 #include "platform/Canvas.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/PrinterSetup.h"
 #include "platform/ProgramWindows.h"
 #include "platform/ValueText.h"
@@ -130,6 +131,7 @@ wImageBrowser::wImageBrowser() {
                            ImageTools1->sizeHint().height());
   layout()->activate();
   placeControls();
+  LayoutTabOrder::Apply(this);
 
   Canvas1_Open();
   Thumbnails->Open();

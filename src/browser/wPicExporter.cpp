@@ -6,6 +6,8 @@
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "platform/FileDialogs.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NewFile.h"
 #include "platform/ProgramWindows.h"
@@ -55,12 +57,13 @@ wPicExporter::wPicExporter() {
   PushButton2 = PlacedControl(new QPushButton(LocalizedStrings::kSelectFolder(), this), "PushButton2", 21, 242, 107, 20);
   PushButton2->setDefault(true);
   PushButton3 = PlacedControl(new QPushButton(LocalizedStrings::kCancel(), this), "PushButton3", 140, 242, 73, 20);
-  PushButton3->setShortcut(Qt::Key_Escape);
 
   connect(PopupMenu1, qOverload<int>(&QComboBox::currentIndexChanged), this, &wPicExporter::PopupMenu1_Change);
   connect(PushButton1, &QPushButton::clicked, this, &wPicExporter::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &wPicExporter::PushButton2_Action);
   connect(PushButton3, &QPushButton::clicked, this, &wPicExporter::PushButton3_Action);
+  DialogKeys::Install(this, PushButton3);
+  LayoutTabOrder::Apply(this);
   Open();
 }
 

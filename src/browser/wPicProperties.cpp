@@ -4,6 +4,8 @@
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramWindows.h"
 #include "shell/LocalizedStrings.h"
@@ -78,7 +80,6 @@ wPicProperties::wPicProperties() {
   PushButton2 = new QPushButton(LocalizedStrings::kCancel(), this);
   PushButton2->setObjectName(QStringLiteral("PushButton2"));
   PushButton2->setGeometry(165, 299, 69, 20);
-  PushButton2->setShortcut(Qt::Key_Escape);
   PushButton2->setAutoDefault(false);
   PushButton1 = new QPushButton(LocalizedStrings::kSave(), this);
   PushButton1->setObjectName(QStringLiteral("PushButton1"));
@@ -87,11 +88,10 @@ wPicProperties::wPicProperties() {
 
   EditField2->installEventFilter(this);
   EditField3->installEventFilter(this);
-  // Return in a field saves, as the default button would in a dialog.
-  connect(EditField2, &QLineEdit::returnPressed, this, &wPicProperties::PushButton1_Action);
-  connect(EditField3, &QLineEdit::returnPressed, this, &wPicProperties::PushButton1_Action);
   connect(PushButton1, &QPushButton::clicked, this, &wPicProperties::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &wPicProperties::PushButton2_Action);
+  DialogKeys::Install(this, PushButton2);
+  LayoutTabOrder::Apply(this);
 }
 
 bool wPicProperties::eventFilter(QObject* watched, QEvent* event) {

@@ -5,13 +5,14 @@
 #include "capture/PicTools.h"
 #include "platform/Canvas.h"
 #include "platform/WindowPlacement.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/Screens.h"
 #include "shell/LocalizedStrings.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -54,6 +55,8 @@ wCaptureMultiScreen::wCaptureMultiScreen() {
   connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
 
   resizeEvent(nullptr);
+  DialogKeys::Install(this);
+  LayoutTabOrder::Apply(this);
   WindowPlacement::CentreOnMainScreen(this);
 }
 
@@ -116,15 +119,6 @@ void wCaptureMultiScreen::saveShots(QList<std::shared_ptr<FinalShot>> shots) {
     QCoreApplication::processEvents();
   }
   if (self) close();
-}
-
-void wCaptureMultiScreen::keyPressEvent(QKeyEvent* event) {
-  // Save All is the default button.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    PushButton1->click();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 void wCaptureMultiScreen::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,8 @@
 #include "movie/MovieManager.h"
 #include "movie/MoviePlayer.h"
 #include "platform/CancelKeys.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/Clock.h"
 #include "platform/FileManager.h"
 #include "platform/MessageBoxes.h"
@@ -150,6 +152,8 @@ wMovieDisplay::wMovieDisplay() {
   connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
   connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
   CancelKeys::Watch(this);
+  DialogKeys::Install(this);
+  LayoutTabOrder::Apply(this);
   adjustSize();
   WindowPlacement::CentreOnMainScreen(this);
 }

@@ -7,6 +7,8 @@
 #include "movie/MovieRecorder.h"
 #include "movie/MovieSettings.h"
 #include "platform/MessageBoxes.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/ProgramWindows.h"
 #include "platform/WindowPlacement.h"
 #include "platform/Screens.h"
@@ -155,6 +157,8 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
   connect(PopupMenu1, qOverload<int>(&QComboBox::currentIndexChanged), this, &wMovieSetup::PopupMenu1_Change);
   connect(PushButton3, &QPushButton::clicked, this, &wMovieSetup::PushButton3_Action);
   connect(PushButton1, &QPushButton::clicked, this, &wMovieSetup::PushButton1_Action);
+  DialogKeys::Install(this);
+  LayoutTabOrder::Apply(this);
 
   // The overlay reaches the window that is open at its acceptance, through the accessor.
   SuperSelection::SetMovieRegionTarget([](const std::shared_ptr<Rect>& selection) {

@@ -1,5 +1,7 @@
 #include "prefs/CrashReporter.h"
 
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/ProgramWindows.h"
 #include "platform/FittedText.h"
 #include "platform/WindowPlacement.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -57,8 +58,6 @@ CrashReporter::CrashReporter() {
   PushButton2->setObjectName(QStringLiteral("PushButton2"));
   PushButton2->setGeometry(259, 283, 80, 20);
   connect(PushButton2, &QPushButton::clicked, this, &CrashReporter::PushButton2_Action);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, PushButton2, &QPushButton::click);
 
   EditField1 = new QPlainTextEdit(area);
   EditField1->setObjectName(QStringLiteral("EditField1"));
@@ -78,6 +77,8 @@ CrashReporter::CrashReporter() {
   replyTimer->setSingleShot(true);
   connect(replyTimer, &QTimer::timeout, this, [this] { failed(QStringLiteral("no answer")); });
 
+  DialogKeys::Install(this, PushButton2);
+  LayoutTabOrder::Apply(this);
   setFixedSize(sizeHint());
   WindowPlacement::CentreOnFirstScreen(this);
 }

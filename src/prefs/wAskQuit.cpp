@@ -2,6 +2,8 @@
 
 #include "platform/FileManager.h"
 #include "platform/FittedText.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/ProgramWindows.h"
 #include "platform/WindowPlacement.h"
 #include "shell/App.h"
@@ -41,6 +43,8 @@ wAskQuit::wAskQuit() {
                                   static_cast<QAbstractButton*>(PushButton2)})
     FittedText::Fit(button);
   connect(PushButton2, &QPushButton::clicked, this, &wAskQuit::PushButton2_Action);
+  DialogKeys::Install(this, PushButton2);
+  LayoutTabOrder::Apply(this);
 }
 
 void wAskQuit::Show() {

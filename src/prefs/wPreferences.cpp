@@ -10,6 +10,7 @@
 #include "hotkeys/keymonitor.h"
 #include "hotkeys/wTools.h"
 #include "platform/Canvas.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/FolderChooser.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageBoxes.h"
@@ -245,6 +246,7 @@ wPreferences::wPreferences() {
   EditField3_Open();
   PopupMenu1_Open();
 
+  LayoutTabOrder::Apply(this);
   Open();
   show();
   WindowPlacement::CentreOnMainScreen(this);

@@ -1,6 +1,8 @@
 #include "prefs/wSplash.h"
 
 #include "platform/Canvas.h"
+#include "platform/DialogKeys.h"
+#include "platform/LayoutTabOrder.h"
 #include "platform/PictureMask.h"
 #include "platform/ProgramWindows.h"
 #include "platform/FittedText.h"
@@ -63,6 +65,9 @@ wSplash::wSplash() {
   FittedText::Fit(CheckBox1);
   FittedText::Fit(PushButton1);
 
+  // OK only closes the window: Escape does the same.
+  DialogKeys::Install(this, PushButton1);
+  LayoutTabOrder::Apply(this);
   WindowPlacement::CentreOnFirstScreen(this);
 }
 

@@ -37,6 +37,18 @@ void typePath(XTestDriver& input, const QString& text) {
   }
 }
 
+// Waits for the save dialog and answers it by typing the file's path; false when none opened.
+bool answerSaveDialog(ProgramSession& s, const QString& path) {
+  if (s.waitForWindow(QStringLiteral("Save As")).isNull()) return false;
+  QThread::msleep(300);
+  s.input->keyDown("Control_L");
+  s.input->tap("a");
+  s.input->keyUp("Control_L");
+  typePath(*s.input, path);
+  s.input->tap("Return");
+  return true;
+}
+
 QString ffprobe(const QString& path) {
   QProcess p;
   p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
@@ -127,7 +139,8 @@ TEST(MovieRun, ToolsWindowToASavedMovieThatPlays) {
   QThread::msleep(200);
   const QPoint save = inContent(result, 270, kSave);
   s.input->click(save.x(), save.y());
-  ASSERT_TRUE(answerSaveDialog(s, path));
+  ASSERT_TRUE(answerSaveDialog(s, path)) << s.input->mappedWindowNames().join(", ").toStdString();
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000));
   ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()"));
   EXPECT_EQ(ffprobe(path), QStringLiteral("video,320,240"));
 
@@ -306,3 +319,42 @@ TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesSt
   ASSERT_TRUE(s.quit());
 }
 }  // namespace
+
+// The keyboard alone, under a window manager: Return in the set-up window starts the recording
+// of the stored region, and Return in the result window saves it.
+TEST(MovieRun, ReturnStartsTheRecordingAndReturnSavesIt) {
+  ProgramSession s;
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  const Rect region(kRegion.left(), kRegion.top(), kRegion.width(), kRegion.height());
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+              {"movieregion", region.Serialize()}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->moveTo(5, 5);
+
+  s.input->tap("F8");
+  const QRect tools = s.waitForWindow(QStringLiteral("Vellicor Tools"));
+  ASSERT_FALSE(tools.isNull());
+  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Movie Capture")).isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Movie Capture"))) << s.input->focusedWindowName().toStdString();
+  s.input->moveTo(5, 5);
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()")) << "Return did not start the recording";
+  // A second of recording, then F8 ends it.
+  QThread::msleep(1000);
+  s.input->tap("F8", 300);
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Finished Movie"), 20000).isNull()) << s.log().constData();
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Finished Movie"))) << s.input->focusedWindowName().toStdString();
+
+  QDir out(QDir::temp().filePath(QStringLiteral("vellicor-movie-keys-%1").arg(QCoreApplication::applicationPid())));
+  out.removeRecursively();
+  ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
+  const QString path = out.filePath(QStringLiteral("keys.mov"));
+  s.input->tap("Return");
+  ASSERT_TRUE(answerSaveDialog(s, path)) << "Return did not press Save";
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000));
+  ASSERT_TRUE(s.waitForLog("~recMovie::ProcessFrames()"));
+  EXPECT_EQ(ffprobe(path), QStringLiteral("video,320,240"));
+  ASSERT_TRUE(s.quit());
+  out.removeRecursively();
+}

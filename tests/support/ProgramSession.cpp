@@ -112,6 +112,10 @@ void ProgramSession::type(const QString& text) {
   xdotool.waitForFinished(20000);
 }
 
+bool ProgramSession::waitForFocus(const QString& title, int timeoutMs) {
+  return VellicorProcess::waitFor([&] { return input->focusedWindowName() == title; }, timeoutMs);
+}
+
 bool ProgramSession::waitForOverlay(int timeoutMs) {
   if (waitForWindow(QStringLiteral("Untitled"), timeoutMs).isNull()) return false;
   return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);

@@ -47,6 +47,8 @@ public:
   bool waitForNoWindow(const QString& title, int timeoutMs = 10000);
   // Types into the focused window, as a user would.
   void type(const QString& text);
+  // Waits until the window with this title has the keyboard focus.
+  bool waitForFocus(const QString& title, int timeoutMs = 10000);
   // Waits until a region overlay is on screen and holds the keyboard.
   bool waitForOverlay(int timeoutMs = 10000);
 

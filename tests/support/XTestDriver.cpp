@@ -122,6 +122,27 @@ QRect XTestDriver::windowGeometry(const QString& name) {
   return found.isEmpty() ? QRect() : found.first();
 }
 
+QString XTestDriver::focusedWindowName() {
+  Display* d = dpy(display_);
+  Window w = None;
+  int revert = 0;
+  XGetInputFocus(d, &w, &revert);
+  while (w != None && w != PointerRoot && w != DefaultRootWindow(d)) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+      const QString n = QString::fromUtf8(name);
+      XFree(name);
+      return n;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    w = parent;
+  }
+  return QString();
+}
+
 QList<QRect> XTestDriver::windowGeometries(const QString& name) {
   QStringList names;
   QList<QRect> found;

@@ -31,6 +31,8 @@ public:
   QStringList mappedWindowNames();
   // Geometry of the first mapped window whose name is name; empty when none.
   QRect windowGeometry(const QString& name);
+  // The title of the window that has the keyboard focus (or of its nearest named parent).
+  QString focusedWindowName();
   // Asks the first mapped window with this name to close, as a window manager's close button does.
   bool closeWindow(const QString& name);
   // Drags files from a window of this client onto the point (desktop coordinates) and drops
