@@ -8,6 +8,7 @@
 #include "shell/App.h"
 #include "shell/PreferenceManager.h"
 #include "support/FakeScreens.h"
+#include "ConfiguredVersion.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
