@@ -163,7 +163,7 @@ TEST(KeyCombo, KeyNamesAndListOperations) {
   EXPECT_EQ(KeyCombo::EnglishEquiv(-1), "");
   int named = 0;
   for (int code = -10; code < 300; ++code) named += KeyCombo::EnglishEquiv(code).isEmpty() ? 0 : 1;
-  EXPECT_EQ(named, 96);
+  EXPECT_EQ(named, 100);  // Print Screen, Scroll Lock, Pause and Menu joined the 96
 
   KeyCombo k;
   EXPECT_TRUE(k.IsEmpty());
