@@ -1,7 +1,7 @@
-// Draws Vellicor's own pictures: the About cover, four toolbar icons, the mouse pointer, and the
-// two themes "Triangles" and "Ice" with their "themedata.txt". Every picture with a mask is drawn
-// once with transparency; the picture file gets its colours and the mask file its shape (black
-// opaque, white see-through).
+// Draws Vellicor's own pictures: the About cover, the desktop icon, four toolbar icons, the mouse
+// pointer, and the two themes "Triangles" and "Ice" with their "themedata.txt". Every picture
+// with a mask is drawn once with transparency; the picture file gets its colours and the mask
+// file its shape (black opaque, white see-through).
 //
 // Usage: generate_artwork <resources folder>
 
@@ -69,28 +69,8 @@ QFont font(int pixelSize, bool bold = true) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// About cover: a lens behind a capture frame, with the program's name.
-
-void drawCover() {
-  QImage img(145, 147, QImage::Format_RGB32);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient bg(0, 0, 145, 147);
-  bg.setColorAt(0, QColor(0x24, 0x1f, 0x55));
-  bg.setColorAt(1, QColor(0x0e, 0x6a, 0x7a));
-  p.fillRect(img.rect(), bg);
-
-  // A faint triangle pattern gives the background some depth.
-  p.setPen(Qt::NoPen);
-  for (int i = 0; i < 9; ++i) {
-    QPolygonF tri;
-    const qreal x = i * 18.0 - 10;
-    tri << QPointF(x, 147) << QPointF(x + 40, 147) << QPointF(x + 20, 100 + (i % 3) * 8);
-    p.setBrush(QColor(255, 255, 255, 10 + (i % 4) * 5));
-    p.drawPolygon(tri);
-  }
-
-  const QPointF c(72.5, 60);
+// The lens with the capture-frame corners around it, centred on c, in the cover's units.
+void drawLensAndFrame(QPainter& p, const QPointF& c) {
   // Lens barrel.
   QRadialGradient ring(c, 44, QPointF(c.x() - 14, c.y() - 16));
   ring.setColorAt(0, QColor(0xf4, 0xf6, 0xfa));
@@ -142,6 +122,30 @@ void drawCover() {
   corner(f.topRight() - QPointF(k, 0), f.topRight(), f.topRight() + QPointF(0, k));
   corner(f.bottomLeft() - QPointF(0, k), f.bottomLeft(), f.bottomLeft() + QPointF(k, 0));
   corner(f.bottomRight() - QPointF(k, 0), f.bottomRight(), f.bottomRight() - QPointF(0, k));
+}
+
+// About cover: a lens behind a capture frame, with the program's name.
+
+void drawCover() {
+  QImage img(145, 147, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient bg(0, 0, 145, 147);
+  bg.setColorAt(0, QColor(0x24, 0x1f, 0x55));
+  bg.setColorAt(1, QColor(0x0e, 0x6a, 0x7a));
+  p.fillRect(img.rect(), bg);
+
+  // A faint triangle pattern gives the background some depth.
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 9; ++i) {
+    QPolygonF tri;
+    const qreal x = i * 18.0 - 10;
+    tri << QPointF(x, 147) << QPointF(x + 40, 147) << QPointF(x + 20, 100 + (i % 3) * 8);
+    p.setBrush(QColor(255, 255, 255, 10 + (i % 4) * 5));
+    p.drawPolygon(tri);
+  }
+
+  drawLensAndFrame(p, QPointF(72.5, 60));
 
   p.setFont(font(19));
   p.setPen(QColor(0, 0, 0, 110));
@@ -150,6 +154,27 @@ void drawCover() {
   p.drawText(QRectF(0, 117, 145, 26), Qt::AlignCenter, QStringLiteral("Vellicor"));
   p.end();
   save(img, "pictures/vellicor_cover.png");
+}
+
+// The desktop icon at the usual hicolor sizes: the cover's lens and frame on a rounded square,
+// drawn at each size rather than scaled down.
+void drawAppIcons() {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    QLinearGradient bg(0, 0, 128, 128);
+    bg.setColorAt(0, QColor(0x24, 0x1f, 0x55));
+    bg.setColorAt(1, QColor(0x0e, 0x6a, 0x7a));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(2, 2, 124, 124), 22, 22);
+    drawLensAndFrame(p, QPointF(64, 64));
+    p.end();
+    save(img, QStringLiteral("icons/hicolor/%1x%1/apps/vellicor.png").arg(size));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -559,6 +584,7 @@ int main(int argc, char** argv) {
   }
   outRoot = QString::fromLocal8Bit(argv[1]);
   drawCover();
+  drawAppIcons();
   drawIcon("clippad", "clippadMask", drawClipboard);
   drawIcon("print", "printmask", drawPrinter);
   drawIcon("RightArrowToolbarImage", "RightArrowToolbarImagemask", drawSaveArrow);

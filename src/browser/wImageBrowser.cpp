@@ -73,8 +73,9 @@ QLabel* readOut(QWidget* parent, const char* name, const QString& text, Qt::Alig
 }
 
 // The context menu's rows; the texts are also what the dispatch compares.
+constexpr const char* kRevealRow = "Show In File Manager";
 const char* const kContextRows[] = {"Info...", nullptr, "Copy", "Save...", "Print...", nullptr, "Delete", nullptr,
-                                    "Reveal In Finder"};
+                                    kRevealRow};
 }  // namespace
 
 wImageBrowser::wImageBrowser() {
@@ -205,7 +206,7 @@ void wImageBrowser::ContextualMenu1_Action(const QString& text) {
   else if (text == QLatin1String("Save...")) DoSave();
   else if (text == QLatin1String("Print...")) DoPrint();
   else if (text == QLatin1String("Delete")) doDelete();
-  else if (text == QLatin1String("Reveal In Finder")) RevealInFinder();
+  else if (text == QLatin1String(kRevealRow)) RevealInFinder();
 }
 
 void wImageBrowser::Thumbnails_Relist() { SetEnabled(Thumbnails->SelIndex() >= 0); }

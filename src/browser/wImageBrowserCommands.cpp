@@ -259,8 +259,10 @@ void wImageBrowser::PlaceOver(QWidget* dialog) const {
 
 void wImageBrowser::RevealInFinder() {
   if (!LastImage || LastImage->Location().isEmpty()) return;
-  if (!FileManager::ShowItem(LastImage->Location()))
+  if (!FileManager::ShowItem(LastImage->Location())) {
     RunTools::DebugWrite(QStringLiteral("could not show ") + LastImage->Location() + QStringLiteral(" in the file manager"));
+    MessageBoxes::Show(LocalizedStrings::kNoFileManager());
+  }
 }
 
 void wImageBrowser::doDelete() {

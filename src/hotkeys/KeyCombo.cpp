@@ -67,7 +67,12 @@ const char* nameOf(int32_t code) {
     case 49: return "Space";
     case 51: return "Delete";
     case 53: return "Esc";
-    case 114: return "Help";
+    // The PC keyboard's names for the keys whose codes they take (see MacKeyTable).
+    case 105: return "Print Screen";
+    case 107: return "Scroll Lock";
+    case 110: return "Menu";
+    case 113: return "Pause";
+    case 114: return "Insert";
     case 115: return "Home";
     case 116: return "Page Up";
     case 117: return "Del";
@@ -109,10 +114,10 @@ const char* nameOf(int32_t code) {
     case 89: return "7";
     case 91: return "8";
     case 92: return "9";
-    // Modifiers.
-    case 55: return "Command";
+    // Modifiers, by the keys they are read from here: Command is Super, Option is Alt.
+    case 55: return "Super";
     case 56: return "Shift";
-    case 58: return "Option";
+    case 58: return "Alt";
     case 59: return "Control";
     default: return "";
   }
@@ -139,8 +144,8 @@ QString KeyCombo::GetString() const {
     text += name;
   }
   // Each prefix goes in front of what is there, so the last applied (Shift) ends up first.
-  if (RequiresCommand()) text.prepend(QStringLiteral("Command-"));
-  if (RequiresOption()) text.prepend(QStringLiteral("Option-"));
+  if (RequiresCommand()) text.prepend(EnglishEquiv(kCommand) + '-');
+  if (RequiresOption()) text.prepend(EnglishEquiv(kOption) + '-');
   if (RequiresControl()) text.prepend(QStringLiteral("Control-"));
   if (RequiresShift()) text.prepend(QStringLiteral("Shift-"));
   return text;

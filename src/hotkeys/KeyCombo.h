@@ -17,8 +17,8 @@ public:
 
   // Appends code; Caps Lock (57) is ignored. Duplicates are not prevented.
   void AddKey(int32_t code);
-  // The display text, e.g. "Shift-F6": modifier words first (Shift, Control, Option, Command),
-  // then the names of the other keys joined by "-".
+  // The display text, e.g. "Shift-F6": modifier words first (Shift, Control, then Alt for Option
+  // and Super for Command, the keys they are read from), then the other keys' names joined by "-".
   QString GetString() const;
   // Whether every listed key is held now and the four modifiers match exactly. Never true when empty.
   bool IsBeingPressed() const;

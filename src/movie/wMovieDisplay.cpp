@@ -240,11 +240,13 @@ void wMovieDisplay::PushButton6_Action() {
 }
 
 void wMovieDisplay::PushButton2_Action() {
-  if (!MovieDestination.isEmpty()) FileManager::OpenFile(MovieDestination);
+  if (!MovieDestination.isEmpty() && !FileManager::OpenFile(MovieDestination))
+    MessageBoxes::Show(LocalizedStrings::kNoMoviePlayer());
 }
 
 void wMovieDisplay::PushButton1_Action() {
-  if (!MovieDestination.isEmpty()) FileManager::ShowFolder(QFileInfo(MovieDestination).absolutePath());
+  if (!MovieDestination.isEmpty() && !FileManager::ShowFolder(QFileInfo(MovieDestination).absolutePath()))
+    MessageBoxes::Show(LocalizedStrings::kNoFileManager());
 }
 
 void wMovieDisplay::closeEvent(QCloseEvent* event) {

@@ -36,8 +36,8 @@ public:
   void updateTimeEstimate();
   void Show();
 
-  void PushButton1_Action();  // Show In Finder
-  void PushButton2_Action();  // Open QuickTime
+  void PushButton1_Action();  // Show In File Manager
+  void PushButton2_Action();  // Open In Movie Player
   void PushButton4_Action();  // Save
   void PushButton5_Action();  // Delete
   void PushButton6_Action();  // Settings

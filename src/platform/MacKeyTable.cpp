@@ -39,11 +39,14 @@ constexpr Entry kEntries[] = {
     {88, {XK_KP_6}},      {89, {XK_KP_7}},      {90, {XK_F20}},       {91, {XK_KP_8}},
     {92, {XK_KP_9}},
     {96, {XK_F5}},        {97, {XK_F6}},        {98, {XK_F7}},        {99, {XK_F3}},
-    {100, {XK_F8}},       {101, {XK_F9}},       {103, {XK_F11}},      {105, {XK_F13}},
-    {106, {XK_F16}},      {107, {XK_F14}},      {109, {XK_F10}},      {111, {XK_F12}},
-    {113, {XK_F15}},
-    // A PC keyboard's Insert key is the Mac's Help key.
+    {100, {XK_F8}},       {101, {XK_F9}},       {103, {XK_F11}},
+    {106, {XK_F16}},      {109, {XK_F10}},      {111, {XK_F12}},
+    // A PC keyboard's keys above the arrows take the codes of the Mac extended keyboard's keys
+    // in their places: Print Screen is F13, Scroll Lock F14, Pause F15 and Insert Help.
+    {105, {XK_F13, XK_Print}}, {107, {XK_F14, XK_Scroll_Lock}}, {113, {XK_F15, XK_Pause}},
     {114, {XK_Help, XK_Insert}},
+    // The Menu key takes the code Mac systems give a PC keyboard's Menu (application) key.
+    {110, {XK_Menu}},
     {115, {XK_Home}},     {116, {XK_Prior}},    {117, {XK_Delete}},   {118, {XK_F4}},
     {119, {XK_End}},      {120, {XK_F2}},       {121, {XK_Next}},     {122, {XK_F1}},
     {123, {XK_Left}},     {124, {XK_Right}},    {125, {XK_Down}},     {126, {XK_Up}},

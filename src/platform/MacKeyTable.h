@@ -2,7 +2,8 @@
 #include <QList>
 
 // Which X key symbols stand for each Mac virtual key code. A code may have several (the PC
-// keyboard's Insert key is the Mac's Help key); a code without an X counterpart has none.
+// keyboard's Insert key is the Mac's Help key, Print Screen its F13); a code without an X
+// counterpart has none.
 class MacKeyTable {
 public:
   // Mac virtual key codes run 0..127.

@@ -6,10 +6,6 @@
 #include <QWidget>
 
 namespace {
-bool isListed(const QWidget* w) {
-  const Qt::WindowType type = w->windowType();
-  return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
-}
 
 // Windows by their last show or activation, oldest first.
 class ActivationOrder : public QObject {
@@ -26,7 +22,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && watched->isWidgetType()) {
       auto* w = static_cast<QWidget*>(watched);
-      if (isListed(w)) bringForward(w);
+      if (WindowList::IsListed(w)) bringForward(w);
     }
     return false;
   }
@@ -34,6 +30,15 @@ protected:
 
 ActivationOrder* tracker = nullptr;
 }  // namespace
+
+bool WindowList::IsListed(const QWidget* w) {
+  if (!w || !w->isWindow()) return false;
+  const Qt::WindowType type = w->windowType();
+  if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+  // Counted as a window, it would keep a tray click or a second launch from showing anything,
+  // and closing all windows would take the icon away.
+  return !w->inherits("QSystemTrayIconSys");
+}
 
 void WindowList::Track() {
   if (tracker || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
@@ -48,9 +53,9 @@ QList<QWidget*> WindowList::Windows() {
   Track();
   // Windows not seen since recording began go behind those that were.
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && isListed(w) && !tracker->order.contains(w)) result.append(w);
+    if (w->isVisible() && IsListed(w) && !tracker->order.contains(w)) result.append(w);
   for (const QPointer<QWidget>& w : tracker->order)
-    if (w && w->isVisible() && isListed(w)) result.append(w);
+    if (w && w->isVisible() && IsListed(w)) result.append(w);
   return result;
 }
 

@@ -10,7 +10,10 @@ class WindowList {
 public:
   // Starts recording the order; call once the QApplication exists. Later calls do nothing.
   static void Track();
-  // Visible top-level windows (menus, tool tips and the like are not windows here), the one
+  // Whether w is one of our real windows: not a menu, tool tip or the tray icon's own widget
+  // (on X11 Qt draws the tray icon in a top-level widget of ours, embedded in the tray).
+  static bool IsListed(const QWidget* w);
+  // Visible listed windows, the one
   // activated or shown last at the end.
   static QList<QWidget*> Windows();
   static int Count();

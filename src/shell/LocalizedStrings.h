@@ -122,4 +122,8 @@ QString kChoose();
 QString kMovieCacheLocation();
 QString kShowDockIcon();
 QString kPreferences();
+// When no file manager or default program answers a Reveal or Show.
+QString kNoFileManager();
+// When no default program opens a movie.
+QString kNoMoviePlayer();
 }  // namespace LocalizedStrings

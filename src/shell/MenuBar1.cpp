@@ -162,8 +162,7 @@ bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
     // An application shortcut acts only while some visible widget holds its action: every
     // window of ours holds them all, so the shortcuts work in each, menu bar or not.
     auto* w = static_cast<QWidget*>(watched);
-    const Qt::WindowType type = w->windowType();
-    if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop) {
+    if (WindowList::IsListed(w)) {
       for (QAction* action : std::as_const(items_))
         if (!action->isSeparator() && !w->actions().contains(action)) w->addAction(action);
     }

@@ -20,7 +20,14 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 }  // namespace
 
 QString ProgramFolder() {
-  const QString folder = folderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride;
+  QString folder = folderOverride;
+  if (folder.isEmpty()) {
+    folder = QCoreApplication::applicationDirPath();
+    // Installed under a prefix, the executable lies in bin and its own files in share/vellicor.
+    const QString installed = folder + QStringLiteral("/../share/vellicor");
+    if (!folder.isEmpty() && !QFileInfo(folder + QStringLiteral("/Resources")).isDir() && QFileInfo(installed).isDir())
+      folder = installed;
+  }
   return folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
 }
 

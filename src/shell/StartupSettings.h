@@ -2,7 +2,7 @@
 #include <QString>
 
 // The small settings file read at start, before anything is shown: whether the tray icon shows.
-// It lies in the program's folder (the executable's); the folder "Resources" beside it holds two
+// It lies in the program's folder (ProgramFolder); the folder "Resources" beside it holds two
 // prepared variants, one with the icon and one without, and switching copies one over it. Like
 // any change to the program's own files it takes effect at the next start.
 namespace StartupSettings {
@@ -10,7 +10,8 @@ constexpr const char* kFileName = "Startup.conf";
 constexpr const char* kTrayVariant = "Startup_Tray.conf";
 constexpr const char* kNoTrayVariant = "Startup_NoTray.conf";
 
-// The executable's folder, slash-separated, without a trailing separator.
+// The executable's folder, or share/vellicor beside its bin folder when installed (no Resources
+// beside the executable), slash-separated, without a trailing separator.
 QString ProgramFolder();
 // Points ProgramFolder elsewhere; an empty path restores the real place. For tests.
 void SetProgramFolder(const QString& folder);

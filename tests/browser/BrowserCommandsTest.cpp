@@ -10,6 +10,7 @@
 #include "platform/DragItem.h"
 #include "platform/FileManager.h"
 #include "support/FakeKeyboard.h"
+#include "platform/MessageBoxes.h"
 #include "platform/FileDialogs.h"
 #include "platform/PrinterSetup.h"
 #include "platform/QTGraphicsExporter.h"
@@ -718,5 +719,20 @@ TEST_F(BrowserCommands, DialogsOfTheBrowserOpenOverIt) {
   browser->showInfo();
   QApplication::processEvents();
   EXPECT_LE((wPicProperties()->frameGeometry().center() - browser->frameGeometry().center()).manhattanLength(), 4);
+
+// Reveal with no file manager and no default program says so.
+TEST_F(BrowserCommands, RevealWithoutAFileManagerShowsAMessage) {
+  addShot(1);
+  class wImageBrowser* browser = browserWith({0});
+  FileManager::SetBusAddress("unix:path=/nonexistent/bus");
+  FileManager::SetOpener([](const QUrl&) { return false; });
+  QStringList messages;
+  MessageBoxes::SetHandler([&](const QString& text) { messages << text; });
+  browser->ContextualMenu1_Action(QStringLiteral("Show In File Manager"));
+  MessageBoxes::SetHandler({});
+  FileManager::SetBusAddress({});
+  FileManager::SetOpener({});
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QLatin1String("file manager"))) << messages[0].toStdString();
 }
 }  // namespace

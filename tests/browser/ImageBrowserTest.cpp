@@ -208,7 +208,7 @@ TEST_F(ImageBrowserTest, ToolbarItemsAndContextRowsCallTheirCommands) {
   EXPECT_EQ(captions, (QStringList{"Save", "Copy", "Info", "Print"}));
   QStringList rows;
   for (QAction* row : b->ContextualMenu1->actions()) rows << (row->isSeparator() ? "-" : row->text());
-  EXPECT_EQ(rows, (QStringList{"Info...", "-", "Copy", "Save...", "Print...", "-", "Delete", "-", "Reveal In Finder"}));
+  EXPECT_EQ(rows, (QStringList{"Info...", "-", "Copy", "Save...", "Print...", "-", "Delete", "-", "Show In File Manager"}));
 
   QApplication::clipboard()->clear();
   b->ImageTools1->CopyItem->trigger();

@@ -135,6 +135,31 @@ TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
   EXPECT_TRUE(content.contains(QByteArray("regionkey") + char(0) + char(1) + char(101)));
 }
 
+// A PC keyboard's screenshot key: Print Screen set as the full-screen key, stored as the code of
+// the Mac key in its place (F13, 105), takes the shot.
+TEST_F(PreferencesRun, PrintScreenSetAsTheFullScreenKeyTakesTheShot) {
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  // The field beside "Full Screenshot" (206, 54, 297 x 22).
+  const QPoint field = onPage(prefs, 206 + 148, 54 + 11);
+  s.input->click(field.x(), field.y());
+  s.input->tap("Print");
+  ASSERT_TRUE(s.waitForLog("Hot key set in EditField2: Print Screen")) << s.log().constData();
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+
+  // A tap meeting the monitor's latch is not acted on; a later one is.
+  bool shot = false;
+  for (int attempt = 0; attempt < 5 && !shot; ++attempt) {
+    s.input->tap("Print");
+    shot = s.waitForLog("HandleKeyPress: 2", 1, 1500);
+  }
+  ASSERT_TRUE(shot) << "Print Screen took no shot";
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  ASSERT_TRUE(s.quit());
+  EXPECT_EQ(s.savedPref("screenshotkey"), QByteArray(1, char(105)));
+}
+
 TEST_F(PreferencesRun, ImageCacheFolderJoinsTheShotsOrIsRefusedWithAMessage) {
   s.input->tap("F7");
   ASSERT_TRUE(s.waitForCacheFiles(1));

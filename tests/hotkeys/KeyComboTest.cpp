@@ -46,11 +46,11 @@ TEST_F(KeyComboTest, PressedOnlyWithExactlyItsModifiers) {
       {"Shift-F6 with F6 alone", {97, 56}, {97}, false},
       {"F6 while Shift is held", {97}, {97, 56}, false},
       {"F6 with another key held", {97}, {97, 0}, true},
-      {"Command-F6", {55, 97}, {55, 97}, true},
+      {"Super-F6", {55, 97}, {55, 97}, true},
       {"grave key needs no modifier", {50}, {50}, true},
       {"Caps Lock in the list is not required", {57, 97}, {97}, true},
       {"Caps Lock held does not matter", {97}, {97, 57}, true},
-      {"Control-Option-1-2", {59, 58, 18, 19}, {18, 19, 58, 59}, true},
+      {"Control-Alt-1-2", {59, 58, 18, 19}, {18, 19, 58, 59}, true},
       {"one key of two missing", {18, 19}, {18}, false},
       {"empty combination", {}, {97}, false},
       {"empty combination, nothing held", {}, {}, false},
@@ -70,11 +70,13 @@ TEST_F(KeyComboTest, CapturesHeldNamedKeysInCodeOrder) {
   const Case cases[] = {
       {{97, 56}, {56, 97}, "Shift-F6"},
       {{56, 97}, {56, 97}, "Shift-F6"},
-      {{55, 97}, {55, 97}, "Command-F6"},
+      {{55, 97}, {55, 97}, "Super-F6"},
       {{60, 97}, {97}, "F6"},            // right-hand Shift has no name
       {{57, 100}, {100}, "F8"},          // Caps Lock is never added
       {{128, 127, 0}, {0}, "A"},
-      {{56, 55, 59, 58, 97}, {55, 56, 58, 59, 97}, "Shift-Control-Option-Command-F6"},
+      {{56, 55, 59, 58, 97}, {55, 56, 58, 59, 97}, "Shift-Control-Alt-Super-F6"},
+      {{105}, {105}, "Print Screen"},    // the PC keys above the arrows can be taken
+      {{113, 58}, {58, 113}, "Alt-Pause"},
       {{}, {}, ""},
   };
   for (const Case& c : cases) {
@@ -111,10 +113,13 @@ TEST_F(KeyComboTest, DisplayText) {
     const char* text;
   };
   const Case cases[] = {
-      {{97}, "F6"},          {{97, 56}, "Shift-F6"},   {{56, 55, 97}, "Shift-Command-F6"},
+      {{97}, "F6"},          {{97, 56}, "Shift-F6"},   {{56, 55, 97}, "Shift-Super-F6"},
       {{18, 19}, "1-2"},     {{56}, "Shift-"},          {{}, ""},
       {{10, 97, 60}, "F6"},  {{27, 78}, "---"},         {{42, 116}, "\\-Page Up"},
-      {{59, 100}, "Control-F8"}, {{58, 0}, "Option-A"},
+      {{59, 100}, "Control-F8"}, {{58, 0}, "Alt-A"},
+      // The keys of a PC keyboard under their own names.
+      {{105}, "Print Screen"}, {{107}, "Scroll Lock"}, {{113}, "Pause"}, {{114}, "Insert"}, {{110}, "Menu"},
+      {{58, 55, 105}, "Alt-Super-Print Screen"},
   };
   for (const Case& c : cases) EXPECT_EQ(combo(c.codes).GetString(), QString::fromLatin1(c.text));
 }
@@ -158,7 +163,7 @@ TEST(KeyCombo, KeyNamesAndListOperations) {
   EXPECT_EQ(KeyCombo::EnglishEquiv(-1), "");
   int named = 0;
   for (int code = -10; code < 300; ++code) named += KeyCombo::EnglishEquiv(code).isEmpty() ? 0 : 1;
-  EXPECT_EQ(named, 96);
+  EXPECT_EQ(named, 100);  // Print Screen, Scroll Lock, Pause and Menu joined the 96
 
   KeyCombo k;
   EXPECT_TRUE(k.IsEmpty());

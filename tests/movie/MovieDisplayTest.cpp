@@ -182,6 +182,31 @@ TEST_F(MovieDisplay, PageTwoButtonsOpenTheMovieAndItsFolder) {
   EXPECT_EQ(launched, QStringList({saveAnswer, out.path()}));
 }
 
+// Without a file manager or a default program the buttons say so instead of doing nothing.
+TEST_F(MovieDisplay, PageTwoButtonsSayWhenNothingOpens) {
+  class wMovieDisplay* w = recorded(64, 48, 2);
+  w->PushButton4->click();
+  ASSERT_EQ(w->PagePanel1->currentIndex(), 1);
+  FileManager::SetOpener([this](const QUrl& url) {
+    launched << url.toLocalFile();
+    return false;
+  });
+  const struct {
+    QPushButton* button;
+    const char* word;  // what the message names
+  } cases[] = {{w->PushButton2, "movie player"}, {w->PushButton1, "file manager"}};
+  for (const auto& c : cases) {
+    messages.clear();
+    c.button->click();
+    ASSERT_EQ(messages.size(), 1) << c.word;
+    EXPECT_TRUE(messages[0].contains(QLatin1String(c.word))) << messages[0].toStdString();
+  }
+  EXPECT_EQ(launched.size(), 2);
+  // The buttons name this desktop's programs.
+  EXPECT_EQ(w->PushButton2->text(), QStringLiteral("Open In Movie Player"));
+  EXPECT_EQ(w->PushButton1->text(), QStringLiteral("Show In File Manager"));
+}
+
 TEST_F(MovieDisplay, SavedMovieWithoutFramesShowsAMessageAndTheWindowStaysUsable) {
   class wMovieDisplay* w = recorded(64, 48, 0);
   w->PushButton4->click();

@@ -126,12 +126,31 @@ TEST_F(X11KeyboardTest, EveryNamedKeyResolvesOnAPcKeyboard) {
                        21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,  33,  34,  35,  36,  37,  38,  39,  40,
                        41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53,  55,  56,  58,  59,  65,  67,  69,  71,
                        75, 76, 78, 81, 82, 83, 84, 85, 86, 87, 88, 89,  91,  92,  96,  97,  98,  99,  100, 101,
-                       103, 109, 111, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
+                       103, 105, 107, 109, 110, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124,
+                       125, 126};
   for (int code : named) EXPECT_FALSE(keyboard.KeyCodesOf(code).empty()) << "Mac code " << code;
   EXPECT_TRUE(keyboard.KeyCodesOf(10).empty());
   EXPECT_TRUE(keyboard.KeyCodesOf(128).empty());
   EXPECT_FALSE(keyboard.AsyncKeyDown(-1));
   EXPECT_FALSE(keyboard.AsyncKeyDown(500));
+}
+
+// The PC keys with no Mac counterpart of their own read as the Mac extended keyboard's keys in
+// their places, so they can be hot keys.
+TEST_F(X11KeyboardTest, PcKeysReadAsTheMacKeysInTheirPlaces) {
+  const struct {
+    KeySym keysym;
+    int macCode;
+  } cases[] = {{XK_Print, 105}, {XK_Scroll_Lock, 107}, {XK_Pause, 113}, {XK_Insert, 114}, {XK_Menu, 110}};
+  for (const auto& c : cases) {
+    ASSERT_NE(client.Code(c.keysym), 0) << "the test keyboard lacks " << XKeysymToString(c.keysym);
+    client.Key(c.keysym, true);
+    keyboard.BeginPoll();
+    EXPECT_TRUE(keyboard.AsyncKeyDown(c.macCode)) << XKeysymToString(c.keysym);
+    client.Key(c.keysym, false);
+    keyboard.BeginPoll();
+    EXPECT_FALSE(keyboard.AsyncKeyDown(c.macCode)) << XKeysymToString(c.keysym);
+  }
 }
 
 TEST_F(X11KeyboardTest, FollowsAKeyboardMappingChange) {

@@ -48,6 +48,11 @@ bool ProgramSession::startWindowManager() {
   return windowManager->start();
 }
 
+bool ProgramSession::startTray() {
+  tray = std::make_unique<SystemTray>(x.display(), xdg.environment(x.display()));
+  return tray->start();
+}
+
 void ProgramSession::setEnv(const QString& name, const QString& value) { program->setEnv(name, value); }
 
 bool ProgramSession::start() {

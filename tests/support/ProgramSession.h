@@ -1,4 +1,5 @@
 #pragma once
+#include "support/SystemTray.h"
 #include "support/TempXdg.h"
 #include "support/WindowManager.h"
 #include "support/VellicorProcess.h"
@@ -24,6 +25,8 @@ public:
   void setPrefs(const QList<QPair<QByteArray, QByteArray>>& prefs);
   // Runs openbox on the display before the program starts; false when it does not come up.
   bool startWindowManager();
+  // Runs a system tray (trayer) on the display before the program starts, so its tray icon docks.
+  bool startTray();
   // An environment variable for the program (QT_SCALE_FACTOR, say), set before start.
   void setEnv(const QString& name, const QString& value);
   // Starts the program and waits until start-up is done.
@@ -56,5 +59,6 @@ public:
   TempXdg xdg;
   std::unique_ptr<XTestDriver> input;
   std::unique_ptr<WindowManager> windowManager;
+  std::unique_ptr<SystemTray> tray;
   std::unique_ptr<VellicorProcess> program;
 };

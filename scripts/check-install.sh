@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs the built program into a temporary prefix and checks it as a desktop would: the menu
+# entry and AppStream file validate, the installed binary starts on its own Xvfb with its files
+# found and takes a shot with F7; then builds the Debian package and lists what it holds.
+# Usage: check-install.sh BUILD_FOLDER
+set -euo pipefail
+build="$(cd "${1:?usage: check-install.sh BUILD_FOLDER}" && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/vellicor-install.XXXXXX")"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Polls a condition every 0.1 s for at most the given seconds.
+wait_for() {
+  local seconds=$1; shift
+  for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/vellicor share/vellicor/Themes/Ice/themedata.txt share/vellicor/Themes/Triangles/themedata.txt \
+         share/vellicor/Resources/Startup_Tray.conf share/vellicor/Resources/Startup_NoTray.conf \
+         share/applications/org.vellicor.Vellicor.desktop share/metainfo/org.vellicor.Vellicor.metainfo.xml; do
+  [[ -f "$prefix/$f" ]] || fail "not installed: $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/vellicor.png"
+  [[ -f "$icon" ]] || fail "no ${size}x${size} icon"
+done
+desktop-file-validate "$prefix/share/applications/org.vellicor.Vellicor.desktop" || fail "the desktop entry does not validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.vellicor.Vellicor.metainfo.xml" >/dev/null ||
+  fail "the metainfo file does not validate"
+grep -qx 'Exec=vellicor' "$prefix/share/applications/org.vellicor.Vellicor.desktop" || fail "the entry does not start vellicor"
+grep -qx 'Categories=Graphics;Utility;' "$prefix/share/applications/org.vellicor.Vellicor.desktop" || fail "categories"
+
+# The installed binary on a private X server, with folders of its own. A crash marker makes it
+# log its start-up, so the test can tell when it is ready and whether it found its files.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/Vellicor" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+echo 1 >"$XDG_DATA_HOME/Vellicor/pidfile"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+"$prefix/bin/vellicor" >"$work/vellicor.out" 2>&1 &
+app_pid=$!
+log="$XDG_DATA_HOME/Vellicor/crash.log"
+wait_for 30 grep -q "Setting up darkmask" "$log" || { cat "$work/vellicor.out" >&2; fail "the installed program did not start"; }
+if grep -q "Cannot locate" "$log"; then grep "Cannot locate" "$log" >&2; fail "the installed program misses its files"; fi
+shot_taken() { compgen -G "$XDG_DATA_HOME/Vellicor/Image Cache/*.pict*" >/dev/null; }
+# A tap that meets the hot-key monitor's latch is not acted on; the next one is.
+for _ in 1 2 3 4 5; do
+  xdotool key F7
+  wait_for 3 shot_taken && break
+done
+shot_taken || { cat "$log" >&2; fail "F7 took no shot with the installed program"; }
+kill "$app_pid"
+wait "$app_pid" || true
+app_pid=""
+
+# The Debian package: the same files under /usr, with its run-time dependencies.
+(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || fail "cpack -G DEB failed"
+deb="$(ls "$work"/package/*.deb)"
+contents="$(dpkg-deb -c "$deb")"
+echo "$contents"
+for f in ./usr/bin/vellicor ./usr/share/applications/org.vellicor.Vellicor.desktop \
+         ./usr/share/metainfo/org.vellicor.Vellicor.metainfo.xml ./usr/share/icons/hicolor/48x48/apps/vellicor.png \
+         ./usr/share/vellicor/Themes/Ice/Ice.png ./usr/share/vellicor/Resources/Startup_Tray.conf; do
+  grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
+done
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for dep in libqt6widgets6 libavformat libx11-6; do
+  grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep"
+done
+echo "install check passed"
