@@ -19,6 +19,8 @@
 #include "shell/MenuBar1.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
@@ -709,7 +711,9 @@ TEST_F(BrowserCommands, DialogsOfTheBrowserOpenOverIt) {
   addShot(1);
   addShot(2);
   class wImageBrowser* browser = browserWith({0, 1});
-  browser->move(400, 300);
+  // Wholly on the screen but off its centre, so the dialogs over it need no moving to stay on the
+  // screen, and a dialog merely centred on the screen would be elsewhere.
+  browser->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
   browser->show();
   QApplication::processEvents();
   browser->DoSave();
