@@ -1,7 +1,7 @@
 // Screen grab and keyboard poll costs on a private 1920 x 1080 Xvfb.
 // Prints the median and the slowest of each, in milliseconds.
-#include "platform/X11Keyboard.h"
-#include "platform/X11ScreenGrabber.h"
+#include "platform/x11/X11Keyboard.h"
+#include "platform/x11/X11ScreenGrabber.h"
 // The fixture's one source file, compiled in: benchmarks link only the program's library.
 #include "support/XvfbServer.cpp"
 

@@ -9,8 +9,8 @@
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "capture/RawPictureCache.h"
-#include "platform/PictureFile.h"
-#include "platform/ThumbnailCache.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/desktop/ThumbnailCache.h"
 #include "shell/PreferenceManager.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // logging and message boxes go nowhere, the keyboard is a fake, the support folder is fixed.
 #include "capture/GlobalCapture.h"
 #include "support/FakeKeyboard.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/RunTools.h"
 

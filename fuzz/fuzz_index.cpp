@@ -2,7 +2,7 @@
 // and read back to the same list, within bounded time and memory.
 #include "capture/FinalShot.h"
 #include "capture/ImageCache.h"
-#include "platform/PictureFile.h"
+#include "platform/pictures/PictureFile.h"
 #include "shell/PreferenceManager.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/QuitSignals.h"
-#include "platform/SingleInstance.h"
+#include "platform/desktop/QuitSignals.h"
+#include "platform/desktop/SingleInstance.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
 #include "shell/ProjectPictures.h"

@@ -3,9 +3,9 @@
 #include "browser/wImageBrowser.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/PreferenceManager.h"
-#include "platform/DialogKeys.h"
-#include "platform/LayoutTabOrder.h"
-#include "platform/PlacedControl.h"
+#include "platform/dialogs/DialogKeys.h"
+#include "platform/dialogs/LayoutTabOrder.h"
+#include "platform/dialogs/PlacedControl.h"
 
 #include <QApplication>
 #include <QCheckBox>

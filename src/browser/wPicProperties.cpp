@@ -4,10 +4,10 @@
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
-#include "platform/DialogKeys.h"
-#include "platform/LayoutTabOrder.h"
-#include "platform/MessageBoxes.h"
-#include "platform/ProgramWindows.h"
+#include "platform/dialogs/DialogKeys.h"
+#include "platform/dialogs/LayoutTabOrder.h"
+#include "platform/dialogs/MessageBoxes.h"
+#include "platform/dialogs/ProgramWindows.h"
 #include "shell/LocalizedStrings.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "capture/selectionSample.h"
 #include "hotkeys/KeyCombo.h"
 #include "platform/Keyboard.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "shell/App.h"

@@ -1,6 +1,6 @@
 #include "capture/selectionSample.h"
 
-#include "platform/Canvas.h"
+#include "platform/dialogs/Canvas.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/Rect.h"
 #include "shell/WindowGroup.h"

@@ -1,7 +1,7 @@
 #include "hotkeys/ThemeData.h"
 
-#include "platform/PictureMask.h"
-#include "platform/StoredFile.h"
+#include "platform/pictures/PictureMask.h"
+#include "platform/desktop/StoredFile.h"
 #include "platform/SystemVersion.h"
 #include "platform/ValueText.h"
 #include "shell/RunTools.h"

@@ -1,7 +1,7 @@
 #include "hotkeys/Themes.h"
 
-#include "platform/FreeFileName.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/FreeFileName.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/PreferenceManager.h"

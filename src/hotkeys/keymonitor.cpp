@@ -4,7 +4,7 @@
 #include "hotkeys/KeyCombo.h"
 #include "movie/MovieManager.h"
 #include "platform/Keyboard.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/RunTools.h"
 

@@ -4,9 +4,9 @@
 #include "movie/MovieSettings.h"
 #include "movie/wMovieDisplay.h"
 #include "platform/CancelKeys.h"
-#include "platform/FileMove.h"
-#include "platform/MovieCompressionDialog.h"
-#include "platform/MovieFile.h"
+#include "platform/desktop/FileMove.h"
+#include "platform/media/MovieCompressionDialog.h"
+#include "platform/media/MovieFile.h"
 #include "shell/App.h"
 #include "shell/RunTools.h"
 

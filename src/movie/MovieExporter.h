@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/MovieCompression.h"
+#include "platform/media/MovieCompression.h"
 
 class FrameSeries;
 class MovieFile;

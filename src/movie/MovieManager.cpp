@@ -5,7 +5,7 @@
 #include "movie/MovieRecorder.h"
 #include "movie/MovieSettings.h"
 #include "movie/wMovieDisplay.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "shell/RunTools.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "movie/MoviePlayer.h"
 
-#include "platform/MovieDecoder.h"
+#include "platform/media/MovieDecoder.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "movie/MovieManager.h"
 #include "movie/MovieSettings.h"
 #include "platform/Clock.h"
-#include "platform/PictureMemory.h"
+#include "platform/pictures/PictureMemory.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Screens.h"
 #include "shell/App.h"

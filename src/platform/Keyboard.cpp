@@ -1,7 +1,7 @@
 #include "platform/Keyboard.h"
 
 #include "platform/ServiceSlot.h"
-#include "platform/X11Keyboard.h"
+#include "platform/x11/X11Keyboard.h"
 
 namespace {
 using Slot = ServiceSlot<Keyboard, X11Keyboard>;

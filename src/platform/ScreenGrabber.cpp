@@ -1,7 +1,7 @@
 #include "platform/ScreenGrabber.h"
 
 #include "platform/ServiceSlot.h"
-#include "platform/X11ScreenGrabber.h"
+#include "platform/x11/X11ScreenGrabber.h"
 
 namespace {
 using Slot = ServiceSlot<ScreenGrabber, X11ScreenGrabber>;

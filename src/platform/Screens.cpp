@@ -1,7 +1,7 @@
 #include "platform/Screens.h"
 
 #include "platform/ServiceSlot.h"
-#include "platform/X11Screens.h"
+#include "platform/x11/X11Screens.h"
 
 #include <QGuiApplication>
 #include <QScreen>

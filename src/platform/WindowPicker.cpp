@@ -1,7 +1,7 @@
 #include "platform/WindowPicker.h"
 
 #include "platform/ServiceSlot.h"
-#include "platform/X11WindowPicker.h"
+#include "platform/x11/X11WindowPicker.h"
 
 namespace {
 using Slot = ServiceSlot<WindowPicker, X11WindowPicker>;

@@ -1,9 +1,9 @@
 #include "prefs/wAbout.h"
 
-#include "platform/Canvas.h"
-#include "platform/ProgramWindows.h"
-#include "platform/FittedText.h"
-#include "platform/WindowPlacement.h"
+#include "platform/dialogs/Canvas.h"
+#include "platform/dialogs/ProgramWindows.h"
+#include "platform/dialogs/FittedText.h"
+#include "platform/dialogs/WindowPlacement.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
 #include "shell/ProjectPictures.h"

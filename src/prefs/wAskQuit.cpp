@@ -1,15 +1,15 @@
 #include "prefs/wAskQuit.h"
 
-#include "platform/FileManager.h"
-#include "platform/FittedText.h"
-#include "platform/DialogKeys.h"
-#include "platform/LayoutTabOrder.h"
-#include "platform/ProgramWindows.h"
-#include "platform/WindowPlacement.h"
+#include "platform/desktop/FileManager.h"
+#include "platform/dialogs/FittedText.h"
+#include "platform/dialogs/DialogKeys.h"
+#include "platform/dialogs/LayoutTabOrder.h"
+#include "platform/dialogs/ProgramWindows.h"
+#include "platform/dialogs/WindowPlacement.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/StartupSettings.h"
-#include "platform/PlacedControl.h"
+#include "platform/dialogs/PlacedControl.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/FileType.h"
+#include "platform/desktop/FileType.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "shell/LanguageTexts.h"
 
-#include "platform/UserFolders.h"
+#include "platform/desktop/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

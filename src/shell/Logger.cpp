@@ -1,8 +1,8 @@
 #include "shell/Logger.h"
 
 #include "platform/DebugOutput.h"
-#include "platform/StoredFile.h"
-#include "platform/Trash.h"
+#include "platform/desktop/StoredFile.h"
+#include "platform/desktop/Trash.h"
 #include "prefs/CrashReporter.h"
 #include "shell/App.h"
 

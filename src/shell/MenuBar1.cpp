@@ -1,6 +1,6 @@
 #include "shell/MenuBar1.h"
 
-#include "platform/WindowList.h"
+#include "platform/dialogs/WindowList.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuWindow.h"
 

@@ -1,6 +1,6 @@
 #include "shell/ProjectPictures.h"
 
-#include "platform/PictureMask.h"
+#include "platform/pictures/PictureMask.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "shell/StartupSettings.h"
 
-#include "platform/Processes.h"
-#include "platform/StoredFile.h"
+#include "platform/desktop/Processes.h"
+#include "platform/desktop/StoredFile.h"
 #include "platform/ValueText.h"
 #include "shell/RunTools.h"
 

@@ -5,16 +5,16 @@
 #include "browser/wImageBrowser.h"
 #include "browser/wPicExporter.h"
 #include "browser/wPicProperties.h"
-#include "platform/Canvas.h"
-#include "platform/Clipboard.h"
-#include "platform/DragItem.h"
-#include "platform/FileManager.h"
+#include "platform/dialogs/Canvas.h"
+#include "platform/desktop/Clipboard.h"
+#include "platform/desktop/DragItem.h"
+#include "platform/desktop/FileManager.h"
 #include "support/FakeKeyboard.h"
-#include "platform/MessageBoxes.h"
-#include "platform/FileDialogs.h"
-#include "platform/PrinterSetup.h"
-#include "platform/QTGraphicsExporter.h"
-#include "platform/Trash.h"
+#include "platform/dialogs/MessageBoxes.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/pictures/PrinterSetup.h"
+#include "platform/pictures/QTGraphicsExporter.h"
+#include "platform/desktop/Trash.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
 
@@ -544,6 +544,7 @@ struct AfterDeleteCase {
   std::vector<int> marked;  // the last one is clicked
   int chosen;               // the index before the delete of the shot chosen after it; -1: none left
 };
+void PrintTo(const AfterDeleteCase& c, std::ostream* out) { *out << c.name; }
 
 class AfterDelete : public BrowserCommands, public ::testing::WithParamInterface<AfterDeleteCase> {};
 
@@ -666,6 +667,7 @@ struct TypedCase {
   QByteArray magic;  // at offset
   int offset;
 };
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << c.stored << " stored, " << c.typed << " typed"; }
 
 class TypedExtension : public BrowserCommands, public ::testing::WithParamInterface<TypedCase> {};
 

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "support/FakeKeyboard.h"
-#include "platform/PrinterSetup.h"
+#include "platform/pictures/PrinterSetup.h"
 #include "shell/MenuBar1.h"
 
 #include <QAction>

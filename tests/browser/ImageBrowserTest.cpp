@@ -2,7 +2,7 @@
 
 #include "browser/ImageTools.h"
 #include "browser/ThumbViewer.h"
-#include "platform/Canvas.h"
+#include "platform/dialogs/Canvas.h"
 #include "support/FakeKeyboard.h"
 #include "shell/MenuBar1.h"
 

@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 
-#include "platform/PictureFile.h"
+#include "platform/pictures/PictureFile.h"
 #include "shell/VectorStorage.h"
 
 #include <QFileInfo>

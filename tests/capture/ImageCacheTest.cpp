@@ -2,7 +2,7 @@
 #include "support/HangGuard.h"
 #include "StoreFixture.h"
 
-#include "platform/PictureFile.h"
+#include "platform/pictures/PictureFile.h"
 #include "shell/VectorStorage.h"
 
 #include <QFileInfo>

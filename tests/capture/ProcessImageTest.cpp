@@ -4,7 +4,7 @@
 #include "browser/wImageBrowser.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeWindowPicker.h"
-#include "platform/PictureExport.h"
+#include "platform/pictures/PictureExport.h"
 #include "platform/Screens.h"
 #include "support/FakeScreens.h"
 #include "support/FakeScreenGrabber.h"

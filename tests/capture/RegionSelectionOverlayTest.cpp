@@ -7,7 +7,7 @@
 #include "hotkeys/KeyCombo.h"
 #include "support/FakeClock.h"
 #include "support/FakeKeyboard.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Screens.h"
 #include "shell/PreferenceManager.h"

@@ -4,7 +4,7 @@
 #include "capture/ImageCache.h"
 #include "capture/RawPictureCache.h"
 #include "platform/Clock.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "platform/ScreenGrabber.h"
 #include "shell/LogCapture.h"
 #include "shell/PreferenceManager.h"

@@ -1,7 +1,7 @@
 #include "support/ProgramSession.h"
 
-#include "platform/PictureFile.h"
-#include "platform/ThumbnailCache.h"
+#include "platform/pictures/PictureFile.h"
+#include "platform/desktop/ThumbnailCache.h"
 #include "shell/VectorStorage.h"
 
 #include <QDir>

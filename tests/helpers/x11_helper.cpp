@@ -6,8 +6,8 @@
 //   x11_helper copy-text TEXT                   -> "ready"
 //   x11_helper read-image                       -> "WIDTH HEIGHT RRGGBB" (the top-left pixel) or "none"
 //   x11_helper pick                             -> "picked X Y WIDTH HEIGHT RRGGBB" (the centre pixel) or "cancelled"
-#include "platform/Clipboard.h"
-#include "platform/X11WindowPicker.h"
+#include "platform/desktop/Clipboard.h"
+#include "platform/x11/X11WindowPicker.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "hotkeys/KeyCombo.h"
-#include "platform/X11Keyboard.h"
+#include "platform/x11/X11Keyboard.h"
 #include "support/XvfbServer.h"
 
-#include "../platform/X11TestClient.h"
+#include "support/X11TestClient.h"
 
 namespace {
 KeyCombo comboOf(std::initializer_list<int32_t> codes) {

@@ -4,7 +4,7 @@
 #include "hotkeys/KeyCombo.h"
 #include "hotkeys/keymonitor.h"
 #include "support/FakeKeyboard.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "shell/RunTools.h"
 
 #include <gtest/gtest.h>

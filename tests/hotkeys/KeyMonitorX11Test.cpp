@@ -1,7 +1,7 @@
 #include "capture/GlobalCapture.h"
 #include "hotkeys/KeyCombo.h"
 #include "hotkeys/keymonitor.h"
-#include "platform/X11Keyboard.h"
+#include "platform/x11/X11Keyboard.h"
 #include "shell/RunTools.h"
 #include "support/XTestDriver.h"
 #include "support/XvfbServer.h"

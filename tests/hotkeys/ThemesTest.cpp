@@ -1,6 +1,6 @@
 #include "hotkeys/ThemeFixtures.h"
 #include "hotkeys/Themes.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/PreferenceManager.h"

@@ -4,8 +4,8 @@
 
 #include "movie/MovieExporter.h"
 #include "platform/CancelKeys.h"
-#include "platform/MovieCompressionDialog.h"
-#include "platform/MovieFile.h"
+#include "platform/media/MovieCompressionDialog.h"
+#include "platform/media/MovieFile.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "MovieFixtures.h"
 #include "movie/MoviePlayer.h"
-#include "platform/MovieDecoder.h"
-#include "platform/MovieFile.h"
+#include "platform/media/MovieDecoder.h"
+#include "platform/media/MovieFile.h"
 
 #include <QFile>
 #include <QProcess>

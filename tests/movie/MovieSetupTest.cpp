@@ -4,7 +4,7 @@
 #include "movie/wMovieDisplay.h"
 #include "movie/wMovieSetup.h"
 #include "support/FakeClock.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/ValueText.h"
 #include "platform/Screens.h"

@@ -1,8 +1,8 @@
 #include "MovieCheck.h"
 #include "MovieFixtures.h"
 
-#include "platform/MovieDecoder.h"
-#include "platform/MovieFile.h"
+#include "platform/media/MovieDecoder.h"
+#include "platform/media/MovieFile.h"
 
 #include <QColor>
 #include <QDir>

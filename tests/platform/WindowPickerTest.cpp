@@ -1,12 +1,12 @@
 // gtest before Xlib, whose macros (None, Bool, ...) break gtest's headers.
 #include <gtest/gtest.h>
 
-#include "X11HelperProcess.h"
+#include "support/X11HelperProcess.h"
 #include "support/XvfbServer.h"
 
 #include <QImage>
 
-#include "X11TestClient.h"
+#include "support/X11TestClient.h"
 
 namespace {
 class WindowPickerTest : public ::testing::Test {

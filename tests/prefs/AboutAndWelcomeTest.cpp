@@ -1,5 +1,5 @@
 #include "platform/Screens.h"
-#include "platform/WindowPlacement.h"
+#include "platform/dialogs/WindowPlacement.h"
 #include "prefs/CrashReporter.h"
 #include "prefs/wAskQuit.h"
 #include "platform/ValueText.h"

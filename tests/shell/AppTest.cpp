@@ -2,7 +2,7 @@
 #include "shell/App.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/Logger.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "support/TempXdg.h"
 
 #include <QDir>

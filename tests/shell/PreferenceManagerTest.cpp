@@ -3,7 +3,7 @@
 #include "LogCapture.h"
 #include "capture/GlobalCapture.h"
 #include "hotkeys/KeyCombo.h"
-#include "platform/MessageBoxes.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "platform/ValueText.h"
 #include "shell/VectorStorage.h"
 

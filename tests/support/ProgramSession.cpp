@@ -1,6 +1,6 @@
 #include "support/ProgramSession.h"
 
-#include "platform/StoredFile.h"
+#include "platform/desktop/StoredFile.h"
 #include "shell/VectorStorage.h"
 
 #include <QDir>

@@ -1,0 +1,138 @@
+#include "platform/desktop/StoredFile.h"
+
+#include "platform/Clock.h"
+#include "platform/desktop/FreeFileName.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace StoredFile {
+namespace {
+Status fail(Status status, const QString& text, QString* why) {
+  if (why) *why = text;
+  return status;
+}
+
+// Files are read in pieces of at most this much.
+constexpr qint64 kPieceBytes = 1 << 20;
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+}  // namespace
+
+Status Open(const QString& path, qint64 maxBytes, QFile& file, QString* why) {
+  const QByteArray name = QFile::encodeName(path);
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for good.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return fail(Status::Missing, QStringLiteral("no such file"), why);
+    return fail(error == ENXIO ? Status::NotRegular : Status::Unreadable, errnoText(error), why);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(Status::Unreadable, errnoText(error), why);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(Status::NotRegular, QStringLiteral("not a regular file"), why);
+  }
+  if (maxBytes >= 0 && st.st_size > maxBytes) {
+    ::close(fd);
+    return fail(Status::TooLarge, QStringLiteral("%1 bytes, more than the %2 such a file may hold").arg(st.st_size).arg(maxBytes), why);
+  }
+  // Regular files never block; the flag goes so reads behave as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(Status::Unreadable, file.errorString(), why);
+  }
+  return Status::Ok;
+}
+
+Status Read(const QString& path, qint64 maxBytes, QByteArray& data, QString* why) {
+  data.clear();
+  QFile file;
+  const Status opened = Open(path, maxBytes, file, why);
+  if (opened != Status::Ok) return opened;
+  // In pieces, not read(maxBytes): that would set aside the whole bound for every small file.
+  // One byte more than allowed tells a file that grew since it was opened.
+  data.reserve(qsizetype(file.size()));
+  while (data.size() <= maxBytes) {
+    // Pieces fit what is left of the file, so a small file costs a small buffer.
+    const qint64 left = qMax<qint64>(file.size() - data.size(), 0) + 1;
+    const QByteArray piece = file.read(qMin<qint64>(qMin<qint64>(kPieceBytes, left), maxBytes + 1 - data.size()));
+    if (file.error() != QFileDevice::NoError) {
+      data.clear();
+      return fail(Status::Unreadable, file.errorString(), why);
+    }
+    if (piece.isEmpty()) break;
+    data += piece;
+  }
+  if (data.size() > maxBytes) {
+    data.clear();
+    return fail(Status::TooLarge, QStringLiteral("it grew beyond %1 bytes while read").arg(maxBytes), why);
+  }
+  return Status::Ok;
+}
+
+Status ReadTail(const QString& path, qint64 maxBytes, QByteArray& data, QString* why, qint64* fileSize) {
+  data.clear();
+  QFile file;
+  const Status opened = Open(path, -1, file, why);
+  if (opened != Status::Ok) return opened;
+  const qint64 size = file.size();
+  if (fileSize) *fileSize = size;
+  if (size > maxBytes && !file.seek(size - maxBytes)) return fail(Status::Unreadable, file.errorString(), why);
+  // Into one buffer of the length wanted, piece by piece: a large tail is never held twice.
+  const qint64 wanted = qMin(size, maxBytes);
+  data.resize(qsizetype(wanted));
+  qint64 got = 0;
+  while (got < wanted) {
+    const qint64 n = file.read(data.data() + got, qMin<qint64>(kPieceBytes, wanted - got));
+    if (n <= 0) break;
+    got += n;
+  }
+  if (file.error() != QFileDevice::NoError) {
+    data.clear();
+    return fail(Status::Unreadable, file.errorString(), why);
+  }
+  // A file that shrank while read gives what it had.
+  data.truncate(qsizetype(got));
+  return Status::Ok;
+}
+
+QString KeepDamagedCopy(const QString& path) {
+  const QString stamp =
+      QDateTime::fromSecsSinceEpoch(Clock::Current().Seconds()).toString(QStringLiteral("yyyyMMdd-hhmmss"));
+  const QString base = path + QStringLiteral(".damaged-") + stamp;
+  const QString keep = FreeFileName([&](int n) { return n == 0 ? base : base + QStringLiteral("-%1").arg(n + 1); });
+  QFile source;
+  if (Open(path, -1, source) != Status::Ok) return QString();
+  QFile target(keep);
+  if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return QString();
+  // In pieces: a damaged file may be large.
+  while (!source.atEnd()) {
+    const QByteArray piece = source.read(qMin<qint64>(kPieceBytes, qMax<qint64>(source.size() - source.pos(), 1)));
+    if (source.error() != QFileDevice::NoError || target.write(piece) != piece.size()) {
+      target.close();
+      target.remove();
+      return QString();
+    }
+  }
+  if (!target.flush()) {
+    target.close();
+    target.remove();
+    return QString();
+  }
+  return keep;
+}
+}  // namespace StoredFile

@@ -1,0 +1,25 @@
+#include "platform/dialogs/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+MessageBoxes::Handler handler;
+int showing = 0;
+}  // namespace
+
+void MessageBoxes::Show(const QString& text) {
+  ++showing;
+  if (handler) {
+    handler(text);
+  } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+  }
+  --showing;
+}
+
+void MessageBoxes::SetHandler(Handler h) { handler = std::move(h); }
+
+bool MessageBoxes::Showing() { return showing > 0; }

@@ -1,0 +1,68 @@
+#include "platform/pictures/PictureExport.h"
+
+#include "platform/dialogs/MessageBoxes.h"
+#include "platform/desktop/NewFile.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRegularExpression>
+
+namespace {
+PictureExport::Handler handler;
+}
+
+QString PictureExport::Filters() {
+  QStringList filters;
+  for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
+    const QString f = QString::fromLatin1(format);
+    if (f == QLatin1String("jpeg")) continue;  // listed once, as jpg
+    filters << QStringLiteral("%1 (*.%2)").arg(f.toUpper(), f);
+  }
+  // PNG first: lossless, and what most people want from a screenshot.
+  filters.sort();
+  const int png = int(filters.indexOf(QRegularExpression(QStringLiteral("^PNG "))));
+  if (png > 0) filters.move(png, 0);
+  return filters.join(QStringLiteral(";;"));
+}
+
+bool PictureExport::ExportPicture(const QImage& picture) {
+  if (picture.isNull()) return false;
+  const QString suggested = QDir::homePath() + QStringLiteral("/Screenshot.png");
+  QString path;
+  if (handler) {
+    path = handler(suggested);
+  } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    path = QFileDialog::getSaveFileName(nullptr, QString(), suggested, Filters());
+  }
+  if (path.isEmpty()) return false;
+  const bool suffixAdded = QFileInfo(path).suffix().isEmpty();
+  if (suffixAdded) path += QStringLiteral(".png");
+  // The dialog asks before replacing a file that is there, and then the user's choice stands. A
+  // name it never checked (the added suffix) or took for free (a dangling link) is only created.
+  if (!suffixAdded && QFileInfo::exists(path)) {
+    QImageWriter writer(path);
+    if (!writer.write(picture)) {
+      MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(writer.errorString()));
+      return false;
+    }
+    return true;
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+  QString why;
+  if (!writer.write(picture)) why = writer.errorString();
+  else if (!NewFile::Write(path, bytes, &why)) why = QStringLiteral("\"%1\": %2").arg(path, why);
+  if (!why.isEmpty()) {
+    MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(why));
+    return false;
+  }
+  return true;
+}
+
+void PictureExport::SetHandler(Handler h) { handler = std::move(h); }

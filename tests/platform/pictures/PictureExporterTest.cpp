@@ -1,0 +1,277 @@
+#include "platform/pictures/ExportSettingsDialog.h"
+#include "platform/pictures/PictureWriters.h"
+#include "platform/pictures/QTGraphicsExporter.h"
+#include "support/FileSizeLimit.h"
+#include "support/ImageDifference.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSlider>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+// ImageMagick's own convert, not a wrapper earlier on the PATH.
+QString convertProgram() {
+  if (QFileInfo::exists(QStringLiteral("/usr/bin/convert"))) return QStringLiteral("/usr/bin/convert");
+  return QStandardPaths::findExecutable(QStringLiteral("convert"));
+}
+
+// Runs an independent reader and parses its netpbm output; null when it fails.
+QImage readBack(const QString& program, const QStringList& args) {
+  QProcess reader;
+  reader.start(program, args);
+  if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << reader.readAllStandardError().toStdString();
+    return {};
+  }
+  return QImage::fromData(reader.readAllStandardOutput());
+}
+
+QImage pattern(int w = 41, int h = 29) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 13) & 255, (y * 29) & 255, (x * y + 7) & 255));
+  return img;
+}
+
+
+struct FormatCase {
+  const char* code;
+  const char* extension;
+  double tolerance;  // 0: lossless
+  // ImageMagick 6 ignores a Targa file's row order, so netpbm reads those.
+  bool netpbm = false;
+};
+// Names the case in test listings and failure reports.
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.extension; }
+
+class ExporterFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
+  const FormatCase c = GetParam();
+  const QString reader = c.netpbm ? QStandardPaths::findExecutable(QStringLiteral("tgatoppm")) : convertProgram();
+  if (reader.isEmpty()) GTEST_SKIP() << "the reader is not installed";
+  auto exporter = GetQTGraphicsExporter(QLatin1String(c.code));
+  ASSERT_TRUE(exporter);
+  EXPECT_EQ(exporter->OutputFileType(), QLatin1String(c.code));
+  EXPECT_EQ(exporter->DefaultExtension(), QLatin1String(c.extension));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("picture.") + exporter->DefaultExtension());
+  // JPEG keeps colour at half resolution: a smooth picture for it, a busy one for the others.
+  QImage picture = pattern();
+  if (c.tolerance > 0)
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 255 - x * 3));
+  exporter->CompressionQuality = QTGraphicsExporter::kMaxQuality;
+  ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
+  // The "[0]" takes the merged picture of a Photoshop file; other formats have one frame anyway.
+  const QImage back = c.netpbm ? readBack(reader, {path})
+                               : readBack(reader, {path + QStringLiteral("[0]"), QStringLiteral("ppm:-")});
+  ASSERT_EQ(back.size(), picture.size());
+  EXPECT_LE(MeanChannelDifference(back, picture), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
+                         ::testing::Values(FormatCase{"BMPf", "bmp", 0}, FormatCase{"PNGf", "png", 0},
+                                           FormatCase{"8BPS", "psd", 0}, FormatCase{".SGI", "sgi", 0},
+                                           FormatCase{"TPIC", "tga", 0, true}, FormatCase{"JPEG", "jpg", 6}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// Two independent readers of the format: netpbm's and ImageMagick's.
+struct MacPaintReader {
+  const char* name;
+  QString program;
+  QStringList args;  // "%1" stands for the file
+};
+
+class MacPaintReaders : public ::testing::TestWithParam<int> {};
+
+TEST_P(MacPaintReaders, MacPaintIsAOneBitPageThatTheReaderReads) {
+  const MacPaintReader readers[] = {
+      {"macptopbm", QStandardPaths::findExecutable(QStringLiteral("macptopbm")), {QStringLiteral("%1")}},
+      {"ImageMagick", convertProgram(), {QStringLiteral("MAC:%1"), QStringLiteral("ppm:-")}},
+  };
+  const MacPaintReader& reader = readers[GetParam()];
+  if (reader.program.isEmpty()) GTEST_SKIP() << reader.name << " is not installed";
+  // Black, dark grey and light grey bands over white, wide enough to give runs and literals.
+  QImage picture(300, 40, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 300; ++x) {
+      if (y < 10) picture.setPixel(x, y, (x / 3) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+      else if (y < 20) picture.setPixel(x, y, qRgb(100, 100, 100));
+      else if (y < 30) picture.setPixel(x, y, qRgb(200, 200, 200));
+      else if (x % 7 == 0 || x > 250) picture.setPixel(x, y, qRgb(0, 0, 0));
+    }
+  auto exporter = GetQTGraphicsExporter(QStringLiteral("PNTG"));
+  ASSERT_TRUE(exporter);
+  EXPECT_FALSE(exporter->HasSettingsDialog());
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("page.") + exporter->DefaultExtension());
+  ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
+  QStringList args;
+  for (const QString& a : reader.args) args << a.arg(path);
+  const QImage page = readBack(reader.program, args).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(page.size(), QSize(576, 720));
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 576; ++x) {
+      const bool black = x < 300 && y < 40 && qGray(picture.pixel(x, y)) < 128;
+      ASSERT_EQ(page.pixel(x, y) & 0xffffff, black ? 0u : 0xFFFFFFu) << "at " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, MacPaintReaders, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param == 0 ? "netpbm" : "ImageMagick"); });
+
+TEST(PictureExporter, MacPaintShrinksALargePictureIntoThePage) {
+  QImage picture(1152, 200, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  const QImage page = PictureWriters::MacPaintPage(picture);
+  // Half the size: 576 x 100 black, the rest of the page white.
+  EXPECT_EQ(page.pixel(575, 99), 0xFF000000u);
+  EXPECT_EQ(page.pixel(0, 101), 0xFFFFFFFFu);
+}
+
+TEST(PictureExporter, JpegQualityScaleChangesTheFile) {
+  QTemporaryDir dir;
+  auto exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));
+  ASSERT_TRUE(exporter);
+  EXPECT_TRUE(exporter->HasSettingsDialog());
+  const QImage picture = pattern(200, 150);
+  qint64 sizes[2];
+  const int32_t qualities[2] = {0, QTGraphicsExporter::kMaxQuality};
+  for (int i = 0; i < 2; ++i) {
+    exporter->CompressionQuality = qualities[i];
+    const QString path = dir.filePath(QStringLiteral("q%1.jpg").arg(i));
+    ASSERT_TRUE(exporter->SavePicture(path, picture));
+    sizes[i] = QFileInfo(path).size();
+  }
+  EXPECT_LT(sizes[0] * 2, sizes[1]);
+}
+
+TEST(PictureExporter, FailuresAreReportedAndLeaveNoFile) {
+  QTemporaryDir dir;
+  auto exporter = GetQTGraphicsExporter(QStringLiteral("TPIC"));
+  EXPECT_FALSE(exporter->SavePicture(dir.filePath("none.tga"), QImage()));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.tga")));
+  EXPECT_FALSE(exporter->SavePicture(dir.filePath("missing/folder.tga"), pattern()));
+  EXPECT_FALSE(exporter->ErrorString().isEmpty());
+  // Too wide for the format's 16-bit sizes.
+  EXPECT_FALSE(exporter->SavePicture(dir.filePath("wide.tga"), QImage(70000, 1, QImage::Format_RGB32)));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("wide.tga")));
+  EXPECT_EQ(GetQTGraphicsExporter(QStringLiteral("GIFf")), nullptr);
+}
+
+TEST(PictureExporter, SettingsDialogOffersQualityOnlyWhereTheFormatHasOne) {
+  ExportSettingsDialog dialog(QStringLiteral("JPEG"), 900);
+  auto* formats = dialog.findChild<QComboBox*>("formats");
+  auto* quality = dialog.findChild<QSlider*>("quality");
+  ASSERT_TRUE(formats && quality);
+  EXPECT_EQ(formats->count(), QTGraphicsExporter::FormatCodes().size());
+  EXPECT_EQ(dialog.Format(), QStringLiteral("JPEG"));
+  EXPECT_EQ(dialog.Quality(), 900);
+  EXPECT_TRUE(quality->isVisibleTo(&dialog));
+  formats->setCurrentIndex(formats->findData(QStringLiteral("TPIC")));
+  EXPECT_EQ(dialog.Format(), QStringLiteral("TPIC"));
+  EXPECT_FALSE(quality->isVisibleTo(&dialog));
+}
+// A picture with see-through parts: alpha and colour vary on their own, so a writer that drops
+// the alpha bits, premultiplies or swaps channels shows up.
+QImage translucentPattern(int w = 37, int h = 23) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.setPixel(x, y, qRgba((x * 13) & 255, (y * 29) & 255, (x * y + 7) & 255, (x * 7 + y * 11 + 1) & 255));
+  return img;
+}
+
+struct AlphaCase {
+  const char* code;
+  const char* extension;
+};
+// Names the case in test listings and failure reports.
+void PrintTo(const AlphaCase& c, std::ostream* out) { *out << c.extension; }
+
+class ExporterAlpha : public ::testing::TestWithParam<AlphaCase> {};
+
+// The formats that carry an alpha channel keep it: read back by another program, each pixel has
+// its alpha, and its colour wherever it is not fully transparent.
+TEST_P(ExporterAlpha, SeeThroughPartsReadBackThroughAnotherReader) {
+  const AlphaCase c = GetParam();
+  const bool targa = QLatin1String(c.code) == QLatin1String("TPIC");
+  const QString reader = targa ? QStandardPaths::findExecutable(QStringLiteral("tgatoppm")) : convertProgram();
+  if (reader.isEmpty()) GTEST_SKIP() << "the reader is not installed";
+  auto exporter = GetQTGraphicsExporter(QLatin1String(c.code));
+  ASSERT_TRUE(exporter);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("clear.") + QLatin1String(c.extension));
+  const QImage picture = translucentPattern();
+  ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
+  QImage colours, alpha;
+  if (targa) {
+    // netpbm reads a Targa's row order; its alpha comes out as a separate grey picture.
+    const QString alphaPath = dir.filePath(QStringLiteral("alpha.pgm"));
+    colours = readBack(reader, {QStringLiteral("--alphaout=") + alphaPath, path});
+    alpha = QImage(alphaPath).convertToFormat(QImage::Format_Grayscale8);
+  } else {
+    const QImage back =
+        readBack(reader, {path + QStringLiteral("[0]"), QStringLiteral("png:-")}).convertToFormat(QImage::Format_ARGB32);
+    colours = back;
+    alpha = back.convertToFormat(QImage::Format_Alpha8);
+  }
+  ASSERT_EQ(colours.size(), picture.size());
+  ASSERT_EQ(alpha.size(), picture.size()) << "no alpha channel was read back";
+  int wrongAlpha = 0, wrongColour = 0;
+  QString firstWrong;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb want = picture.pixel(x, y);
+      const int a = alpha.constScanLine(y)[x];  // one byte a pixel in both forms
+      if (a != qAlpha(want) && wrongAlpha++ == 0)
+        firstWrong = QStringLiteral("alpha %1 read as %2 at %3, %4").arg(qAlpha(want)).arg(a).arg(x).arg(y);
+      const QRgb got = colours.pixel(x, y);
+      if (qAlpha(want) > 0 && (qRed(got) != qRed(want) || qGreen(got) != qGreen(want) || qBlue(got) != qBlue(want)))
+        ++wrongColour;
+    }
+  EXPECT_EQ(wrongAlpha, 0) << firstWrong.toStdString();
+  EXPECT_EQ(wrongColour, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ExporterAlpha,
+                         // A Photoshop file's merged picture has no transparency: a fourth channel
+                         // there is an extra channel, which readers show as opaque.
+                         ::testing::Values(AlphaCase{"PNGf", "png"}, AlphaCase{".SGI", "sgi"},
+                                           AlphaCase{"TPIC", "tga"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// A disk that fills up while the file is written: the save is a failure, says why, and leaves
+// neither the file nor a temporary one behind. A small file fails only when it is committed, a
+// large one already while it is written.
+TEST(PictureExporter, ADiskThatFillsUpFailsTheSave) {
+  QTemporaryDir dir;
+  for (const char* code : {"BMPf", "PNGf", "8BPS", ".SGI", "TPIC"})
+    for (const QSize size : {QSize(40, 30), QSize(200, 150)}) {
+    SCOPED_TRACE(std::string(code) + (size.width() < 100 ? ", small" : ", large"));
+    auto exporter = GetQTGraphicsExporter(QLatin1String(code));
+    ASSERT_TRUE(exporter);
+    const QString path = dir.filePath(QStringLiteral("full.") + exporter->DefaultExtension());
+    bool saved = true;
+    {
+      FileSizeLimit full(1000);
+      // Noise: no format packs it under the limit.
+      QImage noise(size, QImage::Format_RGB32);
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) noise.setPixel(x, y, qRgb((x * 97 + y * 13) * 2654435761u >> 24, (x * y * 31 + 5) * 40503u >> 8, x ^ (y * 7)));
+      saved = exporter->SavePicture(path, noise);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(exporter->ErrorString().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
+}
+}  // namespace

@@ -1,0 +1,251 @@
+// gtest before Xlib, whose macros (None, Bool, ...) break gtest's headers.
+#include <gtest/gtest.h>
+
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Keyboard.h"
+#include "support/XvfbServer.h"
+
+#include "support/X11TestClient.h"
+
+namespace {
+constexpr int kF6 = 97, kF7 = 98;
+
+class X11KeyboardTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ok());
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(keyboard.ok());
+    ASSERT_TRUE(keyboard.SeesTaps());
+  }
+
+  XvfbServer server;
+  X11TestClient client{server.display()};
+  X11Keyboard keyboard{server.display().toLatin1()};
+};
+
+struct ModifierCase {
+  KeySym keysym;
+  int macCode;
+  bool shift, control, option, command;
+};
+
+// Each modifier key, left and right hand, drives exactly its own live state.
+TEST_F(X11KeyboardTest, ModifierKeysDriveTheirOwnState) {
+  const ModifierCase cases[] = {
+      {XK_Shift_L, 56, true, false, false, false},   {XK_Shift_R, 60, true, false, false, false},
+      {XK_Control_L, 59, false, true, false, false}, {XK_Control_R, 62, false, true, false, false},
+      {XK_Alt_L, 58, false, false, true, false},     {XK_Alt_R, 61, false, false, true, false},
+      {XK_Super_L, 55, false, false, false, true},   {XK_Super_R, 54, false, false, false, true},
+  };
+  for (const ModifierCase& c : cases) {
+    SCOPED_TRACE(XKeysymToString(c.keysym));
+    client.Key(c.keysym, true);
+    keyboard.EndPoll();  // reads outside a poll look at the keyboard now
+    EXPECT_TRUE(keyboard.AsyncKeyDown(c.macCode));
+    EXPECT_EQ(keyboard.AsyncShiftKey(), c.shift);
+    EXPECT_EQ(keyboard.AsyncControlKey(), c.control);
+    EXPECT_EQ(keyboard.AsyncOptionKey(), c.option);
+    EXPECT_EQ(keyboard.AsyncCommandKey(), c.command);
+    client.Key(c.keysym, false);
+    keyboard.BeginPoll();
+    keyboard.BeginPoll();  // the press is reported for one poll only
+    EXPECT_FALSE(keyboard.AsyncKeyDown(c.macCode));
+  }
+}
+
+TEST_F(X11KeyboardTest, ShiftAndF6HeldReadHeldUntilReleased) {
+  client.Key(XK_Shift_L, true);
+  client.Key(XK_F6, true);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncShiftKey());
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF7));
+  EXPECT_FALSE(keyboard.AsyncOptionKey());
+  // Held keys read held on every poll, not only the one after the press.
+  for (int poll = 0; poll < 3; ++poll) {
+    keyboard.BeginPoll();
+    EXPECT_TRUE(keyboard.AsyncKeyDown(kF6)) << "poll " << poll;
+  }
+  client.Key(XK_F6, false);
+  client.Key(XK_Shift_L, false);
+  keyboard.BeginPoll();
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_FALSE(keyboard.AsyncShiftKey());
+}
+
+TEST_F(X11KeyboardTest, ShortTapIsSeenAtTheNextPollOnly) {
+  keyboard.BeginPoll();
+  client.Tap(XK_F6, 5);
+  // Up now, and not yet reported: reports start at a poll.
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));  // all through the poll
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF7));
+  keyboard.BeginPoll();
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+}
+
+// Once the poll has read its keys, a reported tap is gone, a held key is not.
+TEST_F(X11KeyboardTest, EndPollLeavesOnlyTheKeysHeldNow) {
+  keyboard.BeginPoll();
+  client.Tap(XK_F6, 5);
+  client.Key(XK_F7, true);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  keyboard.EndPoll();
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF7));
+  client.Key(XK_F7, false);
+}
+
+// Without a next poll (the hot-key timer is off while the preferences window is open) a reported
+// tap must not read as held for long.
+TEST_F(X11KeyboardTest, ReportedTapExpiresWithoutANextPoll) {
+  keyboard.BeginPoll();
+  client.Tap(XK_F6, 5);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  QThread::msleep(400);
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+}
+
+TEST_F(X11KeyboardTest, TapReadBetweenPollsStillCountsForTheNextPoll) {
+  keyboard.BeginPoll();
+  client.Tap(XK_F7, 5);
+  // A state read between polls drains the events; the tap must survive it.
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF7));
+}
+
+TEST_F(X11KeyboardTest, EveryNamedKeyResolvesOnAPcKeyboard) {
+  // The codes that carry a name in a key combination's display text.
+  const int named[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12,  13,  14,  15,  16,  17,  18,  19,  20,
+                       21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,  33,  34,  35,  36,  37,  38,  39,  40,
+                       41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53,  55,  56,  58,  59,  65,  67,  69,  71,
+                       75, 76, 78, 81, 82, 83, 84, 85, 86, 87, 88, 89,  91,  92,  96,  97,  98,  99,  100, 101,
+                       103, 105, 107, 109, 110, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124,
+                       125, 126};
+  for (int code : named) EXPECT_FALSE(keyboard.KeyCodesOf(code).empty()) << "Mac code " << code;
+  EXPECT_TRUE(keyboard.KeyCodesOf(10).empty());
+  EXPECT_TRUE(keyboard.KeyCodesOf(128).empty());
+  EXPECT_FALSE(keyboard.AsyncKeyDown(-1));
+  EXPECT_FALSE(keyboard.AsyncKeyDown(500));
+}
+
+// The PC keys with no Mac counterpart of their own read as the Mac extended keyboard's keys in
+// their places, so they can be hot keys.
+TEST_F(X11KeyboardTest, PcKeysReadAsTheMacKeysInTheirPlaces) {
+  const struct {
+    KeySym keysym;
+    int macCode;
+  } cases[] = {{XK_Print, 105}, {XK_Scroll_Lock, 107}, {XK_Pause, 113}, {XK_Insert, 114}, {XK_Menu, 110}};
+  for (const auto& c : cases) {
+    ASSERT_NE(client.Code(c.keysym), 0) << "the test keyboard lacks " << XKeysymToString(c.keysym);
+    client.Key(c.keysym, true);
+    keyboard.BeginPoll();
+    EXPECT_TRUE(keyboard.AsyncKeyDown(c.macCode)) << XKeysymToString(c.keysym);
+    client.Key(c.keysym, false);
+    keyboard.BeginPoll();
+    EXPECT_FALSE(keyboard.AsyncKeyDown(c.macCode)) << XKeysymToString(c.keysym);
+  }
+}
+
+TEST_F(X11KeyboardTest, FollowsAKeyboardMappingChange) {
+  const KeyCode oldF6 = client.Code(XK_F6);
+  const KeyCode f12 = client.Code(XK_F12);
+  ASSERT_NE(oldF6, 0);
+  ASSERT_NE(f12, 0);
+  // F6 moves to the F12 key; the old F6 key types nothing.
+  KeySym f6 = XK_F6, nothing = NoSymbol;
+  XChangeKeyboardMapping(client.d, f12, 1, &f6, 1);
+  XChangeKeyboardMapping(client.d, oldF6, 1, &nothing, 1);
+  XSync(client.d, False);
+
+  keyboard.BeginPoll();
+  EXPECT_EQ(keyboard.KeyCodesOf(kF6), std::vector<int>{f12});
+  client.KeyCodeEvent(f12, true);
+  keyboard.EndPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  client.KeyCodeEvent(f12, false);
+  client.KeyCodeEvent(oldF6, true);
+  keyboard.BeginPoll();
+  keyboard.BeginPoll();
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  client.KeyCodeEvent(oldF6, false);
+}
+// Whether a client other than the keyboard could take this key with these modifiers.
+bool OtherCanGrab(X11Connection& other, KeyCode code, unsigned modifiers) {
+  Display* d = other.display();
+  const unsigned long before = other.SyncErrorCount();
+  XGrabKey(d, code, modifiers, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+  const bool taken = other.SyncErrorCount() == before;
+  if (taken) XUngrabKey(d, code, modifiers, DefaultRootWindow(d));
+  other.SyncErrorCount();
+  return taken;
+}
+
+// A hot key is taken with Caps Lock and Num Lock on or off, only with its own modifiers, and given
+// back on request; its presses still read as held and leave the keyboard free.
+TEST_F(X11KeyboardTest, HotKeysAreGrabbedWithTheirLockVariantsAndGivenBack) {
+  X11Connection other(server.display().toLatin1());
+  const KeyCode f7 = client.Code(XK_F7);
+  const KeyCode f6 = client.Code(XK_F6);
+  EXPECT_TRUE(keyboard.GrabHotKeys({{kF7}, {kF6, true}}).empty());
+  for (unsigned locks : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)}) {
+    EXPECT_FALSE(OtherCanGrab(other, f7, locks)) << "F7, locks " << locks;
+    EXPECT_FALSE(OtherCanGrab(other, f6, ShiftMask | locks)) << "Shift-F6, locks " << locks;
+  }
+  EXPECT_TRUE(OtherCanGrab(other, f7, ShiftMask));
+  EXPECT_TRUE(OtherCanGrab(other, f6, 0));
+
+  client.Key(XK_F7, true);
+  client.Key(XK_F7, false);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF7));
+  EXPECT_EQ(XGrabKeyboard(client.d, client.root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XUngrabKeyboard(client.d, CurrentTime);
+
+  keyboard.GrabHotKeys({});
+  EXPECT_TRUE(OtherCanGrab(other, f7, 0));
+  EXPECT_TRUE(OtherCanGrab(other, f6, ShiftMask));
+}
+
+TEST_F(X11KeyboardTest, AKeyAnotherClientHoldsIsRefusedAndTheOthersTaken) {
+  X11Connection other(server.display().toLatin1());
+  const KeyCode f7 = client.Code(XK_F7);
+  XGrabKey(other.display(), f7, 0, DefaultRootWindow(other.display()), False, GrabModeAsync, GrabModeAsync);
+  other.SyncErrorCount();
+  const std::vector<Keyboard::HotKey> refused = keyboard.GrabHotKeys({{kF7}, {kF6}});
+  EXPECT_EQ(refused, std::vector<Keyboard::HotKey>{{kF7}});
+  EXPECT_FALSE(OtherCanGrab(other, client.Code(XK_F6), 0));
+  // Nothing of the refused key was kept: its Caps Lock variant, which the other left free, is free.
+  EXPECT_TRUE(OtherCanGrab(other, f7, LockMask));
+}
+
+// The grabs follow a key to its new place when the keyboard mapping changes.
+TEST_F(X11KeyboardTest, GrabsFollowAKeyboardMappingChange) {
+  X11Connection other(server.display().toLatin1());
+  const KeyCode oldF6 = client.Code(XK_F6);
+  const KeyCode f12 = client.Code(XK_F12);
+  EXPECT_TRUE(keyboard.GrabHotKeys({{kF6}}).empty());
+  KeySym f6 = XK_F6, nothing = NoSymbol;
+  XChangeKeyboardMapping(client.d, f12, 1, &f6, 1);
+  XChangeKeyboardMapping(client.d, oldF6, 1, &nothing, 1);
+  XSync(client.d, False);
+  keyboard.BeginPoll();
+  EXPECT_FALSE(OtherCanGrab(other, f12, 0));
+  EXPECT_TRUE(OtherCanGrab(other, oldF6, 0));
+}
+}  // namespace
+
+TEST(X11KeyboardWithoutServer, ReadsEveryKeyUp) {
+  X11Keyboard keyboard(":9999");
+  EXPECT_FALSE(keyboard.ok());
+  keyboard.BeginPoll();
+  EXPECT_FALSE(keyboard.AsyncKeyDown(97));
+  EXPECT_FALSE(keyboard.AsyncShiftKey());
+  EXPECT_FALSE(keyboard.SeesTaps());
+}
