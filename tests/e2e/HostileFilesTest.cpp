@@ -5,6 +5,7 @@
 #include "shell/VectorStorage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -235,8 +236,16 @@ TEST_P(HostileThumbnails, BrowserShowsShotsAreTakenAndTheProgramQuits) {
   s.input->tap("F7");
   // The browser draws both shots' thumbnails before it shows.
   EXPECT_FALSE(s.waitForWindow("Preview", 5000).isNull()) << c.name << ": the browser did not show within 5 s";
-  s.input->tap("F7");
-  EXPECT_TRUE(s.waitForCacheFiles(3, 5000)) << c.name << ": F7 took no shot within 5 s";
+  // A press while the first shot's post-processing still runs is dropped, as the key latch means
+  // it to be: F7 is pressed again until a shot comes, for 5 s in all.
+  QElapsedTimer pressing;
+  pressing.start();
+  bool shot = false;
+  while (!shot && pressing.elapsed() < 5000) {
+    s.input->tap("F7");
+    shot = s.waitForCacheFiles(3, 700);
+  }
+  EXPECT_TRUE(shot) << c.name << ": F7 took no shot within 5 s";
   const bool quit = s.program->terminate(SIGTERM, 5000);
   EXPECT_TRUE(quit) << c.name << ": SIGTERM did not end the program within 5 s";
   if (!quit) s.program->kill9();
