@@ -37,18 +37,6 @@ void typePath(XTestDriver& input, const QString& text) {
   }
 }
 
-// Waits for the save dialog and answers it by typing the file's path; false when none opened.
-bool answerSaveDialog(ProgramSession& s, const QString& path) {
-  if (s.waitForWindow(QStringLiteral("Save As")).isNull()) return false;
-  QThread::msleep(300);
-  s.input->keyDown("Control_L");
-  s.input->tap("a");
-  s.input->keyUp("Control_L");
-  typePath(*s.input, path);
-  s.input->tap("Return");
-  return true;
-}
-
 QString ffprobe(const QString& path) {
   QProcess p;
   p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),

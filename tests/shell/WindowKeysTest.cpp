@@ -12,6 +12,7 @@
 #include "prefs/wSplash.h"
 #include "shell/PreferenceManager.h"
 #include "shell/Rect.h"
+#include "support/FakeScreens.h"
 #include "support/TempXdg.h"
 
 #include <QAbstractButton>
