@@ -88,15 +88,23 @@ protected:
     return true;
   }
 
-  // Middle of the strip's thumbnail of this colour (the strip is the browser's left 126 pixels).
+  // Middle of the strip's thumbnail of this colour (the strip is the browser's left 126 pixels),
+  // once it is drawn; a null point when it is not within 5 s.
   QPoint thumbnail(const QRect& browser, unsigned colour) {
-    const QImage strip = s.input->grabRoot(QRect(browser.topLeft(), QSize(126, browser.height())))
-                             .convertToFormat(QImage::Format_RGB32);
-    QRect found;
-    for (int y = 0; y < strip.height(); ++y)
-      for (int x = 0; x < strip.width(); ++x)
-        if ((strip.pixel(x, y) & 0xffffff) == colour) found |= QRect(x, y, 1, 1);
-    return found.isNull() ? QPoint() : browser.topLeft() + found.center();
+    QPoint middle;
+    VellicorProcess::waitFor(
+        [&] {
+          const QImage strip = s.input->grabRoot(QRect(browser.topLeft(), QSize(126, browser.height())))
+                                   .convertToFormat(QImage::Format_RGB32);
+          QRect found;
+          for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+              if ((strip.pixel(x, y) & 0xffffff) == colour) found |= QRect(x, y, 1, 1);
+          if (!found.isNull()) middle = browser.topLeft() + found.center();
+          return !found.isNull();
+        },
+        5000);
+    return middle;
   }
 
   // True when the picture is the whole screen in this one colour.
@@ -170,7 +178,7 @@ TEST_F(BrowserCommandsRun, TypedJpgNameWithPngStoredWritesJpeg) {
       5000))
       << "nothing at " << path.toStdString() << "; home has " << QDir(home).entryList(QDir::Files).join(", ").toStdString();
   EXPECT_EQ(head.toHex(), QByteArray("ffd8ff"));
-  EXPECT_EQ(QDir(home).entryList(QDir::Files), QStringList{"typed.jpg"});
+  EXPECT_EQ(QDir(home).entryList(QDir::Files).join(", ").toStdString(), "typed.jpg");
   EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
   EXPECT_TRUE(s.quit());
 }
@@ -201,8 +209,8 @@ TEST_F(BrowserCommandsRun, ExportAfterTheBrowserClosedWritesTheMarkedShots) {
   // The dialog opens in the home folder; Return chooses it.
   s.input->tap("Return");
   ASSERT_TRUE(s.waitForNoWindow("Save Multiple Images", 5000));
-  const QStringList expected{"Untitled Image1.png", "Untitled Image2.png"};
-  EXPECT_EQ(QDir(home).entryList(QDir::Files, QDir::Name), expected);
+  EXPECT_EQ(QDir(home).entryList(QDir::Files, QDir::Name).join(", ").toStdString(),
+            "Untitled Image1.png, Untitled Image2.png");
   EXPECT_TRUE(wholeScreenIn(QImage(home + "/Untitled Image1.png"), kMiddle));
   EXPECT_TRUE(wholeScreenIn(QImage(home + "/Untitled Image2.png"), kLast));
   EXPECT_TRUE(s.input->windowGeometry("Preview").isNull()) << "a browser came up again";
