@@ -719,6 +719,7 @@ TEST_F(BrowserCommands, DialogsOfTheBrowserOpenOverIt) {
   browser->showInfo();
   QApplication::processEvents();
   EXPECT_LE((wPicProperties()->frameGeometry().center() - browser->frameGeometry().center()).manhattanLength(), 4);
+}
 
 // Reveal with no file manager and no default program says so.
 TEST_F(BrowserCommands, RevealWithoutAFileManagerShowsAMessage) {
