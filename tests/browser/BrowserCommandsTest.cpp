@@ -709,7 +709,8 @@ TEST_F(BrowserCommands, DialogsOfTheBrowserOpenOverIt) {
   addShot(1);
   addShot(2);
   class wImageBrowser* browser = browserWith({0, 1});
-  browser->move(400, 300);
+  // Wholly on the test's screen, so dialogs centred on it are too (they are kept on the screen).
+  browser->move(40, 40);
   browser->show();
   QApplication::processEvents();
   browser->DoSave();
