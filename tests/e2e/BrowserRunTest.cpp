@@ -1,6 +1,9 @@
 #include "support/ProgramSession.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,182 @@ TEST(BrowserRun, FullScreenKeyShowsTheBrowserWithTheNewShotPreviewed) {
   s.input->tap("F7");
   ASSERT_TRUE(s.waitForCacheFiles(2));
   EXPECT_TRUE(VellicorProcess::waitFor([&] { return showsColour(*s.input, preview, 0xff00ff); }, 10000));
+  EXPECT_TRUE(s.quit());
+}
+
+// The browser's commands driven as a user would, with openbox: shots of the whole screen in one
+// colour each, so every shot is told by its pixels.
+class BrowserCommandsRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.x.ok());
+    ASSERT_TRUE(s.startWindowManager());
+    // The file dialogs open in the home folder.
+    home = s.xdg.root() + "/home";
+    QDir().mkpath(home);
+    s.setEnv("HOME", home);
+  }
+
+  // One shot per colour; the browser it brings up is closed (Ctrl+W) before the next, and the
+  // last stays open. Its rectangle, or an empty one.
+  QRect takeShots(const QList<unsigned>& colours) {
+    QRect browser;
+    for (int i = 0; i < colours.size(); ++i) {
+      if (i > 0) {
+        if (!ctrlKey("Preview", "w") || !s.waitForNoWindow("Preview", 5000)) return {};
+      }
+      s.input->fillRoot(QRect(0, 0, 1280, 1024), colours[i]);
+      s.input->tap("F7");
+      if (!s.waitForCacheFiles(i + 1)) return {};
+      browser = s.waitForWindow("Preview");
+      if (browser.isNull()) return {};
+      // Shown once its preview has the new shot.
+      if (!VellicorProcess::waitFor([&] { return showsColour(*s.input, browser.adjusted(126, 0, 0, 0), colours[i]); }))
+        return {};
+    }
+    return browser;
+  }
+
+  // Gives the window the keyboard (a click on its title bar when another has it) and presses
+  // Ctrl with the key; false when it does not get the focus.
+  bool ctrlKey(const QString& title, const char* key) {
+    if (s.input->focusedWindowName() != title) {
+      const QRect window = s.waitForWindow(title, 5000);
+      s.input->click(window.center().x(), window.top() - 8);
+    }
+    if (!s.waitForFocus(title, 5000)) return false;
+    s.input->keyDown("Control_L");
+    s.input->tap(key);
+    s.input->keyUp("Control_L");
+    return true;
+  }
+
+  // Middle of the strip's thumbnail of this colour (the strip is the browser's left 126 pixels),
+  // once it is drawn; a null point when it is not within 5 s.
+  QPoint thumbnail(const QRect& browser, unsigned colour) {
+    QPoint middle;
+    VellicorProcess::waitFor(
+        [&] {
+          const QImage strip = s.input->grabRoot(QRect(browser.topLeft(), QSize(126, browser.height())))
+                                   .convertToFormat(QImage::Format_RGB32);
+          QRect found;
+          for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+              if ((strip.pixel(x, y) & 0xffffff) == colour) found |= QRect(x, y, 1, 1);
+          if (!found.isNull()) middle = browser.topLeft() + found.center();
+          return !found.isNull();
+        },
+        5000);
+    return middle;
+  }
+
+  // True when the picture is the whole screen in this one colour.
+  static bool wholeScreenIn(const QImage& picture, unsigned colour) {
+    if (picture.size() != QSize(1280, 1024)) return false;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+      for (int x = 0; x < rgb.width(); ++x)
+        if ((rgb.pixel(x, y) & 0xffffff) != colour) return false;
+    return true;
+  }
+
+  QImage clipboardPicture() {
+    QProcess xclip;
+    xclip.setProcessEnvironment(s.xdg.environment(s.x.display()));
+    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    xclip.waitForFinished(5000);
+    return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+  }
+
+  ProgramSession s;
+  QString home;
+};
+
+const unsigned kFirst = 0xff00ff, kMiddle = 0xffff00, kLast = 0x00ffff;
+
+// Deleting the middle of three shots chooses the next one, and Copy then copies that one.
+TEST_F(BrowserCommandsRun, CopyAfterDeletingTheMiddleShotCopiesTheShotNowChosen) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"PPCopyToClipboard", "False"}, {"warndelete", "True"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QRect browser = takeShots({kFirst, kMiddle, kLast});
+  ASSERT_FALSE(browser.isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  const QPoint middle = thumbnail(browser, kMiddle);
+  ASSERT_FALSE(middle.isNull());
+  s.input->click(middle.x(), middle.y());
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return showsColour(*s.input, browser.adjusted(126, 0, 0, 0), kMiddle); }));
+  s.input->tap("BackSpace");
+  ASSERT_TRUE(s.waitForFocus("Delete Images?")) << s.input->mappedWindowNames().join(", ").toStdString();
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForCacheFiles(2));
+  ASSERT_TRUE(s.waitForNoWindow("Delete Images?", 5000));
+  ASSERT_TRUE(ctrlKey("Preview", "c"));
+  QImage copied;
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !(copied = clipboardPicture()).isNull(); }, 5000))
+      << "nothing copied; windows: " << s.input->mappedWindowNames().join(", ").toStdString();
+  EXPECT_TRUE(wholeScreenIn(copied, kLast)) << "copied " << copied.width() << " x " << copied.height();
+  EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
+  EXPECT_TRUE(s.quit());
+}
+
+// A name typed with another format's extension is written in that format.
+TEST_F(BrowserCommandsRun, TypedJpgNameWithPngStoredWritesJpeg) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"exportFormat", "PNGf"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QRect browser = takeShots({kFirst});
+  ASSERT_FALSE(browser.isNull());
+  ASSERT_TRUE(ctrlKey("Preview", "s"));
+  ASSERT_TRUE(s.waitForFocus("Save As")) << s.input->mappedWindowNames().join(", ").toStdString();
+  s.input->keyDown("Control_L");
+  s.input->tap("a");
+  s.input->keyUp("Control_L");
+  s.type("typed.jpg");
+  s.input->tap("Return");
+  const QString path = home + "/typed.jpg";
+  QByteArray head;
+  EXPECT_TRUE(VellicorProcess::waitFor(
+      [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && (head = f.read(3)).size() == 3;
+      },
+      5000))
+      << "nothing at " << path.toStdString() << "; home has " << QDir(home).entryList(QDir::Files).join(", ").toStdString();
+  EXPECT_EQ(head.toHex(), QByteArray("ffd8ff"));
+  EXPECT_EQ(QDir(home).entryList(QDir::Files).join(", ").toStdString(), "typed.jpg");
+  EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
+  EXPECT_TRUE(s.quit());
+}
+
+// Closing the browser while "Save Multiple Images" is open: the shots marked then are written.
+TEST_F(BrowserCommandsRun, ExportAfterTheBrowserClosedWritesTheMarkedShots) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"multisaveformat", "PNGf"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QRect browser = takeShots({kFirst, kMiddle, kLast});
+  ASSERT_FALSE(browser.isNull());
+  // The last shot is chosen; Shift-click on the middle one marks both.
+  const QPoint middle = thumbnail(browser, kMiddle);
+  ASSERT_FALSE(middle.isNull());
+  s.input->keyDown("Shift_L");
+  s.input->click(middle.x(), middle.y());
+  s.input->keyUp("Shift_L");
+  ASSERT_TRUE(ctrlKey("Preview", "s"));
+  ASSERT_TRUE(s.waitForFocus("Save Multiple Images")) << s.input->mappedWindowNames().join(", ").toStdString();
+  ASSERT_TRUE(ctrlKey("Preview", "w"));
+  ASSERT_TRUE(s.waitForNoWindow("Preview", 5000));
+  // Back to the exporter, through its title bar.
+  const QRect exporter = s.waitForWindow("Save Multiple Images", 5000);
+  s.input->click(exporter.center().x(), exporter.top() - 8);
+  ASSERT_TRUE(s.waitForFocus("Save Multiple Images"));
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForFocus("Choose a folder to save the pictures to."))
+      << s.input->mappedWindowNames().join(", ").toStdString();
+  // The dialog opens in the home folder; Return chooses it.
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow("Save Multiple Images", 5000));
+  EXPECT_EQ(QDir(home).entryList(QDir::Files, QDir::Name).join(", ").toStdString(),
+            "Untitled Image1.png, Untitled Image2.png");
+  EXPECT_TRUE(wholeScreenIn(QImage(home + "/Untitled Image1.png"), kMiddle));
+  EXPECT_TRUE(wholeScreenIn(QImage(home + "/Untitled Image2.png"), kLast));
+  EXPECT_TRUE(s.input->windowGeometry("Preview").isNull()) << "a browser came up again";
   EXPECT_TRUE(s.quit());
 }
 }  // namespace

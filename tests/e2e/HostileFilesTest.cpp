@@ -186,6 +186,7 @@ struct ThumbnailCase {
   // stood at the thumbnails' names must have been replaced by real thumbnails.
   QString (*untouched)(const ProgramSession& s);
 };
+void PrintTo(const ThumbnailCase& c, std::ostream* out) { *out << c.name; }
 
 bool plantKind(const QString& shot, Kind kind) {
   plantAtThumbnails(shot, kind);
@@ -268,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Store, HostileThumbnails, ::testing::ValuesIn(kThumbnai
 // pointing nowhere, must not make the program create the file it points to.
 namespace {
 enum class AtName { Nothing, DanglingLink };
+void PrintTo(AtName a, std::ostream* out) { *out << (a == AtName::Nothing ? "Nothing" : "DanglingLink"); }
 
 class SaveNames : public ::testing::TestWithParam<AtName> {
 protected:
@@ -316,12 +318,14 @@ TEST_P(SaveNames, SaveDialogAfterAShot) {
   EXPECT_TRUE(s.quit());
 }
 
-// Not yet passing: driving the strip selection and the folder dialog needs more work.
-TEST_P(SaveNames, DISABLED_BatchExport) {
+TEST_P(SaveNames, BatchExport) {
+  ASSERT_TRUE(s.startWindowManager());
   s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"multisaveformat", "PNGf"}});
   ASSERT_FALSE(plantOldShot(s).isEmpty());
+  // The folder dialog opens in the home folder, the one exported to.
   const QString folder = s.xdg.root() + "/exported";
   QDir().mkpath(folder);
+  s.setEnv("HOME", folder);
   const QString first = folder + "/Untitled Image1.png";
   const QString target = plantAt(first);
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
@@ -334,20 +338,21 @@ TEST_P(SaveNames, DISABLED_BatchExport) {
   ASSERT_TRUE(VellicorProcess::waitFor([&] {
     const QImage shown = s.input->grabRoot(browser).convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < shown.height() && old.isNull(); ++y)
-      for (int x = 0; x < qMin(shown.width(), 130) && old.isNull(); ++x)
-        if ((shown.pixel(x, y) & 0xffffff) == 0xff0000) old = browser.topLeft() + QPoint(x, y);
+      for (int x = 0; x < qMin(shown.width(), 126) && old.isNull(); ++x)
+        if ((shown.pixel(x, y) & 0xffffff) == 0xff0000) old = browser.topLeft() + QPoint(x + 2, y + 2);
     return !old.isNull();
   }));
+  ASSERT_TRUE(s.waitForFocus("Preview"));
   s.input->keyDown("Shift_L");
   s.input->click(old.x(), old.y());
   s.input->keyUp("Shift_L");
   s.input->keyDown("Control_L");
   s.input->tap("s");
   s.input->keyUp("Control_L");
-  ASSERT_FALSE(s.waitForWindow("Save Multiple Images").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  ASSERT_TRUE(s.waitForFocus("Save Multiple Images")) << s.input->mappedWindowNames().join(", ").toStdString();
   s.input->tap("Return");
-  ASSERT_FALSE(s.waitForWindow("Choose a folder to save the pictures to.").isNull());
-  s.type(folder);
+  ASSERT_TRUE(s.waitForFocus("Choose a folder to save the pictures to."))
+      << s.input->mappedWindowNames().join(", ").toStdString();
   s.input->tap("Return");
   expectOutcome(first, target);
   // The second name was free either way.
@@ -406,6 +411,7 @@ struct ThemePictureCase {
   quint32 side;
   bool rows;
 };
+void PrintTo(const ThemePictureCase& c, std::ostream* out) { *out << c.name; }
 
 const ThemePictureCase kThemePictures[] = {{"Bomb30000", 30000, true}, {"Header65535", 65535, false}};
 
