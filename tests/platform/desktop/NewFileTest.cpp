@@ -14,6 +14,7 @@ struct AtName {
   // Puts it at path; target is where a link points.
   void (*plant)(const QString& path, const QString& target);
 };
+void PrintTo(const AtName& a, std::ostream* out) { *out << a.name; }
 
 QByteArray contents(const QString& path) {
   QFile f(path);

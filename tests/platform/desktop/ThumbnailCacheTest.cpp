@@ -218,6 +218,7 @@ struct NotAThumbnail {
   const char* name;
   void (*plant)(const QString& picture, const QString& path);
 };
+void PrintTo(const NotAThumbnail& c, std::ostream* out) { *out << c.name; }
 
 const NotAThumbnail kNotThumbnails[] = {
     {"LinkToDevZero", [](const QString&, const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }},
@@ -256,6 +257,7 @@ struct StoreFolders {
   void (*make)(const QString& cache, const QString& root);
   bool usable;
 };
+void PrintTo(const StoreFolders& c, std::ostream* out) { *out << c.name; }
 
 void makeFolders(const QString& root, mode_t rootMode, mode_t flavourMode) {
   for (const char* flavour : {"/normal", "/large"}) {
