@@ -94,8 +94,14 @@ public:
   // One shot into the cache without timing it.
   bool shootQuietly() {
     const QByteArray before = readFile(index);
-    input->tap("F7");
-    return VellicorProcess::waitFor([&] { return readFile(index) != before && !readFile(index).isEmpty(); }, 5000);
+    // A press while the last shot's post-processing still runs is dropped by the key latch, as it
+    // means to be: press again until the index lists a new shot.
+    for (int i = 0; i < 10; ++i) {
+      input->tap("F7");
+      if (VellicorProcess::waitFor([&] { return readFile(index) != before && !readFile(index).isEmpty(); }, 500))
+        return true;
+    }
+    return false;
   }
   // Key down to the browser mapped with the new shot's colour in its preview; negative on failure.
   double pressUntilPreviewed(QRgb colour) {
