@@ -71,14 +71,7 @@ SystemTray::SystemTray(const QString& display, const QProcessEnvironment& enviro
                          QStringLiteral("--height"), QStringLiteral("24")});
 }
 
-SystemTray::~SystemTray() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
+SystemTray::~SystemTray() { VellicorProcess::endHelper(process_); }
 
 bool SystemTray::start() {
   process_.start();

@@ -59,3 +59,12 @@ bool VellicorProcess::waitFor(const std::function<bool()>& cond, int timeoutMs) 
   }
   return true;
 }
+
+void VellicorProcess::endHelper(QProcess& helper) {
+  if (helper.state() == QProcess::NotRunning) return;
+  helper.terminate();
+  if (!helper.waitForFinished(5000)) {
+    helper.kill();
+    helper.waitForFinished(5000);
+  }
+}

@@ -25,6 +25,8 @@ public:
 
   // Polls cond every 20 ms, processing events, until it holds or timeoutMs passes.
   static bool waitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
+  // Ends a helper program (window manager, tray): SIGTERM, then SIGKILL after 5 s.
+  static void endHelper(QProcess& helper);
 
 private:
   const TempXdg& xdg_;

@@ -30,14 +30,7 @@ WindowManager::WindowManager(const QString& display, const QProcessEnvironment& 
   process_.setArguments({QStringLiteral("--sm-disable")});
 }
 
-WindowManager::~WindowManager() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.terminate();
-  if (!process_.waitForFinished(5000)) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
+WindowManager::~WindowManager() { VellicorProcess::endHelper(process_); }
 
 bool WindowManager::start() {
   process_.start();
