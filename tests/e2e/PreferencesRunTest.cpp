@@ -101,6 +101,8 @@ TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
 
   // The field beside "Region Screenshot" (206, 88, 297 x 22) takes F9.
   const QPoint field = onPage(prefs, 206 + 148, 88 + 11);
+  // Keys go to the field only once the window holds the keyboard.
+  ASSERT_TRUE(s.waitForFocus(kPreferences)) << s.input->focusedWindowName().toStdString();
   s.input->click(field.x(), field.y());
   s.input->tap("F9");
   ASSERT_TRUE(s.waitForLog("Hot key set in EditField4: F9"));
@@ -142,6 +144,8 @@ TEST_F(PreferencesRun, PrintScreenSetAsTheFullScreenKeyTakesTheShot) {
   ASSERT_FALSE(prefs.isNull());
   // The field beside "Full Screenshot" (206, 54, 297 x 22).
   const QPoint field = onPage(prefs, 206 + 148, 54 + 11);
+  // Keys go to the field only once the window holds the keyboard.
+  ASSERT_TRUE(s.waitForFocus(kPreferences)) << s.input->focusedWindowName().toStdString();
   s.input->click(field.x(), field.y());
   s.input->tap("Print");
   ASSERT_TRUE(s.waitForLog("Hot key set in EditField2: Print Screen")) << s.log().constData();
