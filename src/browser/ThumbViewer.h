@@ -29,6 +29,8 @@ public:
   void redraw();
   // The largest useful Offset: the last thumbnail then ends 10 pixels above the bottom.
   int32_t MaxOffset() const;
+  // The distance from one row to the next.
+  int32_t pitch() const { return width() - 10; }
   int32_t SelCount() const;
   // The lowest selected index, or -1.
   int32_t SelIndex() const;
@@ -65,7 +67,6 @@ private:
   // Resizes the flags to the shot count, keeping them by index.
   void resizeFlags();
   void clearFlags();
-  int32_t pitch() const { return width() - 10; }
   void drawBackdrop();
 
   QImage backdrop_;

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -27,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 
@@ -78,7 +80,7 @@ const char* const kContextRows[] = {"Info...", nullptr, "Copy", "Save...", "Prin
                                     kRevealRow};
 }  // namespace
 
-wImageBrowser::wImageBrowser() {
+wImageBrowser::wImageBrowser(int32_t firstChoice) : firstChoice_(firstChoice) {
   setObjectName(QStringLiteral("wImageBrowser"));
   setWindowTitle(LocalizedStrings::kPreview());
   setAttribute(Qt::WA_DeleteOnClose);
@@ -172,6 +174,20 @@ bool wImageBrowser::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void wImageBrowser::PrepareNewestRows() {
+  if (!GlobalCapture::GlobalCache) return;
+  const auto strip = std::find_if(std::begin(kPlacements), std::end(kPlacements),
+                                  [](const Placement& p) { return qstrcmp(p.name, "Thumbnails") == 0; });
+  // The strip's rows as ThumbViewer lays them out: pitch W - 10, thumbnails W - 20 square.
+  const int32_t pitch = strip->design.width() - 10;
+  const int32_t rows = strip->design.height() / pitch + 2;
+  const int32_t n = GlobalCapture::GlobalCache->ItemCount();
+  std::vector<std::shared_ptr<FinalShot>> newest;
+  for (int32_t i = std::max(0, n - rows); i < n; ++i) newest.push_back(GlobalCapture::GlobalCache->GetShot(i));
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  FinalShot::StoreThumbnailsSoon(newest, strip->design.width() - 20, screen ? screen->devicePixelRatio() : 1.0);
+}
+
 void wImageBrowser::Show() {
   ShowInFront(this);
 }
@@ -226,7 +242,16 @@ void wImageBrowser::Thumbnails_SelectImage(const std::shared_ptr<FinalShot>& sho
 }
 
 void wImageBrowser::Thumbnails_Open() {
-  if (GlobalCapture::GlobalCache && GlobalCapture::GlobalCache->ItemCount() > 0) Thumbnails->SelectImage(0);
+  const int32_t n = GlobalCapture::GlobalCache ? GlobalCapture::GlobalCache->ItemCount() : 0;
+  if (n <= 0) return;
+  const int32_t choice = firstChoice_ > 0 && firstChoice_ < n ? firstChoice_ : 0;
+  if (choice > 0) {
+    // Scrolled before choosing, so the rows first drawn are the ones around the choice.
+    Thumbnails_NewMaxOffset(Thumbnails->MaxOffset());
+    const int32_t rowTop = Thumbnails->pitch() * choice;
+    ScrollBar1->setValue(std::min<int32_t>(rowTop, ScrollBar1->maximum()));
+  }
+  Thumbnails->SelectImage(choice);
 }
 
 void wImageBrowser::ScrollBar1_ValueChanged(int value) { Thumbnails->SetOffset(value); }
@@ -316,10 +341,10 @@ void wImageBrowser::mousePressEvent(QMouseEvent* event) {
   event->ignore();
 }
 
-class wImageBrowser* wImageBrowser() {
+class wImageBrowser* wImageBrowser(int32_t firstChoice) {
   static QPointer<class wImageBrowser> window;
   if (!window) {
-    window = new class wImageBrowser();
+    window = new class wImageBrowser(firstChoice);
     WindowPlacement::KeepOnScreen(window);
     window->show();
   }

@@ -28,11 +28,15 @@ class ThumbViewer;
 class wImageBrowser : public QMainWindow, public MenuWindow {
   Q_OBJECT
 public:
-  wImageBrowser();
+  // firstChoice is the shot chosen when the window opens; out of range, the first shot is.
+  explicit wImageBrowser(int32_t firstChoice = 0);
   ~wImageBrowser() override;
 
   // Shows the window in front of the application's other windows.
   void Show();
+  // Has the stored thumbnails of the newest shots made in the background, so a browser opened at
+  // the newest shot draws its first rows without decoding whole pictures.
+  static void PrepareNewestRows();
 
   // Page Setup always; Save, Copy and Print while shots are selected.
   void EnableMenuItems() override;
@@ -129,9 +133,12 @@ private:
   void openContextMenu(const QPoint& globalPos);
 
   QWidget* content_;
+  int32_t firstChoice_ = 0;
   // Set by a press in the preview, cleared by the drag it starts: one press, one drag at most.
   bool dragArmed_ = false;
 };
 
-// The accessor: the open image browser, or a new one, shown at once.
-class wImageBrowser* wImageBrowser();
+// The accessor: the open image browser, or a new one, shown at once. A new one opens with the
+// shot at firstChoice chosen and in view (a shot just taken opens it at the newest), so no other
+// shot is read only to be replaced at once.
+class wImageBrowser* wImageBrowser(int32_t firstChoice = 0);

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QVariant>
 
@@ -296,6 +297,20 @@ void FinalShot::PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>&
   for (const Job& job : jobs)
     if (!job.source.isNull())
       RawPictureCache::Thumbnails().Put(job.shot->cacheKey_, squareThumbnail(job.source, size, ratio));
+}
+
+void FinalShot::StoreThumbnailsSoon(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size,
+                                    qreal ratio) {
+  if (size <= 0 || ratio <= 0) return;
+  QStringList files;
+  for (const auto& shot : shots)
+    if (shot && shot->fromFileThumbnail()) files.append(shot->imageloc);
+  if (files.isEmpty()) return;
+  const int32_t side = deviceSide(size, ratio);
+  // Files and the store only: nothing of the event thread's is touched on the worker.
+  QThreadPool::globalInstance()->start([files, side] {
+    for (const QString& file : files) fileThumbnail(file, side, QImage());
+  });
 }
 
 bool FinalShot::fromFileThumbnail() const { return pinnedRaw_.isNull() && !imageloc.isEmpty(); }

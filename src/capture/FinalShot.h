@@ -71,6 +71,10 @@ public:
   // to GetThumbnail.
   static void PrepareThumbnails(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size,
                                 qreal ratio = 1);
+  // Fills the desktop's thumbnail store for these saved shots on a worker thread and returns at
+  // once, so a later PrepareThumbnails reads small stored thumbnails instead of whole pictures.
+  static void StoreThumbnailsSoon(const std::vector<std::shared_ptr<FinalShot>>& shots, int32_t size,
+                                  qreal ratio = 1);
   void SetScale(double factor);
   // Writes the unprocessed picture to a new file in the image cache folder when the shot has none.
   // True when the shot has its file. A failed write, or no free name, is logged, shown as the

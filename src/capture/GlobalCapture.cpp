@@ -13,6 +13,7 @@
 #include "platform/pictures/PictureExport.h"
 #include "platform/pictures/PrinterSetup.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/pictures/PictureFile.h"
 #include "platform/Screens.h"
 #include "platform/WindowPicker.h"
 #include "shell/App.h"
@@ -26,6 +27,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
+#include <QThreadPool>
 #include <QScrollBar>
 
 namespace GlobalCapture {
@@ -49,6 +51,16 @@ void InitGlobalCapture() {
   thecursor = cursor->convertToFormat(QImage::Format_ARGB32);
   RunTools::DebugWrite(QStringLiteral("Setting up darkmask"));
   DarkMask = MakeDarkMask();
+}
+
+void PrepareFirstShot() {
+  const QList<QRect> screens = Screens::Current().List();
+  if (screens.isEmpty()) return;
+  // A full-screen shot of one screen is the common first shot; other sizes pay their set-up once.
+  ScreenGrabber::Current().Prepare(screens.first());
+  QSize largest;
+  for (const QRect& r : screens) largest = largest.expandedTo(r.size());
+  QThreadPool::globalInstance()->start([largest] { PictureFile::PrepareFor(largest); });
 }
 
 QImage MakeDarkMask() {
@@ -165,9 +177,10 @@ void ProcessImage(const std::shared_ptr<FinalShot>& shot, bool) {
   if (ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("PPCopyToClipboard")))) CopyToClipboard(processed);
   switch (ValueText::ToInt(PreferenceManager::GetPref(QStringLiteral("PPFunction")))) {
     case 1: {
-      class wImageBrowser* browser = wImageBrowser();
+      const int32_t newest = GlobalCache ? GlobalCache->ItemCount() - 1 : -1;
+      class wImageBrowser* browser = wImageBrowser(newest);
       if (auto* strip = browser->findChild<ThumbViewer*>(QStringLiteral("Thumbnails")))
-        strip->SelectImage(GlobalCache ? GlobalCache->ItemCount() - 1 : -1);
+        strip->SelectImage(newest);
       if (auto* bar = browser->findChild<QScrollBar*>(QStringLiteral("ScrollBar1"))) bar->setValue(bar->maximum());
       browser->Show();
       App::BringToFront();

@@ -25,6 +25,10 @@ extern QImage DarkMask;
 
 // Builds GlobalCache, thecursor and DarkMask.
 void InitGlobalCapture();
+// Sets up, ahead of the first shot, what that shot would otherwise wait for: the screen grab's
+// shared memory and the picture writer's buffers. Returns at once; the writer's part runs on a
+// worker thread.
+void PrepareFirstShot();
 // Drops the image cache; writes nothing.
 void ReleaseGlobalCache();
 

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 
 #include <exception>
@@ -125,7 +126,15 @@ void App::Open() {
     if (ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("ShowSplash")))) wSplash()->Show();
   });
   opening_ = false;
-  if (quitRequested_) Close();
+  if (quitRequested_) {
+    Close();
+    return;
+  }
+  // Once the event loop runs: start-up itself does not wait for it.
+  QTimer::singleShot(0, [] {
+    GlobalCapture::PrepareFirstShot();
+    wImageBrowser::PrepareNewestRows();
+  });
 }
 
 void App::Close() {

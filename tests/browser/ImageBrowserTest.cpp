@@ -2,6 +2,7 @@
 
 #include "browser/ImageTools.h"
 #include "browser/ThumbViewer.h"
+#include "platform/desktop/ThumbnailCache.h"
 #include "platform/dialogs/Canvas.h"
 #include "support/FakeKeyboard.h"
 #include "shell/MenuBar1.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 // The browser window: read-outs, preview, scrolling, toolbar and context menu.
@@ -283,3 +285,21 @@ TEST_F(ImageBrowserTest, TheWheelOverTheStripScrollsByRows) {
   }
 }
 }  // namespace
+
+// Ahead of the first browser, the stored thumbnails of the rows a browser opened at the newest
+// shot shows are made in the background; older rows are left alone.
+TEST_F(ImageBrowserTest, TheNewestRowsGetStoredThumbnailsAheadOfTheFirstBrowser) {
+  for (int i = 0; i < 12; ++i) addShot(i);
+  auto stored = [&](int row) {
+    return QFileInfo::exists(
+        ThumbnailCache::ThumbnailPath(cache().GetShot(row)->Location(), ThumbnailCache::Flavour::Normal));
+  };
+  for (int row = 0; row < 12; ++row) ASSERT_FALSE(stored(row)) << row;
+  wImageBrowser::PrepareNewestRows();
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the thumbnails were not made within 5 s";
+  // The strip shows four rows and part of a fifth at its design height.
+  for (int row = 7; row < 12; ++row) EXPECT_TRUE(stored(row)) << row;
+  for (int row = 0; row < 5; ++row) EXPECT_FALSE(stored(row)) << row;
+  EXPECT_EQ(ThumbnailCache::Find(cache().GetShot(11)->Location(), ThumbnailCache::Flavour::Normal).pixel(0, 0),
+            picture(11).pixel(0, 0));
+}

@@ -100,12 +100,15 @@ TEST(PictureFile, TellsPicturesFromOtherThings) {
 }  // namespace
 
 // The writer keeps its buffers between pictures: one after another, large and small, with and
-// without alpha, each file holds its own picture and nothing of the one before.
+// without alpha, each file holds its own picture and nothing of the one before, nor of the
+// buffers readied ahead of a first shot.
 TEST(PictureFile, KeptBuffersCarryNothingOver) {
   QTemporaryDir dir;
   const QImage pictures[] = {pattern(1024, 513, false), pattern(40, 30, true), pattern(1024, 513, true),
                              pattern(700, 400, false), pattern(1024, 513, false).mirrored(true, false)};
+  PictureFile::PrepareFor(QSize(1024, 513));
   for (int i = 0; i < int(std::size(pictures)); ++i) {
+    if (i == 3) PictureFile::PrepareFor(QSize(1500, 900));
     const QString path = dir.filePath(QStringLiteral("%1.pict").arg(i));
     ASSERT_TRUE(PictureFile::Write(pictures[i], path)) << i;
     EXPECT_EQ(PictureFile::Read(path), pictures[i]) << i;

@@ -4,6 +4,7 @@
 #include "browser/wImageBrowser.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeWindowPicker.h"
+#include "platform/desktop/ThumbnailCache.h"
 #include "platform/pictures/PictureExport.h"
 #include "platform/Screens.h"
 #include "support/FakeScreens.h"
@@ -176,4 +177,35 @@ TEST_F(ProcessImageTest, WindowShotTakesThePickersPictureWithTheCursorOverTheWin
   EXPECT_EQ(processed.convertToFormat(QImage::Format_RGB32), alone);
   EXPECT_NE(processed.convertToFormat(QImage::Format_RGB32), picker.result.picture);
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the user's text"));
+}
+
+TEST_F(ProcessImageTest, ABrowserOpenedForANewShotReadsNoOlderPictureItDoesNotShow) {
+  // Twelve stored shots, then a start as after a restart: nothing of them is in memory.
+  for (int i = 0; i < 12; ++i) GlobalCapture::ProcessImage(newShot(i), true);
+  GlobalCapture::ReleaseGlobalCache();
+  RawPictureCache::Instance().Clear();
+  RawPictureCache::Thumbnails().Clear();
+  makeCache();
+  ASSERT_EQ(cache().ItemCount(), 12);
+  // The first shot's file is damaged: reading it would be logged.
+  {
+    QFile damaged(cache().GetShot(0)->Location());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(64, 'x'));
+  }
+  PreferenceManager::SetPref("PPFunction", 1);
+  const auto shot = newShot(99);
+  GlobalCapture::ProcessImage(shot, true);
+
+  class wImageBrowser* browser = wImageBrowser();
+  EXPECT_EQ(browser->LastImage, shot);
+  EXPECT_EQ(browser->Thumbnails->SelIndex(), 12);
+  EXPECT_EQ(browser->ScrollBar1->value(), browser->ScrollBar1->maximum());
+  EXPECT_GT(browser->ScrollBar1->maximum(), 0);
+  EXPECT_EQ(logLinesWith("Error loading picture"), 0) << "the first shot's picture was read";
+  // The top rows are out of view: no thumbnail was made of them; the rows in view have theirs.
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_FALSE(QFileInfo::exists(ThumbnailCache::ThumbnailPath(cache().GetShot(i)->Location(), ThumbnailCache::Flavour::Normal)))
+        << "row " << i;
+  EXPECT_TRUE(QFileInfo::exists(ThumbnailCache::ThumbnailPath(cache().GetShot(10)->Location(), ThumbnailCache::Flavour::Normal)));
 }

@@ -228,6 +228,20 @@ QByteArray EncodePng(const QImage& picture, const QList<QPair<QByteArray, QByteA
                                          : QByteArray();
 }
 
+void PrepareFor(const QSize& size) {
+  if (size.isEmpty()) return;
+  std::unique_lock<std::mutex> hold(keptLock, std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  // Noise, so the deflate output is as large as a busy screen's and its buffer grows to match.
+  QImage sample(size, QImage::Format_RGB32);
+  quint32 seed = 1;
+  for (int y = 0; y < sample.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(sample.scanLine(y));
+    for (int x = 0; x < sample.width(); ++x) row[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+  }
+  encode(sample, kept());
+}
+
 namespace {
 quint32 readBE32(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);

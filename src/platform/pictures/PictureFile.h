@@ -28,6 +28,9 @@ constexpr const char* kPartialPrefix = ".vellicor-partial-";
 // a file that does not hold the whole picture. On failure nothing is left at path, false is
 // returned and error (when given) says why.
 bool Write(const QImage& picture, const QString& path, QString* error = nullptr);
+// Grows the writer's kept memory to what a picture of that size needs, so the first shot written
+// is as quick as the ones after it. Safe on any thread; does nothing while a write runs.
+void PrepareFor(const QSize& size);
 // For tests: run between creating the temporary file and writing its bytes (where a kill would
 // once have left an empty shot). Empty to remove.
 void SetBeforeWriteHook(std::function<void()> hook);

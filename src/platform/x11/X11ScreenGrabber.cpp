@@ -84,7 +84,7 @@ void X11ScreenGrabber::DropShared() {
   shared_.reset();
 }
 
-bool X11ScreenGrabber::GrabShared(const QRect& rootRect, QImage& into, const QPoint& at) {
+bool X11ScreenGrabber::ensureShared(const QRect& rootRect) {
   Display* display = connection_->display();
   const int screen = DefaultScreen(display);
   if (shared_ && (shared_->image->width != rootRect.width() || shared_->image->height != rootRect.height()))
@@ -117,6 +117,12 @@ bool X11ScreenGrabber::GrabShared(const QRect& rootRect, QImage& into, const QPo
     }
     shared_ = std::move(fresh);
   }
+  return true;
+}
+
+bool X11ScreenGrabber::GrabShared(const QRect& rootRect, QImage& into, const QPoint& at) {
+  if (!ensureShared(rootRect)) return false;
+  Display* display = connection_->display();
   const unsigned long before = connection_->SyncErrorCount();
   const bool got = XShmGetImage(display, DefaultRootWindow(display), shared_->image, rootRect.x(), rootRect.y(),
                                 AllPlanes);
@@ -163,6 +169,20 @@ QImage X11ScreenGrabber::GrabInto(const QRect& desktopRect, QImage&& spare) {
   }
   if (GrabPlain(visible, picture, at)) return picture;
   return QImage();
+}
+
+void X11ScreenGrabber::Prepare(const QRect& desktopRect) {
+  if (!ok() || !shmAvailable_ || desktopRect.isEmpty()) return;
+  Display* display = connection_->display();
+  const int screen = DefaultScreen(display);
+  const QRect visible =
+      desktopRect.translated(Origin()) & QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+  if (visible.isEmpty() || !ensureShared(visible)) return;
+  // The server's fill and our read touch every page of the segment on both sides, which a first
+  // grab would otherwise pay for. A failure here only leaves that cost to the first grab.
+  XShmGetImage(display, DefaultRootWindow(display), shared_->image, visible.x(), visible.y(), AllPlanes);
+  for (qsizetype i = 0; i < qsizetype(shared_->image->bytes_per_line) * shared_->image->height; i += 4096)
+    (void)*static_cast<volatile char*>(shared_->image->data + i);
 }
 
 QPoint X11ScreenGrabber::MousePosition() {

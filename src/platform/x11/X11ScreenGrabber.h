@@ -20,6 +20,8 @@ public:
   QImage Grab(const QRect& desktopRect) override;
   QImage GrabInto(const QRect& desktopRect, QImage&& spare) override;
   QPoint MousePosition() override;
+  // Sets up the shared-memory image for the rectangle and has the server fill it once.
+  void Prepare(const QRect& desktopRect) override;
 
   bool ok() const;
   // Whether the last grab went through shared memory.
@@ -30,6 +32,8 @@ public:
 private:
   struct SharedImage;
   QPoint Origin();
+  // The shared-memory image for a grab of that size, made when missing; false when it cannot be.
+  bool ensureShared(const QRect& rootRect);
   bool GrabShared(const QRect& rootRect, QImage& into, const QPoint& at);
   bool GrabPlain(const QRect& rootRect, QImage& into, const QPoint& at);
   void DropShared();

@@ -72,6 +72,20 @@ TEST_P(X11ScreenGrabberTest, EmptyRectangleGivesNoPicture) {
   EXPECT_TRUE(grabber.Grab(QRect(0, 0, 100, -5)).isNull());
 }
 
+// Readied ahead of a first shot, a grab still shows the screen as it is at the grab, for that
+// rectangle and for others.
+TEST_P(X11ScreenGrabberTest, APreparedGrabShowsTheScreenOfItsOwnMoment) {
+  grabber.Prepare(QRect(0, 0, 640, 240));
+  client.FillRoot(QRect(0, 0, 320, 240), 0x00FF00);
+  const QImage whole = grabber.Grab(QRect(0, 0, 640, 240));
+  EXPECT_TRUE(AllPixels(whole, QRect(0, 0, 100, 240), qRgb(0, 255, 0)));
+  EXPECT_TRUE(AllPixels(whole, QRect(320, 0, 320, 240), qRgb(0, 0, 255)));
+  grabber.Prepare(QRect(-50, 200, 100, 100));
+  const QImage other = grabber.Grab(QRect(600, 0, 20, 10));
+  EXPECT_TRUE(AllPixels(other, other.rect(), qRgb(0, 0, 255)));
+  EXPECT_EQ(grabber.LastGrabShared(), GetParam());
+}
+
 // The movie recorder grabs one rectangle again and again: each grab shows the screen as it is now,
 // and a change of size works too.
 TEST_P(X11ScreenGrabberTest, RepeatedGrabsShowTheCurrentScreen) {
