@@ -15,8 +15,8 @@ void SelectionModel::Init(int32_t w, int32_t h) {
   dragging = false;
 }
 
-SelectionModel::Press SelectionModel::MouseDown(int32_t x, int32_t y) {
-  const int64_t now = Clock::Current().Ticks();
+SelectionModel::Press SelectionModel::MouseDown(int32_t x, int32_t y, int64_t pressTicks) {
+  const int64_t now = pressTicks >= 0 ? pressTicks : Clock::Current().Ticks();
   if (double(now) < lastClick + kDoublePressTicks) return Press::Accept;
   lastClick = double(now);
   // The press point itself is the anchor, so a drag from A to B selects exactly A..B.

@@ -27,8 +27,9 @@ public:
   // A new, empty selection at (0, 0) on a window of that size; no press under way.
   void Init(int32_t windowWidth, int32_t windowHeight);
 
-  // A mouse press at (x, y). Accept means a double press: no drag or release follows.
-  Press MouseDown(int32_t x, int32_t y);
+  // A mouse press at (x, y), made at pressTicks (the clock's ticks now when negative). Accept
+  // means a double press: no drag or release follows.
+  Press MouseDown(int32_t x, int32_t y, int64_t pressTicks = -1);
   // One drag step to (x, y); the selection stays inside the window by moving, never shrinking.
   void MouseDrag(int32_t x, int32_t y);
   void MouseUp();

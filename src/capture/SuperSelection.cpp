@@ -208,7 +208,9 @@ void SuperSelection::mousePressEvent(QMouseEvent* event) {
   // The overlay the user works on takes the keyboard.
   takeKeyboard(1);
   const QPoint p = screenPixel(event->position());
-  pressTaken_ = MouseDown(p.x(), p.y());
+  // The event's time is in milliseconds of the window system's clock; a tick is 1/60 s.
+  const int64_t ticks = event->timestamp() ? int64_t(event->timestamp()) * 60 / 1000 : -1;
+  pressTaken_ = MouseDown(p.x(), p.y(), ticks);
 }
 
 void SuperSelection::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -238,9 +240,9 @@ void SuperSelection::mouseReleaseEvent(QMouseEvent* event) {
   MouseUp(p.x(), p.y());
 }
 
-bool SuperSelection::MouseDown(int32_t x, int32_t y) {
+bool SuperSelection::MouseDown(int32_t x, int32_t y, int64_t pressTicks) {
   if (!initialised_) return false;
-  if (selection.MouseDown(x, y) == SelectionModel::Press::Accept) {
+  if (selection.MouseDown(x, y, pressTicks) == SelectionModel::Press::Accept) {
     doubleClick();
     return false;
   }

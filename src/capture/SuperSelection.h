@@ -72,7 +72,10 @@ protected:
 
   // The window's events.
   void Paint(QPainter& g);
-  bool MouseDown(int32_t x, int32_t y);
+  // pressTicks: when the press was made, in ticks (now when negative). A loaded machine may
+  // handle two presses far apart in time one right after the other: the press's own time
+  // decides whether they make a double press.
+  bool MouseDown(int32_t x, int32_t y, int64_t pressTicks = -1);
   void MouseDrag(int32_t x, int32_t y);
   void MouseUp(int32_t x, int32_t y);
   void MouseMove(int32_t x, int32_t y);

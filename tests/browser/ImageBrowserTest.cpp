@@ -109,6 +109,28 @@ TEST_F(ImageBrowserTest, ASmallPictureIsPreviewedAtItsNaturalSizeCentred) {
   EXPECT_EQ(PixelAt(view, (524 - 40) / 2 - 1, 175), qRgb(255, 255, 255));
 }
 
+// Taller than the preview: shrunk to its height, its top and bottom bands both in view (also at a
+// device-pixel ratio of 2, where this suite runs a second time).
+TEST_F(ImageBrowserTest, APictureTallerThanThePreviewIsShrunkToFitWhole) {
+  QImage picture(420, 420, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 200, 0));
+  for (int y = 0; y < 42; ++y)
+    for (int x = 0; x < 420; ++x) {
+      picture.setPixel(x, y, qRgb(0, 0, 255));
+      picture.setPixel(x, 419 - y, qRgb(255, 0, 0));
+    }
+  addShot(picture);
+  class wImageBrowser* b = wImageBrowser();
+  const QImage view = preview(b);
+  // 350 / 420 of its size: 350 x 350, centred across the 524-pixel width.
+  EXPECT_EQ(PixelAt(view, 262, 2), qRgb(0, 0, 255));
+  EXPECT_EQ(PixelAt(view, 262, 347), qRgb(255, 0, 0));
+  EXPECT_EQ(PixelAt(view, 89, 175), qRgb(0, 200, 0));
+  EXPECT_EQ(PixelAt(view, 84, 175), qRgb(255, 255, 255));
+  EXPECT_EQ(PixelAt(view, 524 - 89, 175), qRgb(0, 200, 0));
+  EXPECT_EQ(PixelAt(view, 524 - 84, 175), qRgb(255, 255, 255));
+}
+
 TEST_F(ImageBrowserTest, AnEmptyCacheOpensBlankAndItsCommandsDoNothing) {
   class wImageBrowser* b = wImageBrowser();
   EXPECT_EQ(b->LastImage, nullptr);

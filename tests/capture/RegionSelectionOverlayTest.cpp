@@ -165,6 +165,33 @@ TEST_F(RegionSelectionOverlay, DragAndDoublePressCutsOutExactlyTheDraggedPixels)
   EXPECT_FALSE(guard);
 }
 
+// Whether two presses make a double press goes by when they were made, not by when a busy program
+// got round to them: the clock stands still here while the presses' own times differ.
+TEST_F(RegionSelectionOverlay, ADoublePressGoesByThePressesOwnTimes) {
+  const struct {
+    const char* name;
+    quint64 secondPressMs;
+    bool accepted;
+  } cases[] = {{"200 ms apart", 10200, true}, {"700 ms apart", 10700, false}};
+  for (const auto& c : cases) {
+    auto* overlay = open(kMain);
+    QPointer<class SuperSelection> guard(overlay);
+    const std::shared_ptr<FinalShot> shot = overlay->fs;
+    SendMouse(overlay, QEvent::MouseButtonPress, {100, 100}, 9000);
+    SendMouse(overlay, QEvent::MouseMove, {500, 400}, 9050);
+    SendMouse(overlay, QEvent::MouseButtonRelease, {500, 400}, 9100);
+    SendMouse(overlay, QEvent::MouseButtonPress, {300, 300}, 10000);
+    SendMouse(overlay, QEvent::MouseButtonRelease, {300, 300}, 10050);
+    SendMouse(overlay, QEvent::MouseButtonPress, {300, 300}, c.secondPressMs);
+    EXPECT_EQ(!shot->GetRawImage().isNull(), c.accepted) << c.name;
+    if (guard) {
+      SendMouse(overlay, QEvent::MouseButtonRelease, {300, 300}, c.secondPressMs + 50);
+      guard->close();
+    }
+    settle();
+  }
+}
+
 TEST_F(RegionSelectionOverlay, ReturnAndEnterAcceptButNotOnAnEmptySelection) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* overlay = open(kMain);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -155,9 +156,19 @@ TEST_F(BrowserCommandsRun, CopyAfterDeletingTheMiddleShotCopiesTheShotNowChosen)
   EXPECT_TRUE(s.quit());
 }
 
-// A name typed with another format's extension is written in that format.
-TEST_F(BrowserCommandsRun, TypedJpgNameWithPngStoredWritesJpeg) {
-  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"exportFormat", "PNGf"}});
+// A name typed with another format's extension is written in that format, whichever is stored.
+struct TypedNameCase {
+  const char* stored;
+  const char* name;
+  const char* magic;  // the first bytes of a file of the typed format
+};
+void PrintTo(const TypedNameCase& c, std::ostream* out) { *out << c.name << " with " << c.stored << " stored"; }
+
+class TypedNameRun : public BrowserCommandsRun, public ::testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P(TypedNameRun, TheTypedExtensionChoosesTheFormat) {
+  const TypedNameCase& c = GetParam();
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"exportFormat", c.stored}});
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   const QRect browser = takeShots({kFirst});
   ASSERT_FALSE(browser.isNull());
@@ -166,20 +177,64 @@ TEST_F(BrowserCommandsRun, TypedJpgNameWithPngStoredWritesJpeg) {
   s.input->keyDown("Control_L");
   s.input->tap("a");
   s.input->keyUp("Control_L");
-  s.type("typed.jpg");
+  s.type(QString::fromLatin1(c.name));
   s.input->tap("Return");
-  const QString path = home + "/typed.jpg";
+  const QString path = home + "/" + QString::fromLatin1(c.name);
   QByteArray head;
+  const QByteArray magic = QByteArray::fromHex(c.magic);
   EXPECT_TRUE(VellicorProcess::waitFor(
       [&] {
         QFile f(path);
-        return f.open(QIODevice::ReadOnly) && (head = f.read(3)).size() == 3;
+        return f.open(QIODevice::ReadOnly) && (head = f.read(magic.size())).size() == magic.size();
       },
       5000))
       << "nothing at " << path.toStdString() << "; home has " << QDir(home).entryList(QDir::Files).join(", ").toStdString();
-  EXPECT_EQ(head.toHex(), QByteArray("ffd8ff"));
-  EXPECT_EQ(QDir(home).entryList(QDir::Files).join(", ").toStdString(), "typed.jpg");
+  EXPECT_EQ(head.toHex(), magic.toHex());
+  EXPECT_EQ(QDir(home).entryList(QDir::Files).join(", ").toStdString(), c.name);
   EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
+  EXPECT_TRUE(s.quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TypedNameRun,
+                         ::testing::Values(TypedNameCase{"PNGf", "typed.jpg", "ffd8ff"},
+                                           TypedNameCase{"JPEG", "typed.png", "89504e470d0a1a0a"}),
+                         [](const auto& info) { return std::string(info.param.stored) + "StoredTyped" +
+                                                       (info.param.name[6] == 'j' ? "Jpg" : "Png"); });
+
+// Made taller than the rows need, the browser draws every row at once and drops its scroll bar.
+TEST_F(BrowserCommandsRun, MadeTallerTheStripShowsEveryRowAtOnce) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QList<unsigned> colours = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0xff00ff};
+  const QRect browser = takeShots(colours);
+  ASSERT_FALSE(browser.isNull());
+  // Five rows do not fit the first height: the first is scrolled out of view.
+  const QRect strip(browser.topLeft(), QSize(100, browser.height()));
+  ASSERT_FALSE(showsColour(*s.input, strip, colours.first()));
+  QProcess xdotool;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", s.x.display());
+  xdotool.setProcessEnvironment(env);
+  xdotool.start("xdotool", {"search", "--name", "^Preview$", "windowsize", "800", "700"});
+  ASSERT_TRUE(xdotool.waitForFinished(5000));
+  QRect tall;
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return (tall = s.input->windowGeometry("Preview")).height() >= 650; }, 5000));
+  // With no click or key after the resize, the strip shows every row (the chosen last one under
+  // the selection's grey) and the scroll bar is gone: its column right of the strip holds nothing
+  // but the window's background.
+  const QRect tallStrip(tall.topLeft(), QSize(100, tall.height()));
+  EXPECT_TRUE(VellicorProcess::waitFor(
+      [&] {
+        for (unsigned c : colours.mid(0, 4))
+          if (!showsColour(*s.input, tallStrip, c)) return false;
+        return true;
+      },
+      5000));
+  const QImage bar = s.input->grabRoot(QRect(tall.left() + 102, tall.top() + 100, 12, 300)).convertToFormat(QImage::Format_RGB32);
+  QSet<QRgb> barColours;
+  for (int y = 0; y < bar.height(); ++y)
+    for (int x = 0; x < bar.width(); ++x) barColours.insert(bar.pixel(x, y));
+  EXPECT_EQ(barColours.size(), 1) << "the scroll bar is still drawn";
   EXPECT_TRUE(s.quit());
 }
 

@@ -215,7 +215,7 @@ TEST_F(RegionShot, InvokeKeyAcceptsTheSelection) {
 // A selection changed after it was dragged out, and the rectangle whose pixels the shot holds.
 struct Gesture {
   const char* name;
-  std::function<void(XTestDriver&)> act;
+  std::function<void(ProgramSession&)> act;
   QRect shot;
 };
 void PrintTo(const Gesture& g, std::ostream* os) { *os << g.name; }
@@ -226,7 +226,7 @@ TEST_P(RegionGesture, ShotHoldsTheChangedSelection) {
   startSelection();
   drag(*s.input, {100, 100}, {500, 400});
   QThread::msleep(kPastDoublePressMs);
-  GetParam().act(*s.input);
+  GetParam().act(s);
   QThread::msleep(kPastDoublePressMs);
   s.input->tap("Return");
   ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
@@ -240,24 +240,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Quick taps one after the other: each moves by one pixel only, however the hot-key
         // poll falls between them.
         Gesture{"ArrowsNudgeOnePixel",
-                [](XTestDriver& in) {
-                  for (const char* arrow : {"Right", "Down", "Right", "Down", "Left"}) in.tap(arrow, 20);
-                  QThread::msleep(50);
+                [](ProgramSession& s) {
+                  // Each tap is handled before the next: a busy program handling a tap late would
+                  // also see the next arrow held and move both ways, as holding two arrows does.
+                  auto handled = [&] {
+                    int n = 0;
+                    for (const QByteArray& line : s.logLines()) n += line.startsWith("~SuperSelection.KeyDown(") ? 1 : 0;
+                    return n;
+                  };
+                  for (const char* arrow : {"Right", "Down", "Right", "Down", "Left"}) {
+                    const int before = handled();
+                    s.input->tap(arrow, 20);
+                    VellicorProcess::waitFor([&] { return handled() > before; }, 5000);
+                  }
                 },
                 QRect(101, 102, 400, 300)},
-        Gesture{"DragInsideMoves", [](XTestDriver& in) { drag(in, {300, 250}, {310, 255}); }, QRect(110, 105, 400, 300)},
-        Gesture{"MoveStopsAtTheRightEdge", [](XTestDriver& in) { drag(in, {300, 250}, {1250, 250}); },
+        Gesture{"DragInsideMoves", [](ProgramSession& s) { drag(*s.input, {300, 250}, {310, 255}); }, QRect(110, 105, 400, 300)},
+        Gesture{"MoveStopsAtTheRightEdge", [](ProgramSession& s) { drag(*s.input, {300, 250}, {1250, 250}); },
                 QRect(kWidth - 400, 100, 400, 300)},
-        Gesture{"BottomRightCornerResizes", [](XTestDriver& in) { drag(in, {500, 400}, {620, 450}); },
+        Gesture{"BottomRightCornerResizes", [](ProgramSession& s) { drag(*s.input, {500, 400}, {620, 450}); },
                 QRect(100, 100, 520, 350)},
-        Gesture{"TopLeftCornerResizes", [](XTestDriver& in) { drag(in, {100, 100}, {150, 130}); },
+        Gesture{"TopLeftCornerResizes", [](ProgramSession& s) { drag(*s.input, {100, 100}, {150, 130}); },
                 QRect(150, 130, 350, 270)},
         Gesture{"ShiftKeepsANewSelectionSquare",
-                [](XTestDriver& in) {
-                  in.keyDown("Shift_L");
+                [](ProgramSession& s) {
+                  s.input->keyDown("Shift_L");
                   QThread::msleep(50);
-                  drag(in, {600, 300}, {800, 350});
-                  in.keyUp("Shift_L");
+                  drag(*s.input, {600, 300}, {800, 350});
+                  s.input->keyUp("Shift_L");
                 },
                 QRect(600, 300, 200, 200)}),
     [](const ::testing::TestParamInfo<Gesture>& info) { return std::string(info.param.name); });
