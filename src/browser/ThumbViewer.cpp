@@ -3,6 +3,7 @@
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
+#include "platform/EventKeys.h"
 #include "platform/Keyboard.h"
 
 #include <QMouseEvent>
@@ -162,8 +163,7 @@ void ThumbViewer::mousePressEvent(QMouseEvent* event) {
   const int32_t row = int32_t(std::floor((event->position().y() + Offset - 10) / P));
   // The flags' size is the shot count of the last redraw: a shot added since is not clickable yet.
   if (row < 0 || row >= selected.size()) return;
-  Keyboard& keys = Keyboard::Current();
-  if (keys.AsyncShiftKey()) {
+  if (EventKeys::ShiftHeld(event)) {
     clearFlags();
     // The anchor may lie past the last shot (shots deleted, or SelectImage out of range): the
     // range stops at the last shot that exists.
@@ -172,7 +172,7 @@ void ThumbViewer::mousePressEvent(QMouseEvent* event) {
       const int32_t anchor = std::clamp<int32_t>(lastindex, 0, end);
       for (int32_t i = std::min(row, anchor); i <= std::min(std::max(row, anchor), end); ++i) selected[i] = true;
     }
-  } else if (keys.AsyncControlKey()) {
+  } else if (EventKeys::ControlHeld(event)) {
     // Control is this desktop's toggle modifier, where the Mac uses Command.
     selected[row] = !selected[row];
   } else {

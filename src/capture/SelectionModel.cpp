@@ -36,7 +36,7 @@ SelectionModel::Press SelectionModel::MouseDown(int32_t x, int32_t y, int64_t pr
   return Press::Taken;
 }
 
-void SelectionModel::MouseDrag(int32_t x, int32_t y) {
+void SelectionModel::MouseDrag(int32_t x, int32_t y, std::optional<bool> shiftHeld) {
   Rect& r = *SelectionRect;
   const int32_t dx = x - LastX;
   const int32_t dy = y - LastY;
@@ -62,7 +62,7 @@ void SelectionModel::MouseDrag(int32_t x, int32_t y) {
     }
   }
   // Raw values, so a selection drawn leftwards of its anchor also grows upwards.
-  if (Keyboard::Current().AsyncShiftKey()) r.height = r.width;
+  if (shiftHeld.value_or(Keyboard::Current().AsyncShiftKey())) r.height = r.width;
   // Keep it on the window by moving it, each test on the result of the one before; a selection
   // larger than the window ends on the right or bottom edge.
   if (r.AbsLeft() < 0) r.Move(-r.AbsLeft(), 0);

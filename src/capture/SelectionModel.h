@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "shell/Rect.h"
 
 #include <QString>
@@ -31,7 +32,8 @@ public:
   // means a double press: no drag or release follows.
   Press MouseDown(int32_t x, int32_t y, int64_t pressTicks = -1);
   // One drag step to (x, y); the selection stays inside the window by moving, never shrinking.
-  void MouseDrag(int32_t x, int32_t y);
+  // shiftHeld: whether Shift was held at the drag step (asks the keyboard when not given).
+  void MouseDrag(int32_t x, int32_t y, std::optional<bool> shiftHeld = std::nullopt);
   void MouseUp();
 
   // What a typed key asks for: Escape dismisses; Return, Enter or the held invoke key accept.

@@ -4,6 +4,7 @@
 #include "capture/GlobalCapture.h"
 #include "capture/selectionSample.h"
 #include "hotkeys/KeyCombo.h"
+#include "platform/EventKeys.h"
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/Screens.h"
@@ -228,7 +229,7 @@ void SuperSelection::mouseMoveEvent(QMouseEvent* event) {
     MouseUp(p.x(), p.y());
   }
   if (pressTaken_)
-    MouseDrag(p.x(), p.y());
+    MouseDrag(p.x(), p.y(), EventKeys::ShiftHeld(event));
   else
     MouseMove(p.x(), p.y());
 }
@@ -249,8 +250,8 @@ bool SuperSelection::MouseDown(int32_t x, int32_t y, int64_t pressTicks) {
   return true;
 }
 
-void SuperSelection::MouseDrag(int32_t x, int32_t y) {
-  selection.MouseDrag(x, y);
+void SuperSelection::MouseDrag(int32_t x, int32_t y, std::optional<bool> shiftHeld) {
+  selection.MouseDrag(x, y, shiftHeld);
   repaint();
   selectionSample()->Update(base, *selection.SelectionRect, x, y);
 }

@@ -76,7 +76,8 @@ protected:
   // handle two presses far apart in time one right after the other: the press's own time
   // decides whether they make a double press.
   bool MouseDown(int32_t x, int32_t y, int64_t pressTicks = -1);
-  void MouseDrag(int32_t x, int32_t y);
+  // shiftHeld as the drag step's event reported it; the keyboard is asked when not given.
+  void MouseDrag(int32_t x, int32_t y, std::optional<bool> shiftHeld = std::nullopt);
   void MouseUp(int32_t x, int32_t y);
   void MouseMove(int32_t x, int32_t y);
   bool KeyDown(const QString& key, int macCode);

@@ -153,7 +153,8 @@ TEST_F(BrowserTest, ShiftClickSelectsTheRangeFromTheAnchor) {
   const int pitch = strip->width() - 10;  // one row per shot, 10 pixels from the top
   auto click = [&](int row, bool shift) {
     keys.shift = shift;
-    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 2, 10 + row * pitch + pitch / 2));
+    QTest::mouseClick(strip, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier,
+                      QPoint(strip->width() / 2, 10 + row * pitch + pitch / 2));
   };
   const struct {
     int row;

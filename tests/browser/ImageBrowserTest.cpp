@@ -179,7 +179,7 @@ TEST_F(ImageBrowserTest, DeselectingTheOnlyShotKeepsItsPreviewButHidesTheReadOut
   b->Show();
   QApplication::setActiveWindow(b);
   keys.control = true;
-  QTest::mouseClick(b->Thumbnails, Qt::LeftButton, {}, QPoint(50, 50));
+  QTest::mouseClick(b->Thumbnails, Qt::LeftButton, Qt::ControlModifier, QPoint(50, 50));
   EXPECT_TRUE(b->SelectedImages.empty());
   EXPECT_EQ(b->LastImage, shot);
   EXPECT_FALSE(b->CurrentlyDisplayedImage.isNull());

@@ -142,7 +142,10 @@ TEST_P(ClickTable, FlagsAnchorAndReport) {
   reports.clear();
   keys.shift = c.shift;
   keys.control = c.control;
-  QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(c.x, c.y));
+  Qt::KeyboardModifiers held;
+  held.setFlag(Qt::ShiftModifier, c.shift);
+  held.setFlag(Qt::ControlModifier, c.control);
+  QTest::mouseClick(&s, Qt::LeftButton, held, QPoint(c.x, c.y));
   std::vector<int> flagged;
   for (int i = 0; i < s.selected.size(); ++i)
     if (s.selected[i]) flagged.push_back(i);
@@ -236,7 +239,7 @@ TEST_F(ThumbViewerTest, FlagsStayAtTheirIndexesWhenShotsLeave) {
   ThumbViewer& s = open();
   s.SelectImage(1);
   keys.shift = true;
-  QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(50, 300));
+  QTest::mouseClick(&s, Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 300));
   ASSERT_EQ(s.selected, (QVector<bool>{false, true, true, true, false}));
   cache().DeleteItem(cache().GetShot(0));
   cache().DeleteItem(cache().GetShot(0));

@@ -1,0 +1,11 @@
+#pragma once
+class QInputEvent;
+
+// The modifier keys held when an input event was made. The window system reports them with each
+// event; a busy program may handle a click after Shift was already let go, so the event's report
+// counts, not the keyboard as it is when the event is handled. Events without a window-system
+// time (made by the program itself) fall back on the keyboard's state now.
+namespace EventKeys {
+bool ShiftHeld(const QInputEvent* event);
+bool ControlHeld(const QInputEvent* event);
+}  // namespace EventKeys
