@@ -174,7 +174,7 @@ TEST_F(Capture, PrintingPostProcessWritesOnePage) {
   start({{"PPFunction", "2"}, {"printsettings", "output=" + QFile::encodeName(pdf)}});
   s.input->tap("F7");
   ASSERT_FALSE(s.waitForWindow("Print").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
-  QThread::msleep(300);
+  ASSERT_TRUE(s.waitForFocus("Print", 10000)) << s.input->focusedWindowName().toStdString();
   s.input->tap("Return");
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0; }));
   ASSERT_TRUE(s.waitForNoWindow("Print"));

@@ -312,6 +312,7 @@ TEST_P(SaveNames, SaveDialogAfterAShot) {
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   s.input->tap("F7");
   ASSERT_FALSE(s.waitForWindow("Save As").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  ASSERT_TRUE(s.waitForFocus("Save As", 10000)) << s.input->focusedWindowName().toStdString();
   // The offered name, taken as it is: the dialog sees nothing there to ask about.
   s.input->tap("Return");
   expectOutcome(path, target);

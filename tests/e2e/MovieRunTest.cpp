@@ -51,7 +51,10 @@ QString ffprobe(const QString& path) {
 ::testing::AssertionResult answerSaveDialog(ProgramSession& s, const QString& path) {
   if (s.waitForWindow(QStringLiteral("Save As")).isNull())
     return ::testing::AssertionFailure() << "no save dialog: " << s.input->mappedWindowNames().join(", ").toStdString();
-  QThread::msleep(300);
+  // Typed only once the dialog holds the keyboard: a busy program maps it before it takes it.
+  if (!s.waitForFocus(QStringLiteral("Save As"), 10000))
+    return ::testing::AssertionFailure() << "the save dialog did not take the keyboard; it went to "
+                                         << s.input->focusedWindowName().toStdString();
   s.input->keyDown("Control_L");
   s.input->tap("a");
   s.input->keyUp("Control_L");
@@ -219,7 +222,7 @@ TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow
   // Start asks about the unsaved first recording; Escape cancels and keeps both windows.
   click(setup, 167, kStart);
   ASSERT_FALSE(s.waitForWindow(QStringLiteral("Vellicor")).isNull()) << "no question about the unsaved recording";
-  QThread::msleep(200);
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor"), 10000)) << s.input->focusedWindowName().toStdString();
   s.input->tap("Escape");
   ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Vellicor")));
   EXPECT_FALSE(s.waitForWindow(QStringLiteral("Finished Movie")).isNull());
@@ -231,7 +234,7 @@ TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow
   QThread::msleep(200);
   click(setup, 167, kStart);
   ASSERT_FALSE(s.waitForWindow(QStringLiteral("Vellicor")).isNull());
-  QThread::msleep(200);
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor"), 10000)) << s.input->focusedWindowName().toStdString();
   s.input->tap("Return");
   const QString firstPath = out.filePath(QStringLiteral("first.mov"));
   ASSERT_TRUE(answerSaveDialog(s, firstPath));

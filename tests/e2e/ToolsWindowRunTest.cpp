@@ -76,7 +76,7 @@ TEST_F(ToolsWindowRun, InvokeKeyShowsItCentredAndEscapeAloneClosesIt) {
   const QRect rect = showTools();
   EXPECT_EQ(rect, kCentred);
   EXPECT_EQ(s.countLog(" -- CaptureWindow.Open()"), 1);
-  QThread::msleep(300);
+  ASSERT_TRUE(s.waitForFocus(kTitle, 10000)) << s.input->focusedWindowName().toStdString();
   // Any other key leaves it open.
   s.input->tap("a");
   ASSERT_TRUE(s.waitForLog(" -- CaptureWindow.KeyDown()"));
