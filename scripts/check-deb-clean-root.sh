@@ -12,7 +12,7 @@ build="$(cd "${1:?usage: check-deb-clean-root.sh BUILD_FOLDER}" && pwd)"
 cache="${VELLICOR_ROOT_CACHE:-/var/cache/vellicor-clean-root}"
 mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 suite=bookworm
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/check-lib.sh"
 [[ "$(id -u)" == 0 ]] || fail "run as root: it makes a root with debootstrap and mounts folders into it"
 for tool in debootstrap chroot Xvfb xdotool cpack dpkg-deb mount umount; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
@@ -39,12 +39,6 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-# Polls a condition every 0.1 s for at most the given seconds.
-wait_for() {
-  local seconds=$1; shift
-  for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 bind() {
   mkdir -p "$2"
   mount --bind "$1" "$2"
@@ -120,28 +114,17 @@ chmod 700 "$root/tmp/runtime-desktopuser"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-display=":$(head -n1 "$work/display")"
+export DISPLAY=":$(head -n1 "$work/display")"
 bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 uid="$(chroot "$root" id -u desktopuser)"
 gid="$(chroot "$root" id -g desktopuser)"
 chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i HOME="$user_home" USER=desktopuser \
-  PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$display" XDG_RUNTIME_DIR=/tmp/runtime-desktopuser LANG=C.UTF-8 \
+  PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/tmp/runtime-desktopuser LANG=C.UTF-8 \
   "${argv[@]}" >"$work/vellicor.out" 2>&1 &
 app_pid=$!
-log="$root$support/crash.log"
-ready_or_gone() { grep -qs "Setting up darkmask" "$log" || ! kill -0 "$app_pid" 2>/dev/null; }
-wait_for 30 ready_or_gone
-grep -qs "Setting up darkmask" "$log" ||
-  { cat "$work/vellicor.out" >&2; [[ -f "$log" ]] && tail -n 20 "$log" >&2; fail "the program did not start in the clean root"; }
-if grep -q "Cannot locate" "$log"; then grep "Cannot locate" "$log" >&2; fail "the installed program misses its files"; fi
-shot_taken() { compgen -G "$root$support/Image Cache/*.pict*" >/dev/null; }
-# A tap that meets the hot-key monitor's latch is not acted on; the next one is.
-for _ in 1 2 3 4 5; do
-  DISPLAY="$display" xdotool key F7
-  wait_for 3 shot_taken && break
-done
-shot_taken || { cat "$log" >&2; fail "F7 took no shot in the clean root"; }
+wait_for_start "$root$support/crash.log" "$app_pid" "$work/vellicor.out"
+take_shot_with_f7 "$root$support"
 kill "$app_pid"
 wait "$app_pid" || true
 app_pid=""

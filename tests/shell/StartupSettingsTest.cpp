@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "hotkeys/ThemeFixtures.h"
 #include "shell/StartupSettings.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
@@ -15,15 +16,8 @@
 #include <unistd.h>
 
 namespace {
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& content) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using ThemeFixtures::readFile;
+using ThemeFixtures::writeFile;
 
 // A program folder with its two prepared variants, and the user's settings folder, in temporary
 // XDG folders; the debug log is read back.
