@@ -119,15 +119,10 @@ bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 uid="$(chroot "$root" id -u desktopuser)"
 gid="$(chroot "$root" id -g desktopuser)"
-chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i HOME="$user_home" USER=desktopuser \
+start_and_shoot "$root$support" "$work/vellicor.out" \
+  chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i HOME="$user_home" USER=desktopuser \
   PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/tmp/runtime-desktopuser LANG=C.UTF-8 \
-  "${argv[@]}" >"$work/vellicor.out" 2>&1 &
-app_pid=$!
-wait_for_start "$root$support/crash.log" "$app_pid" "$work/vellicor.out"
-take_shot_with_f7 "$root$support"
-kill "$app_pid"
-wait "$app_pid" || true
-app_pid=""
+  "${argv[@]}"
 
 # The movie libraries are opened only when a recording starts: the ones Depends names must be
 # there under the names the program opens (libavformat59 gives libavformat.so.59).

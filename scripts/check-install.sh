@@ -45,13 +45,7 @@ xvfb_pid=$!
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
-"$prefix/bin/vellicor" >"$work/vellicor.out" 2>&1 &
-app_pid=$!
-wait_for_start "$XDG_DATA_HOME/Vellicor/crash.log" "$app_pid" "$work/vellicor.out"
-take_shot_with_f7 "$XDG_DATA_HOME/Vellicor"
-kill "$app_pid"
-wait "$app_pid" || true
-app_pid=""
+start_and_shoot "$XDG_DATA_HOME/Vellicor" "$work/vellicor.out" "$prefix/bin/vellicor"
 
 # The Debian package: the same files under /usr, with its run-time dependencies.
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || fail "cpack -G DEB failed"

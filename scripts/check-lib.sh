@@ -32,3 +32,17 @@ take_shot_with_f7() {
   cat "$support/crash.log" >&2
   fail "F7 took no shot with the installed program"
 }
+
+# Starts the command (its output to OUTPUT), waits for its start, takes a shot with F7 and ends it.
+# app_pid holds its process id meanwhile, for the caller's clean-up.
+start_and_shoot() {
+  local support=$1 output=$2
+  shift 2
+  "$@" >"$output" 2>&1 &
+  app_pid=$!
+  wait_for_start "$support/crash.log" "$app_pid" "$output"
+  take_shot_with_f7 "$support"
+  kill "$app_pid"
+  wait "$app_pid" || true
+  app_pid=""
+}
