@@ -4,6 +4,7 @@
 # found and takes a shot with F7; then builds the Debian package and lists what it holds.
 # Usage: check-install.sh BUILD_FOLDER
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/check-lib.sh"
 build="$(cd "${1:?usage: check-install.sh BUILD_FOLDER}" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/vellicor-install.XXXXXX")"
 xvfb_pid=""
@@ -14,13 +15,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls a condition every 0.1 s for at most the given seconds.
-wait_for() {
-  local seconds=$1; shift
-  for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -51,21 +45,7 @@ xvfb_pid=$!
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
-"$prefix/bin/vellicor" >"$work/vellicor.out" 2>&1 &
-app_pid=$!
-log="$XDG_DATA_HOME/Vellicor/crash.log"
-wait_for 30 grep -q "Setting up darkmask" "$log" || { cat "$work/vellicor.out" >&2; fail "the installed program did not start"; }
-if grep -q "Cannot locate" "$log"; then grep "Cannot locate" "$log" >&2; fail "the installed program misses its files"; fi
-shot_taken() { compgen -G "$XDG_DATA_HOME/Vellicor/Image Cache/*.pict*" >/dev/null; }
-# A tap that meets the hot-key monitor's latch is not acted on; the next one is.
-for _ in 1 2 3 4 5; do
-  xdotool key F7
-  wait_for 3 shot_taken && break
-done
-shot_taken || { cat "$log" >&2; fail "F7 took no shot with the installed program"; }
-kill "$app_pid"
-wait "$app_pid" || true
-app_pid=""
+start_and_shoot "$XDG_DATA_HOME/Vellicor" "$work/vellicor.out" "$prefix/bin/vellicor"
 
 # The Debian package: the same files under /usr, with its run-time dependencies.
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null) || fail "cpack -G DEB failed"

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/Processes.h"
 #include "platform/desktop/StoredFile.h"
+#include "platform/desktop/UserFolders.h"
 #include "platform/ValueText.h"
 #include "shell/RunTools.h"
 
@@ -11,12 +12,25 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <iterator>
+
 namespace StartupSettings {
 namespace {
 QString folderOverride;
 
 // The settings file is a few lines; anything larger is not ours.
 constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+// Written beside the old file and renamed over it: the old one stays until the new one is whole.
+// Unbuffered, so a write the disk cuts short fails here instead of being committed.
+bool writeWhole(const QString& path, const QByteArray& content, QString& error) {
+  QSaveFile out(path);
+  if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && out.write(content) == content.size() && out.commit())
+    return true;
+  error = out.errorString();
+  return false;
+}
 }  // namespace
 
 QString ProgramFolder() {
@@ -33,13 +47,21 @@ QString ProgramFolder() {
 
 void SetProgramFolder(const QString& folder) { folderOverride = folder; }
 
+QString UserCopy() {
+  const QString folder = UserFolders::Preferences();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("/") + QLatin1String(kUserFileName);
+}
+
 bool TrayIconWanted() {
+  // The user's copy, kept when the program folder could not be written, comes first.
   const QString folder = ProgramFolder();
-  if (folder.isEmpty()) return true;
-  // Read at every start: a FIFO or device in its place must not hold start-up.
+  const QString places[] = {UserCopy(), folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName))};
   QByteArray content;
-  if (StoredFile::Read(QDir(folder).filePath(QLatin1String(kFileName)), kMaxFileBytes, content) != StoredFile::Status::Ok)
-    return true;
+  // Read at every start: a FIFO or device in its place must not hold start-up.
+  const auto readable = [&content](const QString& path) {
+    return !path.isEmpty() && StoredFile::Read(path, kMaxFileBytes, content) == StoredFile::Status::Ok;
+  };
+  if (!std::any_of(std::begin(places), std::end(places), readable)) return true;
   for (const QByteArray& raw : content.split('\n')) {
     const QByteArray line = raw.trimmed();
     const int equals = line.indexOf('=');
@@ -60,13 +82,25 @@ bool PutVariantInPlace(bool trayIcon) {
     return false;
   }
   const QByteArray content = in.read(kMaxFileBytes);
-  // Written beside the old file and renamed over it: the old one stays until the new one is whole.
-  QSaveFile out(QDir(folder).filePath(QLatin1String(kFileName)));
-  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
-    RunTools::DebugWrite(QStringLiteral("Error writing Startup.conf: ") + out.errorString());
-    return false;
+  QString error;
+  if (writeWhole(QDir(folder).filePath(QLatin1String(kFileName)), content, error)) {
+    // The program folder holds the choice now; a user copy left from before would override it.
+    const QString user = UserCopy();
+    if (!user.isEmpty() && QFileInfo::exists(user) && !QFile::remove(user))
+      RunTools::DebugWrite(QStringLiteral("Error removing the user's copy of Startup.conf: ") + user);
+    return true;
   }
-  return true;
+  // Installed system-wide the program folder is not the user's to write: the choice is kept in
+  // the user's settings folder instead, which is read first at start.
+  const QString user = UserCopy();
+  QString userError;
+  if (!user.isEmpty() && QDir().mkpath(UserFolders::Preferences()) && writeWhole(user, content, userError)) {
+    RunTools::DebugWrite(QStringLiteral("Startup.conf kept in ") + user +
+                         QStringLiteral(", the program folder cannot be written: ") + error);
+    return true;
+  }
+  RunTools::DebugWrite(QStringLiteral("Error writing Startup.conf: ") + error);
+  return false;
 }
 
 void MarkProgramChanged() {

@@ -4,9 +4,12 @@
 // The small settings file read at start, before anything is shown: whether the tray icon shows.
 // It lies in the program's folder (ProgramFolder); the folder "Resources" beside it holds two
 // prepared variants, one with the icon and one without, and switching copies one over it. Like
-// any change to the program's own files it takes effect at the next start.
+// any change to the program's own files it takes effect at the next start. When the program
+// folder cannot be written (installed system-wide), the choice is kept in the user's settings
+// folder beside the preferences file instead, and that copy is read first.
 namespace StartupSettings {
 constexpr const char* kFileName = "Startup.conf";
+constexpr const char* kUserFileName = "Vellicor Startup.conf";
 constexpr const char* kTrayVariant = "Startup_Tray.conf";
 constexpr const char* kNoTrayVariant = "Startup_NoTray.conf";
 
@@ -15,11 +18,16 @@ constexpr const char* kNoTrayVariant = "Startup_NoTray.conf";
 QString ProgramFolder();
 // Points ProgramFolder elsewhere; an empty path restores the real place. For tests.
 void SetProgramFolder(const QString& folder);
-// The line "TrayIcon=<truth value>" of the file; true when the file or the line is missing.
+// The user's copy of the file: kUserFileName in UserFolders::Preferences().
+QString UserCopy();
+// The line "TrayIcon=<truth value>" of the user's copy when there is one, else of the file in the
+// program folder; true when the file or the line is missing.
 bool TrayIconWanted();
 // Puts a copy of the matching variant in place of the file. When the folders or the variant
 // cannot be found, logs "Error locating Startup.conf or its prepared variant" and leaves the file
-// as it is; the file is replaced in one step, so it is never left missing or half written.
+// as it is; the file is replaced in one step, so it is never left missing or half written. Put in
+// the program folder, it removes the user's copy; when the program folder cannot be written, it
+// becomes the user's copy. When neither can be written, logs "Error writing Startup.conf: <why>".
 bool PutVariantInPlace(bool trayIcon);
 // Updates the program folder's modification time with the system's touch, the path given as one
 // argument (no shell), and waits for it. Its result is not looked at.
