@@ -141,8 +141,10 @@ wMovieDisplay::wMovieDisplay() {
   MovieMessage = label(page2, "MovieMessage", QString(), QRect(10, 80, 320, 60), Qt::AlignHCenter, 11);
   MovieMessage->setWordWrap(true);
   MovieMessage->hide();
-  PushButton2 = button(page2, "PushButton2", LocalizedStrings::kOpenQuicktime(), QRect(82, 233, 127, 18), 11);
-  PushButton1 = button(page2, "PushButton1", LocalizedStrings::kShowInFinder(), QRect(221, 232, 99, 18), 11);
+  // This desktop's names are longer than the original pair: both buttons get the width of the
+  // longer one, right-aligned as before.
+  PushButton2 = button(page2, "PushButton2", LocalizedStrings::kOpenQuicktime(), QRect(52, 233, 132, 18), 11);
+  PushButton1 = button(page2, "PushButton1", LocalizedStrings::kShowInFinder(), QRect(192, 232, 132, 18), 11);
   PagePanel1->addWidget(page2);
   PagePanel1->setCurrentIndex(0);
 

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include "support/TextFit.h"
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -205,6 +207,11 @@ TEST_F(MovieDisplay, PageTwoButtonsSayWhenNothingOpens) {
   // The buttons name this desktop's programs.
   EXPECT_EQ(w->PushButton2->text(), QStringLiteral("Open In Movie Player"));
   EXPECT_EQ(w->PushButton1->text(), QStringLiteral("Show In File Manager"));
+  // Whole, not cut off by their frames, at device-pixel ratio 1 and 2.
+  for (QPushButton* button : {w->PushButton2, w->PushButton1})
+    for (qreal ratio : {1.0, 2.0})
+      EXPECT_TRUE(FitsAt(button->text(), button->font(), CaptionBox(button, button->size()), false, ratio))
+          << button->text().toStdString() << " at ratio " << ratio << " in " << button->width() << " pixels";
 }
 
 TEST_F(MovieDisplay, SavedMovieWithoutFramesShowsAMessageAndTheWindowStaysUsable) {

@@ -1,3 +1,4 @@
+#include "support/TextFit.h"
 #include "platform/Screens.h"
 #include "platform/dialogs/WindowPlacement.h"
 #include "prefs/CrashReporter.h"
@@ -150,31 +151,6 @@ TEST_F(Welcome, CheckBoxFollowsAndWritesShowSplash) {
   EXPECT_TRUE(text.contains("Welcome to Vellicor.\n\nVellicor"));
 }
 
-namespace {
-// Whether the text fits the box at this device-pixel ratio, measured with the font's metrics at
-// that many device pixels: the font r times as large in a box r times as large.
-bool fitsAt(const QString& text, QFont font, QSizeF box, bool wrap, qreal ratio) {
-  font.setPixelSize(qRound(QFontInfo(font).pixelSize() * ratio));
-  const QFontMetricsF metrics(font);
-  box *= ratio;
-  if (!wrap) return metrics.horizontalAdvance(text) <= box.width() && metrics.height() <= box.height();
-  const QRectF used =
-      metrics.boundingRect(QRectF(QPointF(), QSizeF(box.width(), 1e6)), Qt::AlignLeft | Qt::TextWordWrap, text);
-  return used.width() <= box.width() && used.height() <= box.height();
-}
-
-// The part of a button of this laid-out size that its caption is drawn in.
-QSizeF captionBox(QAbstractButton* button, const QSize& laidOut) {
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.rect = QRect(QPoint(), laidOut);
-  option.text = button->text();
-  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
-  if (qobject_cast<QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
-  else if (static_cast<QPushButton*>(button)->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
-  return button->style()->subElementRect(contents, &option, button).size();
-}
-}  // namespace
 
 // Every text of the welcome, About, crash and restart windows fits the place the layout gives it,
 // at device-pixel ratio 1 and 2 (this test runs once more with the screen scaled by 2).
@@ -205,13 +181,13 @@ TEST(WindowTexts, FitTheirLaidOutFramesAtRatio1And2) {
     } else {
       auto* button = qobject_cast<QAbstractButton*>(control);
       text = button->text();
-      box = captionBox(button, c.frame);
+      box = CaptionBox(button, c.frame);
     }
     ASSERT_FALSE(text.isEmpty()) << where;
     // Not shrunk past reading either.
     EXPECT_GE(QFontInfo(control->font()).pixelSize(), 8) << where;
     for (qreal ratio : {1.0, 2.0})
-      EXPECT_TRUE(fitsAt(text, control->font(), box, c.wrap, ratio)) << where << " at ratio " << ratio;
+      EXPECT_TRUE(FitsAt(text, control->font(), box, c.wrap, ratio)) << where << " at ratio " << ratio;
   }
   for (QPointer<QWidget>& w : windows) closeAndWait(w);
   PreferenceManager::Reset();
