@@ -60,8 +60,18 @@ QString ffprobe(const QString& path) {
   s.input->keyUp("Control_L");
   typePath(*s.input, path);
   s.input->tap("Return");
-  if (!VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 30000))
-    return ::testing::AssertionFailure() << "not saved: " << path.toStdString();
+  const auto lastLogLines = [&] {
+    const QList<QByteArray> lines = s.logLines();
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 12)).join("\n").toStdString();
+  };
+  if (!s.waitForNoWindow(QStringLiteral("Save As")))
+    return ::testing::AssertionFailure() << "the save dialog stayed open after Return; the log ends:\n"
+                                         << lastLogLines();
+  // The movie is written from its frames after the dialog closes, slowly on a loaded machine.
+  if (!VellicorProcess::waitFor([&] { return QFileInfo::exists(path); }, 60000))
+    return ::testing::AssertionFailure() << "not saved: " << path.toStdString() << "; in its folder: "
+                                         << QDir(QFileInfo(path).path()).entryList(QDir::Files).join(", ").toStdString()
+                                         << "; the log ends:\n" << lastLogLines();
   return ::testing::AssertionSuccess();
 }
 

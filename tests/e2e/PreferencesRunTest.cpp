@@ -56,24 +56,30 @@ protected:
   // pixels of the captions in the row just above the page panel, whatever their font's widths.
   bool showPage(const QRect& window, int fromRight) {
     const QRect row(window.left(), window.top() + window.height() - 277 - 26, window.width(), 22);
-    QImage strip;
-    // Once the window has drawn itself the row is light, with dark captions.
+    // Captions as runs of columns holding dark pixels; letters and words are closer than buttons.
+    const auto captionsIn = [](const QImage& strip) {
+      const int kButtonGap = 8;
+      QList<QPair<int, int>> captions;
+      for (int x = 0; x < strip.width(); ++x) {
+        bool dark = false;
+        for (int y = 0; y < strip.height() && !dark; ++y) dark = qGray(strip.pixel(x, y)) < 80;
+        if (!dark) continue;
+        if (!captions.isEmpty() && x - captions.last().second <= kButtonGap) captions.last().second = x;
+        else captions.append({x, x});
+      }
+      return captions;
+    };
+    // Once the window has drawn itself the row is light, with dark captions; a loaded machine may
+    // show the row before its captions, so the captions must read the same twice running.
+    QList<QPair<int, int>> captions, before;
     if (!VellicorProcess::waitFor([&] {
-          strip = s.input->grabRoot(row);
-          return qGray(strip.pixel(2, strip.height() / 2)) > 150;
+          const QImage strip = s.input->grabRoot(row);
+          if (qGray(strip.pixel(2, strip.height() / 2)) <= 150) return false;
+          before = captions;
+          captions = captionsIn(strip);
+          return captions.size() > fromRight && captions == before;
         }))
       return false;
-    // Captions as runs of columns holding dark pixels; letters and words are closer than buttons.
-    const int kButtonGap = 8;
-    QList<QPair<int, int>> captions;
-    for (int x = 0; x < strip.width(); ++x) {
-      bool dark = false;
-      for (int y = 0; y < strip.height() && !dark; ++y) dark = qGray(strip.pixel(x, y)) < 80;
-      if (!dark) continue;
-      if (!captions.isEmpty() && x - captions.last().second <= kButtonGap) captions.last().second = x;
-      else captions.append({x, x});
-    }
-    if (captions.size() <= fromRight) return false;
     const auto& caption = captions[captions.size() - 1 - fromRight];
     s.input->click(row.left() + (caption.first + caption.second) / 2, row.top() + row.height() / 2);
     return true;

@@ -108,9 +108,15 @@ void X11Keyboard::ReadEvents(bool askServer) {
     XNextEvent(display, &event);
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
       if (XGetEventData(display, &event.xcookie)) {
+        const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+        const size_t code = size_t(raw->detail) & 0xFF;
         if (event.xcookie.evtype == XI_RawKeyPress) {
-          const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-          wentDown_.set(size_t(raw->detail) & 0xFF);
+          // A press reports every key held with it: Shift read by one poll and F6 by the next,
+          // with Shift let go in between, is still Shift-F6.
+          heldByEvents_.set(code);
+          wentDown_ |= heldByEvents_;
+        } else if (event.xcookie.evtype == XI_RawKeyRelease) {
+          heldByEvents_.reset(code);
         }
         XFreeEventData(display, &event.xcookie);
       }
@@ -221,6 +227,9 @@ void X11Keyboard::BeginPoll() {
   XQueryKeymap(connection_->display(), pollKeys_);
   pollKeysValid_ = true;
   ReadEvents(false);
+  // The key map was read after every event just handled: it is where the events leave off.
+  for (size_t code = 0; code < heldByEvents_.size(); ++code)
+    heldByEvents_[code] = (pollKeys_[code >> 3] & (1 << (code & 7))) != 0;
   reported_ = wentDown_;
   wentDown_.reset();
   sincePoll_.start();

@@ -57,6 +57,8 @@ private:
   std::array<std::vector<unsigned char>, 128> keyCodes_;
   // X key codes that went down since the last BeginPoll, and those reported until the next one.
   std::bitset<256> wentDown_;
+  // Keys down as the raw events tell, set again from the server's key map at every poll.
+  std::bitset<256> heldByEvents_;
   std::bitset<256> reported_;
   QElapsedTimer sincePoll_;
   // The key map read by BeginPoll, used by the reads of the same poll: one round trip a poll

@@ -74,6 +74,27 @@ TEST_F(X11KeyboardTest, ShiftAndF6HeldReadHeldUntilReleased) {
   EXPECT_FALSE(keyboard.AsyncShiftKey());
 }
 
+// A loaded machine may poll between Shift going down and F6: the combination is still read
+// whole at the next poll, though Shift is up again by then.
+TEST_F(X11KeyboardTest, AModifierHeldWithAKeyPressIsReportedWithIt) {
+  keyboard.BeginPoll();
+  client.Key(XK_Shift_L, true);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncShiftKey());
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  client.Key(XK_F6, true);
+  client.Key(XK_Shift_L, false);
+  client.Key(XK_F6, false);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncShiftKey());
+  // Once let go and reported, Shift is not carried into the next press.
+  client.Tap(XK_F7, 5);
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF7));
+  EXPECT_FALSE(keyboard.AsyncShiftKey());
+}
+
 TEST_F(X11KeyboardTest, ShortTapIsSeenAtTheNextPollOnly) {
   keyboard.BeginPoll();
   client.Tap(XK_F6, 5);
