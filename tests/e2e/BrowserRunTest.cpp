@@ -64,8 +64,7 @@ protected:
         if (!ctrlKey("Preview", "w") || !s.waitForNoWindow("Preview", 5000)) return {};
       }
       s.input->fillRoot(QRect(0, 0, 1280, 1024), colours[i]);
-      s.input->tap("F7");
-      if (!s.waitForCacheFiles(i + 1)) return {};
+      if (!s.tapUntilLogged("F7", "HandleKeyPress: 2") || !s.waitForCacheFiles(i + 1)) return {};
       browser = s.waitForWindow("Preview");
       if (browser.isNull()) return {};
       // Shown once its preview has the new shot.

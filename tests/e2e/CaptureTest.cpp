@@ -124,10 +124,7 @@ TEST_F(Capture, ObjectShotCancelledWithEscapeMakesNoShot) {
   // The program is still alive and answers the next key; its full-screen shot is the only one.
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return !s.input->keyboardGrabbedByOther(); }));
   // A tap before the monitor has seen the keys released counts as the press that just ended.
-  ASSERT_TRUE(VellicorProcess::waitFor([&] {
-    s.input->tap("F7");
-    return s.waitForLog("HandleKeyPress: 2", 1, 300);
-  }));
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(s.waitForCacheFiles(1));
   const QStringList files = s.cacheFiles();
   ASSERT_EQ(files.size(), 1);

@@ -439,6 +439,7 @@ TEST_P(UndecodableThemePicture, ToolsWindowShowsTheBuiltInTheme) {
   // Told at once, naming the theme.
   EXPECT_TRUE(s.waitForLog("Theme Bad: its picture cannot be read; using Ice instead.", 1, 5000)) << c.name;
   ASSERT_FALSE(s.waitForWindow("Vellicor", 5000).isNull()) << c.name << ": no message about the theme";
+  ASSERT_TRUE(s.waitForFocus("Vellicor")) << c.name << ": the message did not take the keyboard";
   s.input->tap("Return");
   ASSERT_TRUE(s.waitForNoWindow("Vellicor", 5000));
   s.input->tap("F8");

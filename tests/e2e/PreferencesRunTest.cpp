@@ -34,11 +34,7 @@ protected:
   // Opened from the tools window's preferences area, as a user would.
   QRect openPreferences() {
     // A tap that lands while the monitor's latch still holds the previous key is not acted on.
-    QRect tools;
-    for (int attempt = 0; attempt < 5 && tools.isNull(); ++attempt) {
-      s.input->tap("F8");
-      tools = s.waitForWindow(kTools, 2000);
-    }
+    const QRect tools = s.tapUntilWindow("F8", kTools);
     if (tools.isNull()) return QRect();
     // "ButtonPreferences" = 180, 183, 140, 20; the first click may come before the window takes it.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -124,12 +120,7 @@ TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
   EXPECT_EQ(s.countLog("HandleKeyPress: 3"), 0);
   // A tap made while the shot was still being processed meets the monitor's key latch; the
   // poll after it releases the latch, so a later tap acts.
-  bool region = false;
-  for (int attempt = 0; attempt < 5 && !region; ++attempt) {
-    s.input->tap("F9");
-    region = s.waitForLog("HandleKeyPress: 3", 1, 1500);
-  }
-  ASSERT_TRUE(region);
+  ASSERT_TRUE(s.tapUntilLogged("F9", "HandleKeyPress: 3"));
   EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 1) << "F7 acted while the preferences window was open";
   EXPECT_EQ(s.countLog("HandleKeyPress: 3"), 1) << "F6 still starts a region shot";
   ASSERT_TRUE(s.waitForOverlay());
@@ -159,12 +150,7 @@ TEST_F(PreferencesRun, PrintScreenSetAsTheFullScreenKeyTakesTheShot) {
   ASSERT_TRUE(s.waitForNoWindow(kPreferences));
 
   // A tap meeting the monitor's latch is not acted on; a later one is.
-  bool shot = false;
-  for (int attempt = 0; attempt < 5 && !shot; ++attempt) {
-    s.input->tap("Print");
-    shot = s.waitForLog("HandleKeyPress: 2", 1, 1500);
-  }
-  ASSERT_TRUE(shot) << "Print Screen took no shot";
+  ASSERT_TRUE(s.tapUntilLogged("Print", "HandleKeyPress: 2")) << "Print Screen took no shot";
   ASSERT_TRUE(s.waitForCacheFiles(1));
   ASSERT_TRUE(s.quit());
   EXPECT_EQ(s.savedPref("screenshotkey"), QByteArray(1, char(105)));
@@ -286,22 +272,18 @@ TEST_F(PreferencesRunUnderOpenbox, F9ThenTheClosingKeysKeepsF9AndF9Works) {
     ASSERT_TRUE(s.waitForNoWindow(kPreferences)) << "the keys did not close the window";
     EXPECT_EQ(s.savedPref(c.pref), QByteArray(1, char(101))) << "F9 is the saved key";
     EXPECT_EQ(s.countLog(QByteArray("Hot key set in ") + c.field + ": F9"), 1) << "another key was set after F9";
-    // A tap that meets the monitor's latch of the closing keys is not acted on; a later one is.
-    // (F8 showed the tools window before.)
-    const int earlier = s.countLog(c.action);
-    bool acted = false;
-    for (int attempt = 0; attempt < 5 && !acted; ++attempt) {
-      s.input->tap("F9");
-      acted = s.waitForLog(c.action, earlier + 1, 1500);
-    }
-    ASSERT_TRUE(acted) << "F9 does nothing after the window closed";
-    // Back to rest: the overlay of a region shot goes on Escape, the tools window is closed.
+    // F9 now does the field's action (F8 showed the tools window before); a tap that meets the
+    // monitor's latch of the closing keys is not acted on, a later one is. Then back to rest: the
+    // overlay of a region shot goes on Escape, the tools window is closed.
     if (std::string(c.pref) == "regionkey") {
+      ASSERT_TRUE(s.tapUntilLogged("F9", c.action)) << "F9 does nothing after the window closed";
       ASSERT_TRUE(s.waitForOverlay());
       s.input->tap("Escape");
       ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
     } else {
-      ASSERT_FALSE(s.waitForWindow(kTools).isNull());
+      // The tools window closes when it loses the focus in its first second, as it may while
+      // openbox still moves the focus away from the closed window: F9 is pressed again then.
+      ASSERT_FALSE(s.tapUntilWindow("F9", kTools).isNull()) << "F9 does nothing after the window closed";
       ASSERT_TRUE(s.input->closeWindow(kTools));
       ASSERT_TRUE(s.waitForNoWindow(kTools));
     }
@@ -310,13 +292,7 @@ TEST_F(PreferencesRunUnderOpenbox, F9ThenTheClosingKeysKeepsF9AndF9Works) {
     const int before = s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3");
     s.input->tap("Control_L");
     s.input->tap("Alt_L");
-    const int shots = s.countLog("HandleKeyPress: 2");
-    bool shot = false;
-    for (int attempt = 0; attempt < 5 && !shot; ++attempt) {
-      s.input->tap("F7");
-      shot = s.waitForLog("HandleKeyPress: 2", shots + 1, 1500);
-    }
-    ASSERT_TRUE(shot);
+    ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
     EXPECT_EQ(s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3"), before);
   }
 }

@@ -121,6 +121,24 @@ bool ProgramSession::waitForFocus(const QString& title, int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->focusedWindowName() == title; }, timeoutMs);
 }
 
+bool ProgramSession::tapUntilLogged(const char* key, const QByteArray& line) {
+  const int before = countLog(line);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    input->tap(key);
+    if (waitForLog(line, before + 1, 2000)) return true;
+  }
+  return false;
+}
+
+QRect ProgramSession::tapUntilWindow(const char* key, const QString& title) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    input->tap(key);
+    const QRect window = waitForWindow(title, 2000);
+    if (!window.isNull()) return window;
+  }
+  return {};
+}
+
 bool ProgramSession::waitForOverlay(int timeoutMs) {
   if (waitForWindow(QStringLiteral("Untitled"), timeoutMs).isNull()) return false;
   return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);
