@@ -234,11 +234,15 @@ protected:
   // Clicks the key field at this top on the Keys page, presses F9 there and closes the window
   // with the keys users close windows with; the field's own log line tells it took F9.
   void setF9ThenClose(const QRect& prefs, int fieldTop, const char* field, const char* modifier, const char* key) {
-    const QPoint at = onPage(prefs, 206 + 148, fieldTop + 11);
-    // A click that comes before the window manager has given the window the focus may be lost.
+    // A click that comes before the window manager has given the window the focus may be lost,
+    // and on a loaded machine openbox may still be placing it: the field is found where the
+    // window is at each try.
     const QByteArray set = QByteArray("Hot key set in ") + field + ": F9";
     bool taken = false;
     for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+      s.waitForFocus(kPreferences, 3000);
+      const QRect now = s.input->windowGeometry(kPreferences);
+      const QPoint at = onPage(now.isNull() ? prefs : now, 206 + 148, fieldTop + 11);
       s.input->click(at.x(), at.y());
       s.input->tap("F9");
       taken = s.waitForLog(set, 1, 3000);

@@ -1,12 +1,14 @@
 #include "support/XTestDriver.h"
 
 #include "support/TestMonitors.h"
+#include "support/VellicorProcess.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -16,8 +18,14 @@ Display* dpy(void* d) { return static_cast<Display*>(d); }
 XErrorHandler previousHandler = nullptr;
 // Windows are listed while the program maps and destroys its own: one that goes between the
 // listing and the question about it is no failure (Xlib's default handler would end the test).
+bool focusRefused = false;
 int ignoreGoneWindows(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  // Focus on a window the window manager has not made viewable yet (see createKeyWindow).
+  if (error->error_code == BadMatch && error->request_code == X_SetInputFocus) {
+    focusRefused = true;
+    return 0;
+  }
   return previousHandler ? previousHandler(display, error) : 0;
 }
 
@@ -310,14 +318,19 @@ void XTestDriver::createKeyWindow(const QRect& rect, const QString& title) {
   keyWindow_ = makeWindow(rect, 0xffffff, title, KeyPressMask | StructureNotifyMask);
   XMapWindow(d, keyWindow_);
   XSync(d, False);
-  // Focus can only go to a viewable window; a window manager may map it a little later.
-  for (int i = 0; i < 500; ++i) {
+  // Focus can only go to a viewable window; a window manager maps it when it gets to it, which
+  // on a loaded machine may be seconds later, so the focus is asked for until it is ours.
+  VellicorProcess::waitFor([&] {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, keyWindow_, &a) && a.map_state == IsViewable) break;
-    QThread::msleep(10);
-  }
-  XSetInputFocus(d, keyWindow_, RevertToParent, CurrentTime);
-  XSync(d, False);
+    if (!XGetWindowAttributes(d, keyWindow_, &a) || a.map_state != IsViewable) return false;
+    focusRefused = false;
+    XSetInputFocus(d, keyWindow_, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return !focusRefused && focus == keyWindow_;
+  });
 }
 
 QStringList XTestDriver::takeKeyPresses() {
