@@ -247,7 +247,8 @@ protected:
       s.input->tap("F9");
       taken = s.waitForLog(set, 1, 3000);
     }
-    ASSERT_TRUE(taken) << "the field did not take F9";
+    ASSERT_TRUE(taken) << "the field did not take F9; the keyboard is with \"" << s.input->focusedWindowName().toStdString()
+                       << "\"; the log ends:\n" << s.log().right(1500).constData();
     chord(modifier, key);
   }
 };
