@@ -40,7 +40,10 @@ protected:
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (!s.input->windowGeometry(kTools).isNull()) s.input->click(tools.left() + 250, tools.top() + 193);
       const QRect prefs = s.waitForWindow(kPreferences, 2000);
-      if (!prefs.isNull()) return prefs;
+      if (prefs.isNull()) continue;
+      // Clicks and keys are for a window that holds the keyboard, where it is by then.
+      if (!s.waitForFocus(kPreferences)) return QRect();
+      return s.input->windowGeometry(kPreferences);
     }
     return QRect();
   }
@@ -84,7 +87,7 @@ protected:
   bool chooseImageCacheFolder(const QRect& prefs, const QString& folder) {
     const QPoint choose = onPage(prefs, 21 + 40, 97 + 10);
     s.input->click(choose.x(), choose.y());
-    if (s.waitForWindow("Select Folder").isNull()) return false;
+    if (s.waitForWindow("Select Folder").isNull() || !s.waitForFocus("Select Folder")) return false;
     s.type(folder);
     s.input->tap("Return");
     return s.waitForNoWindow("Select Folder");
@@ -157,7 +160,7 @@ TEST_F(PreferencesRun, PrintScreenSetAsTheFullScreenKeyTakesTheShot) {
 }
 
 TEST_F(PreferencesRun, ImageCacheFolderJoinsTheShotsOrIsRefusedWithAMessage) {
-  s.input->tap("F7");
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(s.waitForCacheFiles(1));
   const QString oldShot = s.cacheFiles().first();
 
@@ -190,11 +193,12 @@ TEST_F(PreferencesRun, ImageCacheFolderJoinsTheShotsOrIsRefusedWithAMessage) {
   EXPECT_TRUE(s.program->running()) << "a refused folder must never quit the program";
 
   // The cache stayed in the place chosen before: the next shot lands there.
+  ASSERT_TRUE(s.waitForFocus("Vellicor"));
   s.input->tap("Return");
   ASSERT_TRUE(s.waitForNoWindow("Vellicor"));
   ASSERT_TRUE(s.input->closeWindow(kPreferences));
   ASSERT_TRUE(s.waitForNoWindow(kPreferences));
-  s.input->tap("F7");
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   EXPECT_TRUE(VellicorProcess::waitFor([&] {
     return QDir(other + "/Image Cache").entryList({"*.pict"}, QDir::Files).size() == 1;
   })) << QDir(other + "/Image Cache").entryList().join(", ").toStdString();
@@ -205,7 +209,7 @@ TEST_F(PreferencesRun, AThemeFolderDraggedOntoTheListIsInstalledAndListed) {
   ThemeFixtures::makeTheme(download, "Dropped Theme", "dropped");
   const QRect prefs = openPreferences();
   ASSERT_FALSE(prefs.isNull());
-  ASSERT_TRUE(showPage(prefs, 1));
+  ASSERT_TRUE(showPage(prefs, 1)) << s.log().right(1500).constData();
   // The list (20, 20, 146 x 195) is on show once its page is.
   const QPoint list = onPage(prefs, 20 + 73, 20 + 97);
   ASSERT_TRUE(VellicorProcess::waitFor([&] {
@@ -255,52 +259,52 @@ protected:
 }  // namespace
 
 // The keys that close the window never become the hot key: the field keeps F9, closing saves it
-// and F9 works at once.
-TEST_F(PreferencesRunUnderOpenbox, F9ThenTheClosingKeysKeepsF9AndF9Works) {
-  const struct {
-    const char* what;
-    int fieldTop;
-    const char* field;
-    const char* pref;
-    const char* modifier;
-    const char* key;
-    const char* action;  // the monitor's action that F9 starts afterwards
-  } cases[] = {
-      {"Ctrl-W in Region Screenshot", 88, "EditField4", "regionkey", "Control_L", "w", "HandleKeyPress: 3"},
-      {"Alt-F4 in Show Main Window", 20, "EditField1", "invokekey", "Alt_L", "F4", "HandleKeyPress: 1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const QRect prefs = openPreferences();
-    ASSERT_FALSE(prefs.isNull());
-    setF9ThenClose(prefs, c.fieldTop, c.field, c.modifier, c.key);
-    ASSERT_TRUE(s.waitForNoWindow(kPreferences)) << "the keys did not close the window";
-    EXPECT_EQ(s.savedPref(c.pref), QByteArray(1, char(101))) << "F9 is the saved key";
-    EXPECT_EQ(s.countLog(QByteArray("Hot key set in ") + c.field + ": F9"), 1) << "another key was set after F9";
-    // F9 now does the field's action (F8 showed the tools window before); a tap that meets the
-    // monitor's latch of the closing keys is not acted on, a later one is. Then back to rest: the
-    // overlay of a region shot goes on Escape, the tools window is closed.
-    if (std::string(c.pref) == "regionkey") {
-      ASSERT_TRUE(s.tapUntilLogged("F9", c.action)) << "F9 does nothing after the window closed";
-      ASSERT_TRUE(s.waitForOverlay());
-      s.input->tap("Escape");
-      ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
-    } else {
-      // The tools window closes when it loses the focus in its first second, as it may while
-      // openbox still moves the focus away from the closed window: F9 is pressed again then.
-      ASSERT_FALSE(s.tapUntilWindow("F9", kTools).isNull()) << "F9 does nothing after the window closed";
-      ASSERT_TRUE(s.input->closeWindow(kTools));
-      ASSERT_TRUE(s.waitForNoWindow(kTools));
-    }
-    // Neither Control nor Alt alone fires now (checked once, with the tools window never shown).
-    if (std::string(c.pref) != "regionkey") continue;
-    const int before = s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3");
-    s.input->tap("Control_L");
-    s.input->tap("Alt_L");
-    ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
-    EXPECT_EQ(s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3"), before);
+// and F9 works at once. Each case in a program of its own, so F9 is one action's key only.
+struct ClosingKeysCase {
+  const char* name;
+  int fieldTop;
+  const char* field;
+  const char* pref;
+  const char* modifier;
+  const char* key;
+};
+void PrintTo(const ClosingKeysCase& c, std::ostream* out) { *out << c.name; }
+
+class ClosingKeys : public PreferencesRunUnderOpenbox, public ::testing::WithParamInterface<ClosingKeysCase> {};
+
+TEST_P(ClosingKeys, F9ThenTheClosingKeysKeepsF9AndF9Works) {
+  const ClosingKeysCase& c = GetParam();
+  const bool region = std::string(c.pref) == "regionkey";
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  setF9ThenClose(prefs, c.fieldTop, c.field, c.modifier, c.key);
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences)) << "the keys did not close the window";
+  EXPECT_EQ(s.savedPref(c.pref), QByteArray(1, char(101))) << "F9 is the saved key";
+  EXPECT_EQ(s.countLog(QByteArray("Hot key set in ") + c.field + ": F9"), 1) << "another key was set after F9";
+  // F9 now does the field's action (F8 showed the tools window before); a tap that meets the
+  // monitor's latch of the closing keys is not acted on, a later one is.
+  if (!region) {
+    ASSERT_FALSE(s.tapUntilWindow("F9", kTools).isNull())
+        << "F9 does nothing after the window closed; the log ends:\n" << s.log().right(1500).constData();
+    return;
   }
+  ASSERT_TRUE(s.tapUntilLogged("F9", "HandleKeyPress: 3")) << "F9 does nothing after the window closed";
+  ASSERT_TRUE(s.waitForOverlay());
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  // Neither Control nor Alt alone fires now.
+  const int before = s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3");
+  s.input->tap("Control_L");
+  s.input->tap("Alt_L");
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+  EXPECT_EQ(s.countLog("HandleKeyPress: 1") + s.countLog("HandleKeyPress: 3"), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferencesRunUnderOpenbox, ClosingKeys,
+    ::testing::Values(ClosingKeysCase{"CtrlWInRegionScreenshot", 88, "EditField4", "regionkey", "Control_L", "w"},
+                      ClosingKeysCase{"AltF4InShowMainWindow", 20, "EditField1", "invokekey", "Alt_L", "F4"}),
+    [](const ::testing::TestParamInfo<ClosingKeysCase>& info) { return std::string(info.param.name); });
 
 // Quit from the keyboard while a key field has the focus saves the key shown there.
 TEST_F(PreferencesRunUnderOpenbox, F9ThenCtrlQQuitsAndSavesF9) {
