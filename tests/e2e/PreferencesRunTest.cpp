@@ -114,17 +114,19 @@ TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
   ASSERT_TRUE(s.input->closeWindow(kPreferences));
   ASSERT_TRUE(s.waitForNoWindow(kPreferences));
 
-  // F6 no longer starts a region; F7, pressed after it, still takes the full-screen shot.
-  s.input->tap("F6");
-  s.input->tap("F7");
-  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  // The monitor is back once F7 acts (a tap before it restarts is not kept). Then F6 no longer
+  // starts a region: F7, pressed after it, takes the next shot and nothing else acts.
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(s.waitForCacheFiles(1));
+  s.input->tap("F6");
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+  ASSERT_TRUE(s.waitForCacheFiles(2));
   // Nothing pressed while the window was open acted on its closing either.
   EXPECT_EQ(s.countLog("HandleKeyPress: 3"), 0);
   // A tap made while the shot was still being processed meets the monitor's key latch; the
   // poll after it releases the latch, so a later tap acts.
   ASSERT_TRUE(s.tapUntilLogged("F9", "HandleKeyPress: 3"));
-  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 1) << "F7 acted while the preferences window was open";
+  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 2) << "F7 acted while the preferences window was open";
   EXPECT_EQ(s.countLog("HandleKeyPress: 3"), 1) << "F6 still starts a region shot";
   ASSERT_TRUE(s.waitForOverlay());
   s.input->tap("Escape");
