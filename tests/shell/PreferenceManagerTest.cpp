@@ -6,6 +6,7 @@
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/ValueText.h"
 #include "shell/VectorStorage.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -295,6 +296,26 @@ TEST_F(Preferences, AFailedWriteIsReportedAndLogged) {
   EXPECT_FALSE(PreferenceManager::SavePrefs());
   EXPECT_EQ(log.count("Couldn't write preferences file."), 1);
   EXPECT_EQ(readAll(blocked), "not a folder");
+}
+
+// A disk that fills up part-way through the save: reported as a failure, and the previous file
+// stays whole with nothing left beside it.
+TEST_F(Preferences, AShortWriteIsReportedAndKeepsTheOldFile) {
+  const QByteArray before = pairs({"FadeDelay", "7"});
+  writeAll(file(), before);
+  PreferenceManager::LoadPrefs();
+  PreferenceManager::SetPref("FadeDelay", 3);
+  // Far more than the disk has room for; the log stays well under it.
+  PreferenceManager::SetPref("Notes", QByteArray(60000, 'n'));
+  bool saved = true;
+  {
+    FileSizeLimit full(30000);
+    saved = PreferenceManager::SavePrefs();
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(log.count("Couldn't write preferences file."), 1);
+  EXPECT_EQ(readAll(file()), before);
+  EXPECT_EQ(QDir(xdg.config()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vellicor Prefs"});
 }
 
 TEST_F(Preferences, AnUnreadableFileIsKeptAsideBeforeDefaultsAreSaved) {

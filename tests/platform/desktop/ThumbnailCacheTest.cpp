@@ -288,7 +288,9 @@ const StoreFolders kStoreFolders[] = {
      [](const QString&, const QString& root) {
        makeFolders(root, 0700, 0700);
        // Only root can give a folder away; root could still write there, so only the owner tells.
-       if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+       if (::geteuid() != 0)
+         GTEST_SKIP() << "needs root to give a folder to another user; left untested: that a private (0700) "
+                         "store folder owned by someone else is neither read nor written (modes and links are tested)";
        ASSERT_EQ(::chown(QFile::encodeName(root).constData(), 12345, 12345), 0);
      },
      false},
