@@ -299,23 +299,36 @@ TEST_F(Preferences, AFailedWriteIsReportedAndLogged) {
 }
 
 // A disk that fills up part-way through the save: reported as a failure, and the previous file
-// stays whole with nothing left beside it.
+// stays whole with nothing left beside it. A small file fails only when it is committed, a large
+// one already while it is written.
 TEST_F(Preferences, AShortWriteIsReportedAndKeepsTheOldFile) {
-  const QByteArray before = pairs({"FadeDelay", "7"});
-  writeAll(file(), before);
-  PreferenceManager::LoadPrefs();
-  PreferenceManager::SetPref("FadeDelay", 3);
-  // Far more than the disk has room for; the log stays well under it.
-  PreferenceManager::SetPref("Notes", QByteArray(60000, 'n'));
-  bool saved = true;
-  {
-    FileSizeLimit full(30000);
-    saved = PreferenceManager::SavePrefs();
+  const struct {
+    const char* what;
+    int noteBytes;  // an extra value that makes the file this much larger
+    rlim_t room;    // what the disk takes; the log stays well under it
+  } cases[] = {
+      {"small file", 4000, 2000},
+      {"large file", 60000, 30000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreferenceManager::Reset();
+    const QByteArray before = pairs({"FadeDelay", "7"});
+    writeAll(file(), before);
+    PreferenceManager::LoadPrefs();
+    PreferenceManager::SetPref("FadeDelay", 3);
+    PreferenceManager::SetPref("Notes", QByteArray(c.noteBytes, 'n'));
+    const int failures = log.count("Couldn't write preferences file.");
+    bool saved = true;
+    {
+      FileSizeLimit full(c.room);
+      saved = PreferenceManager::SavePrefs();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(log.count("Couldn't write preferences file."), failures + 1);
+    EXPECT_EQ(readAll(file()), before);
+    EXPECT_EQ(QDir(xdg.config()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vellicor Prefs"});
   }
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(log.count("Couldn't write preferences file."), 1);
-  EXPECT_EQ(readAll(file()), before);
-  EXPECT_EQ(QDir(xdg.config()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vellicor Prefs"});
 }
 
 TEST_F(Preferences, AnUnreadableFileIsKeptAsideBeforeDefaultsAreSaved) {
