@@ -44,17 +44,19 @@ struct FormatCase {
   const char* code;
   const char* extension;
   double tolerance;  // 0: lossless
-  // ImageMagick 6 ignores a Targa file's row order, so netpbm reads those.
-  bool netpbm = false;
+  // netpbm's reader instead of ImageMagick: ImageMagick 6 ignores a Targa file's row order, and
+  // netpbm goes by an SGI file's dimension field, which ImageMagick overlooks.
+  const char* netpbm = nullptr;
+  const char* name = extension;
 };
 // Names the case in test listings and failure reports.
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.extension; }
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class ExporterFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
   const FormatCase c = GetParam();
-  const QString reader = c.netpbm ? QStandardPaths::findExecutable(QStringLiteral("tgatoppm")) : convertProgram();
+  const QString reader = c.netpbm ? QStandardPaths::findExecutable(QLatin1String(c.netpbm)) : convertProgram();
   if (reader.isEmpty()) GTEST_SKIP() << "the reader is not installed";
   auto exporter = GetQTGraphicsExporter(QLatin1String(c.code));
   ASSERT_TRUE(exporter);
@@ -79,8 +81,9 @@ TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
 INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
                          ::testing::Values(FormatCase{"BMPf", "bmp", 0}, FormatCase{"PNGf", "png", 0},
                                            FormatCase{"8BPS", "psd", 0}, FormatCase{".SGI", "sgi", 0},
-                                           FormatCase{"TPIC", "tga", 0, true}, FormatCase{"JPEG", "jpg", 6}),
-                         [](const auto& info) { return std::string(info.param.extension); });
+                                           FormatCase{".SGI", "sgi", 0, "sgitopnm", "sgi_netpbm"},
+                                           FormatCase{"TPIC", "tga", 0, "tgatoppm"}, FormatCase{"JPEG", "jpg", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Two independent readers of the format: netpbm's and ImageMagick's.
 struct MacPaintReader {
