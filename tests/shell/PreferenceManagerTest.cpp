@@ -386,6 +386,11 @@ TEST_F(Preferences, DamagedFilesAreKeptBeforeTheDefaultsAreSaved) {
 TEST_F(Preferences, TheWatermarkTextIsBoundedWhereItIsStored) {
   const QString longText = QString(70000, QChar('w'));
   PreferenceManager::LoadPrefs();
+  // A long text of the kind people stamp on shots is kept whole.
+  const QString notice = QString::fromUtf8("© 2024 Example Studio — all rights reserved, no copying. ").repeated(16);
+  ASSERT_GT(notice.size(), 800);
+  PreferenceManager::SetPref("watermarkText", notice);
+  EXPECT_EQ(PreferenceManager::GetPref("watermarkText").toString(), notice);
   PreferenceManager::SetPref("watermarkText", longText);
   EXPECT_EQ(PreferenceManager::GetPref("watermarkText").toString(), QString(PreferenceManager::kMaxWatermarkChars, 'w'));
   // From the file too, and never cut inside a character.
