@@ -251,9 +251,11 @@ TEST_F(CrashReporterTest, ALongLogIsPostedWholeAndOneBeyondTheBoundFromItsEnd) {
 
 // A server that answers and closes at once: the answer counts, even when it is read only as the
 // close is noticed, and even when the close comes before the status line's end.
+namespace {
 void PrintTo(Answer answer, std::ostream* out) { *out << (answer == Answer::OkThenClose ? "whole header" : "bare status line"); }
 
 class AnswerWithTheClose : public CrashReporterTest, public ::testing::WithParamInterface<Answer> {};
+}  // namespace
 
 TEST_P(AnswerWithTheClose, Counts) {
   const QByteArray body("the log\n");
