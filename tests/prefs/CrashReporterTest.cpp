@@ -198,6 +198,17 @@ TEST_F(CrashReporterTest, ShowsTheLogReadOnlyAndReplacesItOnASecondCall) {
   EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("ControlArea"))->size(), QSize(486, 323));
 }
 
+// A long log shown from its end starts at a whole character, not in the middle of one.
+TEST_F(CrashReporterTest, ALongLogIsShownFromAWholeCharacter) {
+  // Three bytes a character, and 64 KB from the end falls inside one.
+  const QByteArray log = QString(30000, QChar(0x64AE)).toUtf8();
+  ASSERT_NE((log.size() - 64 * 1024) % 3, 0);
+  window->ReportCrash(log);
+  const QString shown = window->findChild<QPlainTextEdit*>(QStringLiteral("EditField1"))->toPlainText();
+  EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
+  EXPECT_TRUE(shown.endsWith(QString(100, QChar(0x64AE))));
+}
+
 namespace {
 // A log of numbered lines, each different, of at least this many bytes.
 QByteArray numberedLog(qsizetype bytes) {
