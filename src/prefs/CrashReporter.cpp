@@ -162,10 +162,15 @@ void CrashReporter::webSocket_SendComplete() { status->setText(QStringLiteral("W
 
 void CrashReporter::webSocket_ReplyReady() {
   reply_ += webSocket->readAll();
+  judgeReply(false);
+}
+
+void CrashReporter::judgeReply(bool closed) {
   const int end = reply_.indexOf('\n');
-  // A status line is short; a long reply without one is no HTTP answer.
-  if (end < 0 && reply_.size() < 1024) return;
-  const QList<QByteArray> words = reply_.left(end).trimmed().split(' ');
+  // A status line is short; a long reply without one is no HTTP answer. Once the server has
+  // closed, no line end will come: what arrived is the whole status line.
+  if (end < 0 && !closed && reply_.size() < 1024) return;
+  const QList<QByteArray> words = (end < 0 ? reply_ : reply_.left(end)).trimmed().split(' ');
   const bool ok = words.size() >= 2 && words[0].startsWith("HTTP/1.") && words[1].size() == 3 &&
                   words[1].startsWith('2');
   if (!ok) {
@@ -177,10 +182,11 @@ void CrashReporter::webSocket_ReplyReady() {
 }
 
 void CrashReporter::webSocket_Error() {
-  // An answer may arrive together with the close that ends it.
-  if (webSocket->bytesAvailable() > 0) {
-    webSocket_ReplyReady();
-    if (!webSocket) return;
+  // An answer may arrive together with the close that ends it, or have arrived just before it.
+  reply_ += webSocket->readAll();
+  if (webSocket->error() == QAbstractSocket::RemoteHostClosedError && !reply_.isEmpty()) {
+    judgeReply(true);
+    return;
   }
   // A server that closes before its status line is a failure like any other.
   failed(webSocket->errorString());

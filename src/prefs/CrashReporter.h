@@ -44,6 +44,8 @@ private:
   void webSocket_SendComplete();
   void webSocket_ReplyReady();
   void webSocket_Error();
+  // Success or failure by the status line; closed: the server has closed, so no more comes.
+  void judgeReply(bool closed);
   void failed(const QString& why);
   void endUpload();
   void sendMoreOfLog();

@@ -282,7 +282,9 @@ bool SavePrefs() {
   // Written beside the file and renamed over it, so a failed or interrupted save leaves the
   // previous file whole.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // Unbuffered, so a short write (a full disk) shows in write's count: through the buffer it was
+  // lost at commit and a cut-off file renamed over the whole one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     log(QStringLiteral("Couldn't write preferences file."));
     return false;
   }

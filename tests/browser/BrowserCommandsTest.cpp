@@ -10,6 +10,7 @@
 #include "platform/desktop/DragItem.h"
 #include "platform/desktop/FileManager.h"
 #include "support/FakeKeyboard.h"
+#include "support/FileSizeLimit.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/pictures/PrinterSetup.h"
@@ -19,6 +20,7 @@
 #include "shell/MenuBar1.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QCheckBox>
@@ -406,6 +408,26 @@ TEST_F(BrowserCommands, BatchExportWritesTheMarkedShotsNumbered) {
   EXPECT_FALSE(QFileInfo::exists(out.filePath("shot4.png")));
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("shot2.png"));
+}
+
+// A disk that fills up during a batch export: each picture not written is named in one message,
+// and no cut-off file is left under its name.
+TEST_F(BrowserCommands, BatchExportNamesThePicturesTheDiskHadNoRoomFor) {
+  for (int i = 0; i < 2; ++i) addShot(i, 200, 150);
+  class wImageBrowser* browser = browserWith({0, 1});
+  PreferenceManager::SetPref("multisaveformat", QByteArray("TPIC"));
+  browser->DoSave();
+  class wPicExporter* exporter = wPicExporter();
+  exporter->EditField1->setText("full");
+  folderAnswer = out.path();
+  {
+    FileSizeLimit full(1000);
+    exporter->PushButton2->click();
+  }
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  EXPECT_TRUE(messages[0].contains("could not be saved")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("full1.tga") && messages[0].contains("full2.tga")) << messages[0].toStdString();
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(BrowserCommands, BatchExportRefusesBaseNamesOutsideTheFolder) {

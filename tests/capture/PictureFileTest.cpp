@@ -1,4 +1,5 @@
 #include "platform/pictures/PictureFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,8 @@ TEST(PictureFile, NeverReplacesAnExistingFile) {
   QFile again(path);
   ASSERT_TRUE(again.open(QIODevice::ReadOnly));
   EXPECT_EQ(again.readAll(), QByteArray("someone else's"));
+  // Nor is the refused picture left under a name of its own.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.pict"});
 }
 
 TEST(PictureFile, FailedWriteLeavesNothingBehind) {
@@ -75,6 +78,12 @@ TEST(PictureFile, FailedWriteLeavesNothingBehind) {
   EXPECT_FALSE(PictureFile::Write(pattern(10, 10, false), dir.filePath("missing/folder/x.pict")));
   EXPECT_FALSE(PictureFile::Write(QImage(), dir.filePath("null.pict")));
   EXPECT_FALSE(QFile::exists(dir.filePath("null.pict")));
+  // A disk that fills up part-way.
+  {
+    FileSizeLimit full(1000);
+    EXPECT_FALSE(PictureFile::Write(pattern(300, 200, false), dir.filePath("full.pict")));
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(PictureFile, TellsPicturesFromOtherThings) {

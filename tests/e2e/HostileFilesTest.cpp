@@ -228,7 +228,8 @@ TEST_P(HostileThumbnails, BrowserShowsShotsAreTakenAndTheProgramQuits) {
   QDir().mkpath(s.xdg.cache());
   if (!c.plant(s, oldShot)) {
     ASSERT_FALSE(::testing::Test::HasFailure());
-    GTEST_SKIP() << "only root can give a folder to another user";
+    GTEST_SKIP() << "needs root to give a folder to another user; left untested: that the program keeps out of "
+                    "a thumbnail store linked to another user's folder (its own folder open to all is tested)";
   }
   const QString untouched = c.untouched(s);
   const QStringList before = untouched.isEmpty() ? QStringList() : tree(untouched);

@@ -48,7 +48,14 @@ TEST_F(FrameSeriesTest, DiskSizeIsTheSumOfTheFrameFiles) {
   store.Finish();
   double total = 0;
   for (const QString& f : QDir(movieCache()).entryList(QDir::Files)) total += QFileInfo(movieCache() + "/" + f).size();
-  EXPECT_EQ(store.DataSize(), QString::number(total / 1048576.0, 'f', 1) + " MB");
+  ASSERT_GT(total, 0.2 * 1024 * 1024) << "too small to tell one frame file from all three";
+  // Read back as a number of mebibytes to one decimal.
+  const QString text = store.DataSize();
+  ASSERT_TRUE(text.endsWith(" MB")) << text.toStdString();
+  bool ok = false;
+  const double shown = text.chopped(3).toDouble(&ok);
+  ASSERT_TRUE(ok) << text.toStdString();
+  EXPECT_NEAR(shown * 1024 * 1024, total, 0.05 * 1024 * 1024) << text.toStdString();
 }
 
 TEST_F(FrameSeriesTest, FrameFileNamesHaveAtLeastFourDigits) {

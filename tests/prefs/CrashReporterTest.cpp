@@ -15,7 +15,7 @@
 
 namespace {
 // What the server does once the whole request has arrived.
-enum class Answer { Ok, ServerError, CloseSilently, Never, OkThenClose };
+enum class Answer { Ok, ServerError, CloseSilently, Never, OkThenClose, BareOkThenClose, ErrorThenClose };
 
 // A loopback server that keeps every byte it receives and answers as told.
 class LoopbackServer : public QObject {
@@ -46,6 +46,15 @@ private:
       // The answer and the end of the connection in one go, as a server that closes after answering.
       case Answer::OkThenClose:
         peer->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        peer->disconnectFromHost();
+        break;
+      // A status line cut short by the close: no line end ever comes.
+      case Answer::BareOkThenClose:
+        peer->write("HTTP/1.1 200");
+        peer->disconnectFromHost();
+        break;
+      case Answer::ErrorThenClose:
+        peer->write("HTTP/1.1 503 Service Unavailable\r\n\r\n");
         peer->disconnectFromHost();
         break;
     }
@@ -124,6 +133,7 @@ TEST_F(CrashReporterTest, FailuresKeepTheWindowOpenForAnotherTry) {
     bool refused;
   } cases[] = {
       {"server error", Answer::ServerError, false},
+      {"server error, then the close", Answer::ErrorThenClose, false},
       {"closed without answer", Answer::CloseSilently, false},
       {"no answer in time", Answer::Never, false},
       {"refused port", Answer::Ok, true},
@@ -188,6 +198,17 @@ TEST_F(CrashReporterTest, ShowsTheLogReadOnlyAndReplacesItOnASecondCall) {
   EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("ControlArea"))->size(), QSize(486, 323));
 }
 
+// A long log shown from its end starts at a whole character, not in the middle of one.
+TEST_F(CrashReporterTest, ALongLogIsShownFromAWholeCharacter) {
+  // Three bytes a character, and 64 KB from the end falls inside one.
+  const QByteArray log = QString(30000, QChar(0x64AE)).toUtf8();
+  ASSERT_NE((log.size() - 64 * 1024) % 3, 0);
+  window->ReportCrash(log);
+  const QString shown = window->findChild<QPlainTextEdit*>(QStringLiteral("EditField1"))->toPlainText();
+  EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
+  EXPECT_TRUE(shown.endsWith(QString(100, QChar(0x64AE))));
+}
+
 namespace {
 // A log of numbered lines, each different, of at least this many bytes.
 QByteArray numberedLog(qsizetype bytes) {
@@ -240,10 +261,16 @@ TEST_F(CrashReporterTest, ALongLogIsPostedWholeAndOneBeyondTheBoundFromItsEnd) {
 }
 
 // A server that answers and closes at once: the answer counts, even when it is read only as the
-// close is noticed.
-TEST_F(CrashReporterTest, AnAnswerThatArrivesWithTheCloseCounts) {
+// close is noticed, and even when the close comes before the status line's end.
+namespace {
+void PrintTo(Answer answer, std::ostream* out) { *out << (answer == Answer::OkThenClose ? "whole header" : "bare status line"); }
+
+class AnswerWithTheClose : public CrashReporterTest, public ::testing::WithParamInterface<Answer> {};
+}  // namespace
+
+TEST_P(AnswerWithTheClose, Counts) {
   const QByteArray body("the log\n");
-  LoopbackServer server(Answer::OkThenClose, expectedRequest(body).size());
+  LoopbackServer server(GetParam(), expectedRequest(body).size());
   CrashReporter::SetServerPort(server.port());
   window->ReportCrash(body);
   report()->click();
@@ -252,3 +279,8 @@ TEST_F(CrashReporterTest, AnAnswerThatArrivesWithTheCloseCounts) {
   EXPECT_EQ(log.count("Failed transmitting crash report"), 0);
   EXPECT_EQ(server.received, expectedRequest(body));
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerWithTheClose, ::testing::Values(Answer::OkThenClose, Answer::BareOkThenClose),
+                         [](const auto& info) {
+                           return std::string(info.param == Answer::OkThenClose ? "WholeHeader" : "StatusLineWithoutLineEnd");
+                         });

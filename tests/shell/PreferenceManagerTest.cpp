@@ -6,6 +6,7 @@
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/ValueText.h"
 #include "shell/VectorStorage.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,6 +298,39 @@ TEST_F(Preferences, AFailedWriteIsReportedAndLogged) {
   EXPECT_EQ(readAll(blocked), "not a folder");
 }
 
+// A disk that fills up part-way through the save: reported as a failure, and the previous file
+// stays whole with nothing left beside it. A small file fails only when it is committed, a large
+// one already while it is written.
+TEST_F(Preferences, AShortWriteIsReportedAndKeepsTheOldFile) {
+  const struct {
+    const char* what;
+    int noteBytes;  // an extra value that makes the file this much larger
+    rlim_t room;    // what the disk takes; the log stays well under it
+  } cases[] = {
+      {"small file", 4000, 2000},
+      {"large file", 60000, 30000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreferenceManager::Reset();
+    const QByteArray before = pairs({"FadeDelay", "7"});
+    writeAll(file(), before);
+    PreferenceManager::LoadPrefs();
+    PreferenceManager::SetPref("FadeDelay", 3);
+    PreferenceManager::SetPref("Notes", QByteArray(c.noteBytes, 'n'));
+    const int failures = log.count("Couldn't write preferences file.");
+    bool saved = true;
+    {
+      FileSizeLimit full(c.room);
+      saved = PreferenceManager::SavePrefs();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(log.count("Couldn't write preferences file."), failures + 1);
+    EXPECT_EQ(readAll(file()), before);
+    EXPECT_EQ(QDir(xdg.config()).entryList(QDir::Files | QDir::Hidden), QStringList{"Vellicor Prefs"});
+  }
+}
+
 TEST_F(Preferences, AnUnreadableFileIsKeptAsideBeforeDefaultsAreSaved) {
   // A folder in the file's place cannot be read as a file.
   ASSERT_TRUE(QDir().mkpath(file()));
@@ -352,6 +386,11 @@ TEST_F(Preferences, DamagedFilesAreKeptBeforeTheDefaultsAreSaved) {
 TEST_F(Preferences, TheWatermarkTextIsBoundedWhereItIsStored) {
   const QString longText = QString(70000, QChar('w'));
   PreferenceManager::LoadPrefs();
+  // A long text of the kind people stamp on shots is kept whole.
+  const QString notice = QString::fromUtf8("© 2024 Example Studio — all rights reserved, no copying. ").repeated(16);
+  ASSERT_GT(notice.size(), 800);
+  PreferenceManager::SetPref("watermarkText", notice);
+  EXPECT_EQ(PreferenceManager::GetPref("watermarkText").toString(), notice);
   PreferenceManager::SetPref("watermarkText", longText);
   EXPECT_EQ(PreferenceManager::GetPref("watermarkText").toString(), QString(PreferenceManager::kMaxWatermarkChars, 'w'));
   // From the file too, and never cut inside a character.

@@ -137,7 +137,9 @@ QImage Store(const QString& path, const QImage& picture, Flavour flavour, bool* 
   file.setAutoRemove(false);
   bool written = !png.isEmpty() && file.open();
   if (written) {
-    written = file.write(png) == png.size();
+    // The flush is checked: a small thumbnail sits in the buffer until then, and a full disk
+    // would otherwise go unseen and a cut-off thumbnail be renamed into the store.
+    written = file.write(png) == png.size() && file.flush();
     file.close();
     written = written && std::rename(QFile::encodeName(file.fileName()).constData(),
                                      QFile::encodeName(ThumbnailPath(path, flavour)).constData()) == 0;

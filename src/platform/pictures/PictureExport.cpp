@@ -10,10 +10,21 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 PictureExport::Handler handler;
+
+// Written beside the old file and renamed over it, so a full disk leaves the old picture whole.
+// Unbuffered: a short write shows in write's count instead of being lost at commit.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* why) {
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+    return true;
+  *why = file.errorString();
+  return false;
 }
+}  // namespace
 
 QString PictureExport::Filters() {
   QStringList filters;
@@ -43,21 +54,15 @@ bool PictureExport::ExportPicture(const QImage& picture) {
   if (suffixAdded) path += QStringLiteral(".png");
   // The dialog asks before replacing a file that is there, and then the user's choice stands. A
   // name it never checked (the added suffix) or took for free (a dangling link) is only created.
-  if (!suffixAdded && QFileInfo::exists(path)) {
-    QImageWriter writer(path);
-    if (!writer.write(picture)) {
-      MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(writer.errorString()));
-      return false;
-    }
-    return true;
-  }
+  const bool replacing = !suffixAdded && QFileInfo::exists(path);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
   QString why;
   if (!writer.write(picture)) why = writer.errorString();
-  else if (!NewFile::Write(path, bytes, &why)) why = QStringLiteral("\"%1\": %2").arg(path, why);
+  else if (replacing ? !replaceFile(path, bytes, &why) : !NewFile::Write(path, bytes, &why))
+    why = QStringLiteral("\"%1\": %2").arg(path, why);
   if (!why.isEmpty()) {
     MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(why));
     return false;

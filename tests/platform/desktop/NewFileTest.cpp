@@ -1,4 +1,5 @@
 #include "platform/desktop/NewFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,5 +70,24 @@ TEST(NewFile, AFreeNameIsCreatedWithTheBytes) {
   QString why;
   EXPECT_FALSE(NewFile::Write(dir.filePath("missing/picture.png"), "new", &why));
   EXPECT_FALSE(why.isEmpty());
+}
+
+// A disk that fills up while the file is written: a failure with its reason, and no cut-off file
+// under the name. A small file fails only when it is flushed, a large one already while written.
+TEST(NewFile, ADiskThatFillsUpLeavesNoFile) {
+  for (const qsizetype bytes : {qsizetype(4000), qsizetype(100000)}) {
+    SCOPED_TRACE(bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.png");
+    QString why;
+    bool written = true;
+    {
+      FileSizeLimit full(1000);
+      written = NewFile::Write(path, QByteArray(bytes, 'p'), &why);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  }
 }
 }  // namespace

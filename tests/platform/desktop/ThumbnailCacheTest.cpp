@@ -167,21 +167,27 @@ TEST_F(ThumbnailCacheTest, SmallPicturesAreStoredAtTheirOwnSize) {
 }
 
 // A thumbnail that cannot be written is reported as not stored, and leaves neither a temporary
-// file nor a cut-off thumbnail in the shared store.
+// file nor a cut-off thumbnail in the shared store. A small thumbnail fails only when its file is
+// closed, a large one already while it is written.
 TEST_F(ThumbnailCacheTest, AFailedWriteLeavesNothingBehind) {
   const QString normalFolder = xdg.cache() + "/thumbnails/normal";
   const QString target = ThumbnailCache::ThumbnailPath(picturePath, ThumbnailCache::Flavour::Normal);
-  QImage busy(300, 200, QImage::Format_RGB32);
-  for (int y = 0; y < busy.height(); ++y)
-    for (int x = 0; x < busy.width(); ++x) busy.setPixel(x, y, qRgb(x * 7, y * 13, x * y));
+  const auto busy = [](QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 7, y * 13, x * y));
+    return picture;
+  };
   const struct {
     const char* what;
     std::function<void()> arrange;
     qint64 fileLimit;
+    QSize picture;
     QStringList left;  // what the folder holds afterwards
   } cases[] = {
-      {"disk full", [] {}, 200, {}},
-      {"a folder holds the thumbnail's name", [&] { QDir().mkpath(target); }, -1,
+      {"disk full", [] {}, 200, {300, 200}, {}},
+      {"disk full, small thumbnail", [] {}, 200, {40, 30}, {}},
+      {"a folder holds the thumbnail's name", [&] { QDir().mkpath(target); }, -1, {300, 200},
        {QFileInfo(target).fileName()}},
   };
   for (const auto& c : cases) {
@@ -193,7 +199,7 @@ TEST_F(ThumbnailCacheTest, AFailedWriteLeavesNothingBehind) {
     {
       std::unique_ptr<FileSizeLimit> limit;
       if (c.fileLimit > 0) limit = std::make_unique<FileSizeLimit>(rlim_t(c.fileLimit));
-      ThumbnailCache::Store(picturePath, busy, ThumbnailCache::Flavour::Normal, &stored);
+      ThumbnailCache::Store(picturePath, busy(c.picture), ThumbnailCache::Flavour::Normal, &stored);
     }
     EXPECT_FALSE(stored);
     EXPECT_EQ(QDir(normalFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), c.left);
@@ -228,6 +234,14 @@ const NotAThumbnail kNotThumbnails[] = {
        QFile f(path);
        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
        ASSERT_TRUE(f.resize(2 * 1024 * 1024));
+     }},
+    // A real thumbnail, but the file is longer than any thumbnail: not read at all.
+    {"ThumbnailPastTheSizeBound",
+     [](const QString& picture, const QString& path) {
+       writeThumbnailFor(picture, path, QSize(128, 72));
+       QFile f(path);
+       ASSERT_TRUE(f.open(QIODevice::Append));
+       ASSERT_TRUE(f.resize(f.size() + 2 * 1024 * 1024));
      }},
     {"PictureLargerThanItsFlavour",
      [](const QString& picture, const QString& path) { writeThumbnailFor(picture, path, QSize(1000, 700)); }},
@@ -288,7 +302,9 @@ const StoreFolders kStoreFolders[] = {
      [](const QString&, const QString& root) {
        makeFolders(root, 0700, 0700);
        // Only root can give a folder away; root could still write there, so only the owner tells.
-       if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+       if (::geteuid() != 0)
+         GTEST_SKIP() << "needs root to give a folder to another user; left untested: that a private (0700) "
+                         "store folder owned by someone else is neither read nor written (modes and links are tested)";
        ASSERT_EQ(::chown(QFile::encodeName(root).constData(), 12345, 12345), 0);
      },
      false},

@@ -1,7 +1,9 @@
 #include "platform/DebugOutput.h"
 #include "platform/desktop/Trash.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -51,6 +53,24 @@ TEST(Trash, MovesTheFileAndWritesItsInfo) {
   writeFile(same, "third");
   ASSERT_TRUE(Trash::MoveToTrash(same));
   EXPECT_EQ(readAll(xdg.trashFiles() + "/crash 2.log"), "third");
+}
+
+// A trash on a full disk: the file stays where it was, and no cut-off info file is left to name it.
+TEST(Trash, AFullDiskKeepsTheFileAndLeavesNoInfo) {
+  TempXdg xdg;
+  xdg.applyToThisProcess();
+  const QString source = xdg.root() + "/shot.png";
+  writeFile(source, "picture");
+  QDir().mkpath(xdg.data() + "/Trash/info");
+  bool moved = true;
+  {
+    FileSizeLimit full(20);
+    moved = Trash::MoveToTrash(source, "shot.png");
+  }
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(readAll(source), "picture");
+  EXPECT_EQ(QDir(xdg.data() + "/Trash/info").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_FALSE(Trash::Contains("shot.png"));
 }
 
 TEST(DebugOutput, CutsAtTheCharacterLimitWithoutSplittingCharacters) {

@@ -1,4 +1,6 @@
+#include "platform/dialogs/MessageBoxes.h"
 #include "platform/pictures/ExportSettingsDialog.h"
+#include "platform/pictures/PictureExport.h"
 #include "platform/pictures/PictureWriters.h"
 #include "platform/pictures/QTGraphicsExporter.h"
 #include "support/FileSizeLimit.h"
@@ -44,17 +46,19 @@ struct FormatCase {
   const char* code;
   const char* extension;
   double tolerance;  // 0: lossless
-  // ImageMagick 6 ignores a Targa file's row order, so netpbm reads those.
-  bool netpbm = false;
+  // netpbm's reader instead of ImageMagick: ImageMagick 6 ignores a Targa file's row order, and
+  // netpbm goes by an SGI file's dimension field, which ImageMagick overlooks.
+  const char* netpbm = nullptr;
+  const char* name = extension;
 };
 // Names the case in test listings and failure reports.
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.extension; }
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class ExporterFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
   const FormatCase c = GetParam();
-  const QString reader = c.netpbm ? QStandardPaths::findExecutable(QStringLiteral("tgatoppm")) : convertProgram();
+  const QString reader = c.netpbm ? QStandardPaths::findExecutable(QLatin1String(c.netpbm)) : convertProgram();
   if (reader.isEmpty()) GTEST_SKIP() << "the reader is not installed";
   auto exporter = GetQTGraphicsExporter(QLatin1String(c.code));
   ASSERT_TRUE(exporter);
@@ -79,8 +83,9 @@ TEST_P(ExporterFormats, WrittenPictureReadsBackThroughAnotherReader) {
 INSTANTIATE_TEST_SUITE_P(Codes, ExporterFormats,
                          ::testing::Values(FormatCase{"BMPf", "bmp", 0}, FormatCase{"PNGf", "png", 0},
                                            FormatCase{"8BPS", "psd", 0}, FormatCase{".SGI", "sgi", 0},
-                                           FormatCase{"TPIC", "tga", 0, true}, FormatCase{"JPEG", "jpg", 6}),
-                         [](const auto& info) { return std::string(info.param.extension); });
+                                           FormatCase{".SGI", "sgi", 0, "sgitopnm", "sgi_netpbm"},
+                                           FormatCase{"TPIC", "tga", 0, "tgatoppm"}, FormatCase{"JPEG", "jpg", 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Two independent readers of the format: netpbm's and ImageMagick's.
 struct MacPaintReader {
@@ -275,3 +280,45 @@ TEST(PictureExporter, ADiskThatFillsUpFailsTheSave) {
   }
 }
 }  // namespace
+
+namespace {
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+}  // namespace
+
+// A picture saved over one the user chose to replace, on a disk that fills up: the user is told,
+// and the old picture stays whole with nothing left beside it. A small picture fails only when its
+// file is finished, a large one already while it is written.
+TEST(PictureExport, ReplacingAPictureOnAFullDiskFailsAndKeepsTheOldOne) {
+  for (const QSize size : {QSize(40, 30), QSize(200, 150)}) {
+    SCOPED_TRACE(size.width() < 100 ? "small" : "large");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Screenshot.png"));
+    ASSERT_TRUE(pattern(20, 10).save(path, "PNG"));
+    const QByteArray before = fileBytes(path);
+    ASSERT_LT(before.size(), 1000);
+    QImage noise(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) noise.setPixel(x, y, qRgb((x * 97 + y * 13) * 2654435761u >> 24, (x * y * 31 + 5) * 40503u >> 8, x ^ (y * 7)));
+    QStringList boxes;
+    MessageBoxes::SetHandler([&](const QString& text) { boxes << text; });
+    PictureExport::SetHandler([&](const QString&) { return path; });
+    bool saved = true;
+    {
+      FileSizeLimit full(1000);
+      saved = PictureExport::ExportPicture(noise);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Screenshot.png"});
+    // With room again, the new picture replaces the old one.
+    EXPECT_TRUE(PictureExport::ExportPicture(noise));
+    PictureExport::SetHandler({});
+    MessageBoxes::SetHandler({});
+    EXPECT_EQ(QImage(path, "PNG").convertToFormat(QImage::Format_RGB32), noise);
+    EXPECT_EQ(boxes.size(), 1);
+  }
+}
