@@ -27,7 +27,7 @@ TEST(BrowserRun, FullScreenKeyShowsTheBrowserWithTheNewShotPreviewed) {
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   s.input->fillRoot(QRect(0, 0, 1280, 1024), 0x203040);
   s.input->fillRoot(QRect(800, 100, 400, 300), 0xff0000);
-  s.input->tap("F7");
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   const QRect window = s.waitForWindow("Preview");
   ASSERT_FALSE(window.isNull());
   // The preview sits right of the strip; large blocks keep their colour when shrunk.
@@ -36,7 +36,7 @@ TEST(BrowserRun, FullScreenKeyShowsTheBrowserWithTheNewShotPreviewed) {
 
   // A second shot while the browser is open: it becomes the one chosen and previewed.
   s.input->fillRoot(QRect(800, 100, 400, 300), 0xff00ff);
-  s.input->tap("F7");
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(s.waitForCacheFiles(2));
   EXPECT_TRUE(VellicorProcess::waitFor([&] { return showsColour(*s.input, preview, 0xff00ff); }, 10000));
   EXPECT_TRUE(s.quit());

@@ -159,9 +159,7 @@ TEST_F(Capture, NoKeyActsDuringARegionSelection) {
   EXPECT_EQ(s.countLog("HandleKeyPress: 1"), 0);
   s.input->tap("Escape");
   ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
-  QThread::msleep(200);
-  s.input->tap("F7");
-  EXPECT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  EXPECT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   EXPECT_TRUE(s.waitForCacheFiles(1));
 }
 

@@ -193,8 +193,7 @@ TEST_F(RegionShot, EscapeMakesNoShotAndGivesTheHotKeysBack) {
   EXPECT_TRUE(s.cacheFiles().isEmpty());
   // Back in the idle state: the full-screen key shoots the screen.
   const QImage after = s.input->grabRoot();
-  s.input->tap("F7");
-  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   EXPECT_TRUE(samePicture(onlyShot(), after));
   // The dismissed selection is remembered all the same.
   ASSERT_TRUE(s.quit());

@@ -50,9 +50,7 @@ protected:
     s.input->moveTo(5, 5);
   }
   QRect showTools() {
-    const int before = s.countLog("HandleKeyPress: 1");
-    s.input->tap("F8");
-    EXPECT_TRUE(s.waitForLog("HandleKeyPress: 1", before + 1));
+    EXPECT_TRUE(s.tapUntilLogged("F8", "HandleKeyPress: 1"));
     return s.waitForWindow(kTitle);
   }
   // Clicks the full-screen area of the window at rect once it shows: its centre is the theme's
@@ -86,13 +84,11 @@ TEST_F(ToolsWindowRun, InvokeKeyShowsItCentredAndEscapeAloneClosesIt) {
   ASSERT_TRUE(s.waitForNoWindow(kTitle));
   EXPECT_EQ(s.countLog(" -- CaptureWindow.KeyDown()"), 2);
   EXPECT_EQ(s.countLog("state error"), 0);
-  // Back in run state 0: the full-screen key acts again.
-  QThread::msleep(200);
-  s.input->tap("F7");
-  EXPECT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  // Back in run state 0: the full-screen key acts again (a tap while the latch still holds the
+  // last key is not acted on, a later one is).
+  EXPECT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   EXPECT_TRUE(s.waitForCacheFiles(1));
-  // And the invoke key opens a new window, once a poll with no key held released the latch.
-  QThread::msleep(300);
+  // And the invoke key opens a new window.
   EXPECT_EQ(showTools(), kCentred);
   EXPECT_EQ(s.countLog(" -- CaptureWindow.Open()"), 2);
 }
@@ -173,7 +169,7 @@ TEST_F(ToolsWindowRun, FullScreenAreaTakesAShotWithoutTheWindow) {
     EXPECT_EQ(shot.pixel(p), 0xff000000u | kBands[(p.x() - 360) / 50 % 6]) << "at " << p.x() << ", " << p.y();
   }
   // The run state is 0 again.
-  s.input->tap("F7");
+  EXPECT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   EXPECT_TRUE(s.waitForCacheFiles(2));
 }
 
