@@ -7,6 +7,7 @@
 #include "movie/MoviePlayer.h"
 #include "platform/CancelKeys.h"
 #include "platform/dialogs/DialogKeys.h"
+#include "platform/dialogs/FittedText.h"
 #include "platform/dialogs/LayoutTabOrder.h"
 #include "platform/Clock.h"
 #include "platform/desktop/FileManager.h"
@@ -54,25 +55,12 @@ constexpr int kHeight = 270;
 constexpr double kEstimateAfterSeconds = 5.0;
 const QString kCalculating = QStringLiteral("Calculating Time Remaining...");
 
-// The layout is in pixels, so the text sizes are too.
-QFont sized(QFont font, int pixels, bool bold = false) {
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-// The same font, only its weight changed: its size may be given in points or in pixels.
-QFont weighted(QFont font, bool bold) {
-  font.setBold(bold);
-  return font;
-}
-
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect place, Qt::Alignment align, int points) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QLatin1String(name));
   l->setGeometry(place);
   l->setAlignment(align | Qt::AlignVCenter);
-  if (points) l->setFont(sized(l->font(), points));
+  if (points) l->setFont(FittedText::Sized(l->font(), points));
   return l;
 }
 
@@ -80,7 +68,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, QRec
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
   b->setGeometry(place);
-  if (points) b->setFont(sized(b->font(), points));
+  if (points) b->setFont(FittedText::Sized(b->font(), points));
   return b;
 }
 }  // namespace
@@ -102,7 +90,7 @@ wMovieDisplay::wMovieDisplay() {
   auto* page1 = new QWidget(PagePanel1);
   StaticText7 = label(page1, "StaticText7", QStringLiteral("Movie Capture Complete"), QRect(70, 14, 200, 20),
                       Qt::AlignHCenter, 0);
-  StaticText7->setFont(weighted(StaticText7->font(), true));
+  StaticText7->setFont(FittedText::Weighted(StaticText7->font(), true));
   label(page1, "StaticText8", QStringLiteral("Picture Size"), QRect(20, 46, 100, 20), Qt::AlignRight, 11);
   picSize = label(page1, "picSize", QStringLiteral("100 x 100"), QRect(132, 46, 100, 20), Qt::AlignLeft, 11);
   label(page1, "StaticText10", QStringLiteral("Movie Length"), QRect(20, 67, 100, 20), Qt::AlignRight, 11);

@@ -8,6 +8,7 @@
 #include "movie/MovieSettings.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/DialogKeys.h"
+#include "platform/dialogs/FittedText.h"
 #include "platform/dialogs/LayoutTabOrder.h"
 #include "platform/dialogs/ProgramWindows.h"
 #include "platform/dialogs/WindowPlacement.h"
@@ -49,19 +50,6 @@ void placeIn(QWidget* control, QGroupBox* box, int left, int top, int width, int
   control->setGeometry(left - box->x(), top - box->y(), width, height);
 }
 
-// The layout is in pixels, so the text sizes are too.
-QFont sized(QFont font, int pixels, bool bold = false) {
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-// The same font, only its weight changed: its size may be given in points or in pixels.
-QFont weighted(QFont font, bool bold) {
-  font.setBold(bold);
-  return font;
-}
-
 // True when some part of the region lies on a screen. A region of zero width or height still
 // counts by its line of pixels.
 bool onSomeScreen(const Rect& r) {
@@ -87,7 +75,7 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
 
   GroupBox1 = new QGroupBox(LocalizedStrings::kMovieSettings(), content);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setFont(weighted(GroupBox1->font(), true));
+  GroupBox1->setFont(FittedText::Weighted(GroupBox1->font(), true));
   GroupBox1->setGeometry(161, 14, 324, 101);
   PushButton1 = new QPushButton(LocalizedStrings::kStart(), content);
   PushButton1->setObjectName(QStringLiteral("PushButton1"));
@@ -96,13 +84,13 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
   PushButton1->setDefault(true);
   followmouse = new BetterCheckbox(LocalizedStrings::kFollowMouse());
   followmouse->setObjectName(QStringLiteral("followmouse"));
-  followmouse->setFont(sized(font(), 12));
+  followmouse->setFont(FittedText::Sized(font(), 12));
   placeIn(followmouse, GroupBox1, 364, 44, 100, 20);
   followmouse->setChecked(true);
   StaticText3 = new QLabel(LocalizedStrings::kMovieInstructions(), content);
   StaticText3->setObjectName(QStringLiteral("StaticText3"));
   StaticText3->setGeometry(20, 128, 276, 20);
-  StaticText3->setFont(sized(font(), 11, true));
+  StaticText3->setFont(FittedText::Sized(font(), 11, true));
   StaticText3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   StaticText3->setStyleSheet(QStringLiteral("color: rgb(124, 124, 124)"));
   PushButton3 = new QPushButton(LocalizedStrings::kSelectRegion(), content);
@@ -129,7 +117,7 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
   RadioButton2->setToolTip(QStringLiteral("Allows much longer movies, but at a lower framerate."));
   CheckBox1 = new BetterCheckbox(LocalizedStrings::kIncludeMouse());
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setFont(sized(font(), 12));
+  CheckBox1->setFont(FittedText::Sized(font(), 12));
   placeIn(CheckBox1, GroupBox1, 364, 79, 110, 20);
   CheckBox1->setChecked(true);
   PopupMenu1 = new QComboBox();
@@ -149,7 +137,7 @@ wMovieSetup::wMovieSetup() : region(std::make_shared<Rect>()) {
   StaticText1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   placeIn(StaticText1, GroupBox1, 180, 76, 80, 20);
   // The controls inside the group boxes keep the window's normal weight.
-  for (QWidget* w : GroupBox1->findChildren<QWidget*>()) w->setFont(weighted(w->font(), false));
+  for (QWidget* w : GroupBox1->findChildren<QWidget*>()) w->setFont(FittedText::Weighted(w->font(), false));
 
   connect(EditField1, &QLineEdit::textChanged, this, &wMovieSetup::EditField1_TextChange);
   connect(followmouse, &BetterCheckbox::Action, this, &wMovieSetup::followmouse_Action);

@@ -75,6 +75,19 @@ QString ffprobe(const QString& path) {
   return ::testing::AssertionSuccess();
 }
 
+// From F8 to the set-up window through the tools window's movie area: its rectangle once the
+// tools window is gone and the set-up window holds the keyboard, or an empty one.
+QRect openMovieSetup(ProgramSession& s) {
+  const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
+  if (tools.isNull()) return {};
+  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  if (setup.isNull() || !s.waitForNoWindow(QStringLiteral("Vellicor Tools")) ||
+      !s.waitForFocus(QStringLiteral("Movie Capture")))
+    return {};
+  return setup;
+}
+
 bool near(QRgb a, QRgb b, int tolerance) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
          std::abs(qBlue(a) - qBlue(b)) <= tolerance;
@@ -92,13 +105,8 @@ TEST(MovieRun, ToolsWindowToASavedMovieThatPlays) {
   s.input->moveTo(5, 5);
 
   // The tools window's movie area opens the set-up window.
-  s.input->tap("F8");
-  const QRect tools = s.waitForWindow(QStringLiteral("Vellicor Tools"));
-  ASSERT_FALSE(tools.isNull());
-  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
-  QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  QRect setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull());
-  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Vellicor Tools")));
 
   // Select Region: a drag and a double click on the frozen screen.
   QThread::msleep(200);
@@ -180,18 +188,6 @@ protected:
     out.mkpath(QStringLiteral("."));
   }
   void TearDown() override { out.removeRecursively(); }
-  // From F8 to the set-up window, the tools window gone.
-  QRect openSetup() {
-    // Held past a poll of the key monitor.
-    s.input->tap("F8", 150);
-    const QRect tools = s.waitForWindow(QStringLiteral("Vellicor Tools"));
-    if (tools.isNull()) return QRect();
-    s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
-    const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
-    if (!s.waitForNoWindow(QStringLiteral("Vellicor Tools"))) return QRect();
-    QThread::msleep(200);
-    return setup;
-  }
   void click(const QRect& window, int contentHeight, QPoint p) {
     const QPoint at = inContent(window, contentHeight, p);
     s.input->click(at.x(), at.y());
@@ -217,7 +213,7 @@ protected:
 TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow) {
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   s.input->moveTo(5, 5);
-  QRect setup = openSetup();
+  QRect setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull());
   click(setup, 167, kStart);
   ASSERT_TRUE(recordUntilF8(1));
@@ -226,7 +222,7 @@ TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow
 
   // The first result window stays open; a second recording is set up over it.
   QThread::msleep(1000);
-  setup = openSetup();
+  setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull()) << s.input->mappedWindowNames().join(", ").toStdString() << s.log().constData();
   ASSERT_FALSE(s.input->windowGeometry(QStringLiteral("Finished Movie")).isNull());
   // Start asks about the unsaved first recording; Escape cancels and keeps both windows.
@@ -275,7 +271,7 @@ TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesSt
   }
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   s.input->moveTo(5, 5);
-  QRect setup = openSetup();
+  QRect setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull());
   click(setup, 167, kHarddrive);
   QThread::msleep(100);
@@ -299,7 +295,7 @@ TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesSt
   EXPECT_TRUE(QFileInfo::exists(keep));
 
   // A disk-mode recording and its deletion leave the user's file too.
-  setup = openSetup();
+  setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull());
   click(setup, 167, kHarddrive);
   QThread::msleep(100);
@@ -332,12 +328,7 @@ TEST(MovieRun, ReturnStartsTheRecordingAndReturnSavesIt) {
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   s.input->moveTo(5, 5);
 
-  s.input->tap("F8");
-  const QRect tools = s.waitForWindow(QStringLiteral("Vellicor Tools"));
-  ASSERT_FALSE(tools.isNull());
-  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
-  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Movie Capture")).isNull());
-  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Movie Capture"))) << s.input->focusedWindowName().toStdString();
+  ASSERT_FALSE(openMovieSetup(s).isNull()) << s.input->focusedWindowName().toStdString();
   s.input->moveTo(5, 5);
   s.input->tap("Return");
   ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()")) << "Return did not start the recording";

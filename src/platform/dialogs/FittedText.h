@@ -21,4 +21,15 @@ QSize TextBox(const QAbstractButton* button);
 // fits its text box at ratios 1 and 2; a text that fits at no size gets the smallest.
 void Fit(QLabel* label, int pixelSize = 0);
 void Fit(QAbstractButton* button, int pixelSize = 0);
+// The font at this many pixels (the layouts are in pixels, so their text sizes are too).
+inline QFont Sized(QFont font, int pixels, bool bold = false) {
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+// The same font, only its weight changed: its size may be given in points or in pixels.
+inline QFont Weighted(QFont font, bool bold) {
+  font.setBold(bold);
+  return font;
+}
 }  // namespace FittedText

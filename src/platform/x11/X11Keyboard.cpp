@@ -24,6 +24,9 @@ constexpr int kCommand = 55, kRightCommand = 54;
 constexpr qint64 kReportLifetimeMs = 250;
 // A poll's reads share the key map BeginPoll read for this long at most.
 constexpr qint64 kPollKeysLifetimeMs = 20;
+
+// Whether a key map as XQueryKeymap fills it (one bit per X key code) holds this key down.
+bool down(const char keys[32], size_t code) { return (keys[code >> 3] & (1 << (code & 7))) != 0; }
 }  // namespace
 
 X11Keyboard::X11Keyboard(const QByteArray& displayName)
@@ -229,7 +232,7 @@ void X11Keyboard::BeginPoll() {
   ReadEvents(false);
   // The key map was read after every event just handled: it is where the events leave off.
   for (size_t code = 0; code < heldByEvents_.size(); ++code)
-    heldByEvents_[code] = (pollKeys_[code >> 3] & (1 << (code & 7))) != 0;
+    heldByEvents_[code] = down(pollKeys_, code);
   reported_ = wentDown_;
   wentDown_.reset();
   sincePoll_.start();
@@ -256,7 +259,7 @@ bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   for (int mac : macCodes) {
     if (mac < 0 || mac >= MacKeyTable::kCodeCount) continue;
     for (unsigned char code : keyCodes_[mac])
-      if ((keys[code >> 3] & (1 << (code & 7))) || reported_.test(code)) return true;
+      if (down(keys, code) || reported_.test(code)) return true;
   }
   return false;
 }
