@@ -47,12 +47,19 @@ public:
   // change a stored frame, which the frame checks below would see.
   QImage GrabInto(const QRect& r, QImage&& spare) override {
     if (!spare.isNull()) ++reused;
+    if (grabs == 0) first.start();
     QImage image = X11ScreenGrabber::GrabInto(r, std::move(spare));
+    lastNs = first.nsecsElapsed();
     ++grabs;
     return image;
   }
+  // The time from the first grab's start to the last grab's end: what the recording spanned,
+  // without the set-up before it or the saving after it, which a loaded machine stretches.
+  double spanSeconds() const { return lastNs / 1e9; }
   std::atomic<int> reused{0};
   std::atomic<int> grabs{0};
+  QElapsedTimer first;
+  qint64 lastNs = 0;
 };
 
 // The region as the screen shows it with the window's top-left corner at x.
@@ -139,11 +146,9 @@ TEST(MovieRecordingX11Test, MovingWindowRecordedAndWrittenLosslessly) {
   settings->Bounds = std::make_shared<Rect>(kRegion.x(), kRegion.y(), kRegion.width(), kRegion.height());
   settings->DesiredFrameRate = 10;
   settings->ScaleFactor = 1;
-  QElapsedTimer wall;
-  wall.start();
   MovieManager::startRecordingMovie(settings);
-  const double seconds = wall.nsecsElapsed() / 1e9;
   scene.join();
+  const double seconds = grabber.spanSeconds();
 
   ASSERT_TRUE(MovieManager::MovieCache);
   FrameSeries& store = *MovieManager::MovieCache;
@@ -181,7 +186,7 @@ TEST(MovieRecordingX11Test, MovingWindowRecordedAndWrittenLosslessly) {
     EXPECT_EQ(p.codec, c.name);
     EXPECT_EQ(QSize(p.width, p.height), kRegion.size());
     // The movie plays as fast as the screen was recorded: the frames kept over the time the
-    // recording took by the test's own watch, whole frames a second, never above the rate asked.
+    // grabs spanned by the test's own watch, whole frames a second, never above the rate asked.
     ASSERT_TRUE(p.rate.endsWith("/1")) << p.rate.toStdString();
     const int rate = p.rate.chopped(2).toInt();
     EXPECT_NEAR(rate, store.NumberFrames / seconds, 1.5) << store.NumberFrames << " frames in " << seconds << " s";
