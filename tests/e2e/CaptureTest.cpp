@@ -38,6 +38,18 @@ protected:
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
     paintScreen(*s.input);
   }
+  // Waits until the image cache's index lists this many shots: with "Do nothing" after the
+  // shot, the last thing a full-screen shot does.
+  bool waitForListedShots(int count) {
+    return VellicorProcess::waitFor([&] {
+      const QStringList files = s.cacheFiles();
+      if (files.size() < count) return false;
+      const QByteArray index = s.picdata();
+      for (const QString& file : files)
+        if (!index.contains(QDir(s.cacheFolder()).filePath(file).toUtf8())) return false;
+      return true;
+    });
+  }
   ProgramSession s;
 };
 }  // namespace
@@ -131,20 +143,30 @@ TEST_F(Capture, ObjectShotCancelledWithEscapeMakesNoShot) {
   EXPECT_EQ(readPicture(s.cacheFolder() + "/" + files.first()).size(), QSize(1280, 1024));
 }
 
-TEST_F(Capture, ATapFiresOnceAndAHeldKeyFiresOnce) {
+// A tap much shorter than the monitor's period is seen, and takes one shot.
+TEST_F(Capture, ATapFiresOnce) {
   start({{"PPFunction", "0"}});
   s.input->tap("F7", 5);
   ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
-  // The shot is done, then a poll with no key held releases the latch.
-  ASSERT_TRUE(s.waitForCacheFiles(1));
-  QThread::msleep(300);
+  ASSERT_TRUE(waitForListedShots(1));
+  // A tap read twice would act again at one of the next polls.
+  EXPECT_FALSE(s.waitForLog("HandleKeyPress: 2", 2, 1000));
+  EXPECT_EQ(s.cacheFiles().size(), 1);
+}
+
+// A key held through many polls takes one shot. On a program of its own: a press that begins
+// before the monitor's first poll after an action still counts as that action's press (the key
+// latch), and nothing outside the program shows when that poll has come.
+TEST_F(Capture, AHeldKeyFiresOnce) {
+  start({{"PPFunction", "0"}});
   s.input->keyDown("F7");
-  QThread::msleep(1000);
+  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2"));
+  ASSERT_TRUE(waitForListedShots(1));
+  // Held on after the shot, through about twenty of the monitor's polls.
+  const bool again = s.waitForLog("HandleKeyPress: 2", 2, 1000);
   s.input->keyUp("F7");
-  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 2", 2));
-  QThread::msleep(300);
-  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 2);
-  EXPECT_TRUE(s.waitForCacheFiles(2));
+  EXPECT_FALSE(again);
+  EXPECT_EQ(s.cacheFiles().size(), 1);
 }
 
 TEST_F(Capture, NoKeyActsDuringARegionSelection) {

@@ -33,6 +33,14 @@ protected:
         << p.stderrText().constData();
   }
 
+  // Waits until the support folder's log begins with the line a start after a crash writes first.
+  bool waitForLogStart() {
+    return VellicorProcess::waitFor([&] {
+      return readAll(xdg.supportFolder() + "/crash.log")
+          .startsWith("Vellicor crashed last time. Debugging messages are enabled.\n");
+    });
+  }
+
   XvfbServer x;
   TempXdg xdg;
 };
@@ -58,9 +66,8 @@ TEST_F(Lifecycle, CrashesDriveTheLogAndTheCrashReporter) {
   {  // The next start logs; its first line says why. A second crash leaves marker and log.
     VellicorProcess p(xdg, x.display());
     startAndWait(p);
-    ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(xdg.supportFolder() + "/crash.log"); }));
-    EXPECT_TRUE(readAll(xdg.supportFolder() + "/crash.log")
-                    .startsWith("Vellicor crashed last time. Debugging messages are enabled.\n"));
+    // The log exists a moment before its first line: wait for the line, not the file.
+    ASSERT_TRUE(waitForLogStart()) << readAll(xdg.supportFolder() + "/crash.log").constData();
     p.kill9();
     EXPECT_EQ(filesIn(xdg.supportFolder()), (QStringList{"crash.log", "pidfile"}));
   }
@@ -71,6 +78,8 @@ TEST_F(Lifecycle, CrashesDriveTheLogAndTheCrashReporter) {
     ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(xdg.trashFiles() + "/crash.log"); }));
     EXPECT_EQ(readAll(xdg.trashFiles() + "/crash.log"), secondRunLog);
     EXPECT_TRUE(QFileInfo::exists(xdg.data() + "/Trash/info/crash.log.trashinfo"));
+    // The old log goes before the new one is begun: the crash comes once this run logs.
+    ASSERT_TRUE(waitForLogStart()) << readAll(xdg.supportFolder() + "/crash.log").constData();
     p.kill9();
   }
   {  // The time after, the name "crash0.log" is taken.
