@@ -15,6 +15,9 @@ void CentreOnFirstScreen(QWidget* window);
 // Centres the window on the usable part of the main screen.
 void CentreOnMainScreen(QWidget* window);
 // Moves the window, its frame included once the window manager has given it one, wholly onto the
-// usable part of the screen that holds its centre (the main screen when none does).
+// usable part of the screen that holds its centre (the main screen when none does). A window
+// larger than that is made smaller when it can be resized.
 void KeepOnScreen(QWidget* window);
+// KeepOnScreen for a window about to be shown, and once more when the window manager has framed it.
+void KeepOnScreenWhenShown(QWidget* window);
 }  // namespace WindowPlacement
