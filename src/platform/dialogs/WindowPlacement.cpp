@@ -80,6 +80,8 @@ void KeepOnScreen(QWidget* window) {
 
 void KeepOnScreenWhenShown(QWidget* window) {
   KeepOnScreen(window);
+  // A window on show already has its frame, and stays where the user moves it.
+  if (window->isVisible()) return;
   // One watch per window, found by name (it has no type information of its own).
   auto* watch = static_cast<FrameWatch*>(
       window->findChild<QObject*>(QLatin1String(FrameWatch::kName), Qt::FindDirectChildrenOnly));
@@ -93,12 +95,12 @@ void CentreOnFirstScreen(QWidget* window) {
   const QRect first = Screens::Current().WidgetGeometry(screens.first());
   const QSize size = window->size();
   window->move(first.topLeft() + QPoint((first.width() - size.width()) / 2, (first.height() - size.height()) / 2));
-  KeepOnScreen(window);
+  KeepOnScreenWhenShown(window);
 }
 
 void CentreOnMainScreen(QWidget* window) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window->move(screen->availableGeometry().center() - window->rect().center());
-  KeepOnScreen(window);
+  KeepOnScreenWhenShown(window);
 }
 }  // namespace WindowPlacement
