@@ -345,7 +345,7 @@ class wImageBrowser* wImageBrowser(int32_t firstChoice) {
   static QPointer<class wImageBrowser> window;
   if (!window) {
     window = new class wImageBrowser(firstChoice);
-    WindowPlacement::KeepOnScreen(window);
+    WindowPlacement::KeepOnScreenWhenShown(window);
     window->show();
   }
   return window;

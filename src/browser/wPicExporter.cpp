@@ -78,12 +78,20 @@ void wPicExporter::Open() {
 }
 
 void wPicExporter::TakeMarks(ThumbViewer* strip) {
+  if (strip_) disconnect(strip_, nullptr, this, nullptr);
   strip_ = strip;
+  keepMarks();
+  // The strip redraws after every change of its marks: the kept shots follow them, so marks
+  // changed while this window is open still count once the strip's window has closed.
+  if (strip) connect(strip, &ThumbViewer::Relist, this, &wPicExporter::keepMarks);
+}
+
+void wPicExporter::keepMarks() {
   marked_.clear();
   ImageCache* cache = GlobalCapture::GlobalCache;
-  if (!strip || !cache) return;
-  for (int i = 0; i < strip->selected.size(); ++i)
-    if (strip->selected[i])
+  if (!strip_ || !cache) return;
+  for (int i = 0; i < strip_->selected.size(); ++i)
+    if (strip_->selected[i])
       if (auto shot = cache->GetShot(i)) marked_.push_back(shot);
 }
 

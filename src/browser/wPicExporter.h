@@ -23,8 +23,8 @@ public:
   ~wPicExporter() override;
 
   void Open();
-  // The strip whose marks are exported, and the shots marked in it now: while the strip lives its
-  // marks at Select Folder count; after its window closed, these shots are exported.
+  // The strip whose marks are exported: while the strip lives its marks at Select Folder count;
+  // after its window closed, the shots marked in it last are exported.
   void TakeMarks(ThumbViewer* strip);
   void SetFormat(const QString& code);
   void PopupMenu1_Change();
@@ -52,6 +52,8 @@ public:
 private:
   // The shots to export, in cache order.
   std::vector<std::shared_ptr<FinalShot>> markedShots() const;
+  // Keeps the shots marked in the strip now, for when it is gone.
+  void keepMarks();
   void setFormat(const QString& code);
   void refreshExtension();
 

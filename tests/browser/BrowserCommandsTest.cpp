@@ -665,6 +665,57 @@ TEST_F(BrowserCommands, BatchExportAfterTheBrowserClosedWritesTheShotsMarkedWhen
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// Marks changed in the strip while the batch export window is open, with Control-clicks as a user
+// changes them, are the ones exported: with the browser still open, and after it was closed.
+TEST_F(BrowserCommands, BatchExportWritesTheMarksAsChangedWhileItWasOpen) {
+  // Solid colours, so the files compare pixel by pixel with what each shot holds.
+  const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 220), qRgb(230, 200, 0)};
+  for (QRgb colour : colours) {
+    QImage img(24, 16, QImage::Format_RGB32);
+    img.fill(colour);
+    addShot(img)->DoShowCursor = false;
+  }
+  for (int i = 0; i < 4; ++i) cache().GetShot(i)->usewatermark = false;
+  PreferenceManager::SetPref("multisaveformat", QByteArray("PNGf"));
+  for (bool browserClosed : {false, true}) {
+    SCOPED_TRACE(browserClosed ? "browser closed before the export" : "browser open");
+    class wImageBrowser* browser = browserWith({1, 2});
+    browser->DoSave();
+    QPointer<class wPicExporter> exporter = wPicExporter();
+    ASSERT_TRUE(exporter && exporter->isVisible());
+    // The strip's rows: shot i's thumbnail is centred at half the width across and
+    // pitch * i + 10 + thumbnail / 2 down, with the strip scrolled to its top.
+    ThumbViewer* strip = browser->Thumbnails;
+    strip->SetOffset(0);
+    const auto controlClick = [&](int shot) {
+      const int thumbnail = strip->width() - 20;
+      QTest::mouseClick(strip, Qt::LeftButton, Qt::ControlModifier,
+                        QPoint(strip->width() / 2, strip->pitch() * shot + 10 + thumbnail / 2));
+    };
+    controlClick(1);  // unmarked
+    controlClick(3);  // marked
+    ASSERT_EQ(strip->selected, (QVector<bool>{false, false, true, true}));
+    if (browserClosed) {
+      browser->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const QString folder = out.filePath(browserClosed ? "closed" : "open");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    folderAnswer = folder;
+    exporter->PushButton2->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Untitled Image1.png", "Untitled Image2.png"}));
+    for (int n = 1; n <= 2; ++n) {
+      const QImage back(QStringLiteral("%1/Untitled Image%2.png").arg(folder).arg(n));
+      ASSERT_EQ(back.size(), QSize(24, 16));
+      EXPECT_EQ(back.pixel(0, 0), colours[n + 1]) << n;
+      EXPECT_EQ(back.pixel(23, 15), colours[n + 1]) << n;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  }
+}
+
 TEST_F(BrowserCommands, BatchExportPopupShowsNamesAndStoresCodes) {
   addShot(1);
   addShot(2);

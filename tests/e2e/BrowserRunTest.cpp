@@ -270,4 +270,70 @@ TEST_F(BrowserCommandsRun, ExportAfterTheBrowserClosedWritesTheMarkedShots) {
   EXPECT_TRUE(s.input->windowGeometry("Preview").isNull()) << "a browser came up again";
   EXPECT_TRUE(s.quit());
 }
+
+// The batch export window opens centred over the browser; with the browser moved by the user
+// partly off the screen's bottom-right corner, the window is brought wholly onto the screen, its
+// frame included, as openbox finally shows it.
+TEST_F(BrowserCommandsRun, AnExportWindowOverABrowserPartlyOffTheScreenOpensWhollyOnIt) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QRect browser = takeShots({kFirst, kLast});
+  ASSERT_FALSE(browser.isNull());
+  const QPoint first = thumbnail(browser, kFirst);
+  ASSERT_FALSE(first.isNull());
+  s.input->keyDown("Shift_L");
+  s.input->click(first.x(), first.y());
+  s.input->keyUp("Shift_L");
+  // Where the user dragged it: most of it past the right and bottom edges.
+  QProcess xdotool;
+  xdotool.setProcessEnvironment(s.xdg.environment(s.x.display()));
+  xdotool.start("xdotool", {"search", "--name", "^Preview$", "windowmove", "1000", "800"});
+  ASSERT_TRUE(xdotool.waitForFinished(10000));
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometry("Preview").x() >= 1000; }, 5000))
+      << "the browser did not move";
+  ASSERT_TRUE(ctrlKey("Preview", "s"));
+  ASSERT_FALSE(s.waitForWindow("Save Multiple Images").isNull());
+  const QRect screen(0, 0, 1280, 1024);
+  QRect outer;
+  EXPECT_TRUE(VellicorProcess::waitFor(
+      [&] {
+        outer = s.input->windowFrameGeometry("Save Multiple Images");
+        return screen.contains(outer);
+      },
+      5000))
+      << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+  // Framed by the window manager: the frame is part of what must be on the screen.
+  EXPECT_GT(outer.height(), s.input->windowGeometry("Save Multiple Images").height());
+  EXPECT_TRUE(s.quit());
+}
+
+// On a screen smaller than the browser, in Qt's pixels (a small screen, or a larger one scaled by
+// 2), the browser that a shot brings up is made to fit, and opens wholly on the screen with its frame.
+TEST(BrowserPlacementRun, TheBrowserOnASmallOrScaledScreenOpensWhollyOnIt) {
+  const struct {
+    const char* scale;
+    int width;
+    int height;
+  } cases[] = {{"1", 640, 400}, {"2", 1280, 800}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("scale ") + c.scale);
+    ProgramSession s(c.width, c.height);
+    s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}});
+    s.setEnv("QT_SCALE_FACTOR", c.scale);
+    ASSERT_TRUE(s.startWindowManager());
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+    ASSERT_FALSE(s.waitForWindow("Preview").isNull());
+    const QRect screen(0, 0, c.width, c.height);
+    QRect outer;
+    EXPECT_TRUE(VellicorProcess::waitFor(
+        [&] {
+          outer = s.input->windowFrameGeometry("Preview");
+          return screen.contains(outer);
+        },
+        5000))
+        << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    EXPECT_TRUE(s.quit());
+  }
+}
 }  // namespace

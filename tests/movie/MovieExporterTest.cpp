@@ -239,6 +239,45 @@ TEST_F(MovieExporterTest, AFailedWriteKeepsTheFramesAndTheNextSaveWritesTheMovie
   }
 }
 
+// What the compression dialog offers at a size: H.264 is written with 4:2:0 chroma, one colour
+// sample for each 2x2 block, so it is offered only when both sides are even; the other codecs
+// take any size. Each offered codec writes a movie that ffprobe reads at that size.
+TEST_F(MovieExporterTest, H264IsOfferedOnlyWhenBothSidesAreEven) {
+  const struct {
+    int width, height;
+    bool h264;
+  } sizes[] = {{64, 48, true}, {63, 48, false}, {64, 47, false}, {63, 47, false}};
+  for (const auto& size : sizes) {
+    const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height);
+    MovieCompressionDialog dialog(MovieCompression(), size.width, size.height);
+    auto* codec = dialog.findChild<QComboBox*>("Codec");
+    ASSERT_TRUE(codec);
+    auto* model = qobject_cast<QStandardItemModel*>(codec->model());
+    ASSERT_TRUE(model);
+    for (MovieCompression::Codec c : MovieCompression::All()) {
+      const std::string what = MovieCompression::Name(c).toStdString() + " at " + at;
+      const int row = codec->findData(int(c));
+      ASSERT_GE(row, 0) << what;
+      const bool offered = model->item(row)->isEnabled();
+      EXPECT_EQ(offered, c != MovieCompression::Codec::H264 || size.h264) << what;
+      if (!offered) continue;
+      const QString path = out.filePath(QStringLiteral("offered-%1-%2.mov").arg(QString::fromStdString(at)).arg(int(c)));
+      MovieFile movie;
+      ASSERT_TRUE(movie.Create(path)) << what;
+      ASSERT_TRUE(movie.NewVideoTrack(size.width, size.height, 10)) << what;
+      MovieCompression compression;
+      compression.codec = c;
+      movie.SetCompression(compression);
+      QImage frame(size.width, size.height, QImage::Format_RGB32);
+      frame.fill(Qt::darkCyan);
+      EXPECT_TRUE(movie.AppendPicture(frame) && movie.Finish()) << what << ": " << movie.Error().toStdString();
+      const MovieCheck::Probe p = MovieCheck::probe(path);
+      EXPECT_TRUE(p.ok) << what;
+      EXPECT_EQ(QSize(p.width, p.height), QSize(size.width, size.height)) << what;
+    }
+  }
+}
+
 TEST_F(MovieExporterTest, SettingsOffersOnlyWhatTheSizeAllows) {
   EXPECT_TRUE(MovieCompression::Available(MovieCompression::Codec::H264, 64, 48));
   EXPECT_FALSE(MovieCompression::Available(MovieCompression::Codec::H264, 63, 48));

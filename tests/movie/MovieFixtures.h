@@ -19,17 +19,18 @@ inline QImage FramePicture(int i, int width, int height) {
   return pic;
 }
 
-// Writes the frames and encodes them into folder/name with the codec; the movie's path, or an
-// empty text when ffmpeg failed (its output then goes to log).
+// Writes the frames and encodes them into folder/name with the codec at rate frames a second; the
+// movie's path, or an empty text when ffmpeg failed (its output then goes to log).
 inline QString MakeMovie(const QTemporaryDir& folder, const QString& name, const QString& codec,
-                         const QStringList& extra, int frames, int width, int height, QString* log = nullptr) {
+                         const QStringList& extra, int frames, int width, int height, QString* log = nullptr,
+                         int rate = 10) {
   const QString frameDir = folder.filePath(name + QStringLiteral("-frames"));
   QDir().mkpath(frameDir);
   for (int i = 0; i < frames; ++i)
     FramePicture(i, width, height).save(QStringLiteral("%1/f%2.png").arg(frameDir).arg(i, 3, 10, QChar('0')));
   const QString out = folder.filePath(name);
   QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                   QStringLiteral("-framerate"), QStringLiteral("10"), QStringLiteral("-i"),
+                   QStringLiteral("-framerate"), QString::number(rate), QStringLiteral("-i"),
                    frameDir + QStringLiteral("/f%03d.png"), QStringLiteral("-c:v"), codec};
   args << extra << out;
   QProcess ffmpeg;

@@ -4,6 +4,7 @@
 #include "platform/media/MovieFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSlider>
@@ -125,6 +126,47 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MovieCodecTest,
                          [](const ::testing::TestParamInfo<CodecCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// At rates where a frame's time times the rate is not a whole number in floating point (7, 30 and
+// 49 frames a second), the slider jumping to a frame shows that frame, in movies from the ffmpeg
+// command line and from our own writer. Jumps go back and forth, never to the next frame (which
+// the player reads on instead of seeking).
+TEST(MoviePlayerSeekTest, TheSliderShowsTheFrameAtItsPositionAtEveryRate) {
+  constexpr int kSeekFrames = 40;
+  constexpr int kStride = 7;  // shares no factor with kSeekFrames: every frame is visited once
+  for (int rate : {7, 30, 49}) {
+    QTemporaryDir dir;
+    QString log;
+    const QString cli = MakeMovie(dir, QStringLiteral("cli.mov"), QStringLiteral("qtrle"), {}, kSeekFrames, kWidth,
+                                  kHeight, &log, rate);
+    ASSERT_FALSE(cli.isEmpty()) << log.toStdString();
+    const QString own = dir.filePath(QStringLiteral("own.mov"));
+    {
+      MovieFile movie;
+      ASSERT_TRUE(movie.Create(own));
+      ASSERT_TRUE(movie.NewVideoTrack(kWidth, kHeight, rate));
+      for (int i = 0; i < kSeekFrames; ++i) ASSERT_TRUE(movie.AppendPicture(FramePicture(i, kWidth, kHeight)));
+      ASSERT_TRUE(movie.Finish()) << movie.Error().toStdString();
+    }
+    for (const QString& path : {cli, own}) {
+      const std::string what = std::to_string(rate) + " fps, " + QFileInfo(path).fileName().toStdString();
+      auto movie = MovieDecoder::Open(path);
+      ASSERT_TRUE(movie) << what;
+      ASSERT_EQ(movie->FrameCount(), kSeekFrames) << what;
+      MoviePlayer player;
+      player.SetMovie(std::move(movie));
+      for (int step = 1; step <= kSeekFrames; ++step) {
+        const int frame = (step * kStride) % kSeekFrames;
+        player.PositionSlider->setValue(frame);
+        EXPECT_EQ(player.Position(), frame) << what;
+        const QImage shown = player.CurrentFrame();
+        ASSERT_EQ(shown.size(), QSize(kWidth, kHeight)) << what;
+        EXPECT_TRUE(Near(shown.pixelColor(40, 30), FrameColour(frame), 0))
+            << what << ": frame " << frame << " shows " << shown.pixelColor(40, 30).name().toStdString();
+      }
+    }
+  }
+}
 
 TEST(MovieDecoderTest, FilesThatAreNoMoviesAreRefusedWithAReason) {
   QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "support/FakeScreens.h"
 #include "ConfiguredVersion.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -152,9 +153,11 @@ TEST_F(Welcome, CheckBoxFollowsAndWritesShowSplash) {
 }
 
 
+namespace {
 // Every text of the welcome, About, crash and restart windows fits the place the layout gives it,
-// at device-pixel ratio 1 and 2 (this test runs once more with the screen scaled by 2).
-TEST(WindowTexts, FitTheirLaidOutFramesAtRatio1And2) {
+// at device-pixel ratio 1 and 2. With a desktop font given, each text is also one that would not
+// fit at that font's size: the fitting had to shrink it, and the font that fits is the one applied.
+void expectWindowTextsFit(const QFont* desktop = nullptr) {
   PreferenceManager::SetPref("ShowSplash", true);
   QPointer<QWidget> windows[] = {wSplash(), wAbout(), CrashReporter(), wAskQuit()};
   const struct {
@@ -188,9 +191,32 @@ TEST(WindowTexts, FitTheirLaidOutFramesAtRatio1And2) {
     EXPECT_GE(QFontInfo(control->font()).pixelSize(), 8) << where;
     for (qreal ratio : {1.0, 2.0})
       EXPECT_TRUE(FitsAt(text, control->font(), box, c.wrap, ratio)) << where << " at ratio " << ratio;
+    if (desktop) {
+      QFont unfitted = control->font();
+      unfitted.setPixelSize(QFontInfo(*desktop).pixelSize());
+      EXPECT_FALSE(FitsAt(text, unfitted, box, c.wrap, 1.0) && FitsAt(text, unfitted, box, c.wrap, 2.0))
+          << where << " fits at the desktop's size: the case shows nothing";
+      EXPECT_LT(QFontInfo(control->font()).pixelSize(), QFontInfo(*desktop).pixelSize()) << where;
+    }
   }
   for (QPointer<QWidget>& w : windows) closeAndWait(w);
   PreferenceManager::Reset();
+}
+}  // namespace
+
+// This test runs once more with the screen scaled by 2.
+TEST(WindowTexts, FitTheirLaidOutFramesAtRatio1And2) { expectWindowTextsFit(); }
+
+// A desktop font wider and larger than the layouts were made for: every text is shrunk until it
+// fits its frame, and is shown in the shrunk font.
+TEST(WindowTexts, TextsTooWideForTheDesktopFontAreShrunkUntilTheyFit) {
+  const QFont saved = QApplication::font();
+  QFont wide(QStringLiteral("DejaVu Sans"));
+  wide.setPixelSize(22);
+  wide.setLetterSpacing(QFont::PercentageSpacing, 130);
+  QApplication::setFont(wide);
+  expectWindowTextsFit(&wide);
+  QApplication::setFont(saved);
 }
 
 TEST(WindowPlacement, KeepsAWindowWhollyInsideTheArea) {

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -149,6 +150,30 @@ QString XTestDriver::focusedWindowName() {
     w = parent;
   }
   return QString();
+}
+
+QRect XTestDriver::windowFrameGeometry(const QString& name) {
+  Display* d = dpy(display_);
+  QStringList names;
+  QList<QRect> found;
+  QList<Window> ids;
+  collect(d, DefaultRootWindow(d), names, name, &found, &ids);
+  if (ids.isEmpty()) return QRect();
+  QRect outer = found.first();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, ids.first(), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && count == 4) {
+      const auto* extents = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+      outer.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+    XFree(data);
+  }
+  return outer;
 }
 
 QList<QRect> XTestDriver::windowGeometries(const QString& name) {

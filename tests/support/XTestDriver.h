@@ -39,6 +39,9 @@ public:
   // them there, through the X drag-and-drop protocol, as a file manager does. True when the
   // window under the point accepted and finished the drop.
   bool dropFiles(const QPoint& at, const QStringList& paths, int timeoutMs = 5000);
+  // The outer rectangle of the first mapped window with this name: the window grown by the frame
+  // the window manager says it drew around it (_NET_FRAME_EXTENTS); empty when there is none.
+  QRect windowFrameGeometry(const QString& name);
   // Geometries of every mapped window with this name.
   QList<QRect> windowGeometries(const QString& name);
   // Sets the root window's own background, which the server repaints wherever a window goes away.

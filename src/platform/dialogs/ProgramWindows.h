@@ -16,7 +16,7 @@ W* OneWindow() {
 // Shows a window of ours in front of the others, ready for the keyboard.
 inline void ShowInFront(QWidget* window) {
   // Opened wholly on its screen, wherever it was put; an open window stays where the user left it.
-  if (!window->isVisible()) WindowPlacement::KeepOnScreen(window);
+  if (!window->isVisible()) WindowPlacement::KeepOnScreenWhenShown(window);
   window->show();
   window->raise();
   window->activateWindow();

@@ -2,6 +2,7 @@
 
 #include "platform/Screens.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -20,6 +21,37 @@ QRect outerRect(const QWidget* window) {
   const QRect frame = window->frameGeometry();
   return frame.isValid() ? frame : window->geometry();
 }
+
+// Keeps a window just shown on the screen once more when the window manager has framed it: the
+// frame (a title bar, borders) makes the window larger than it was when it was placed. It acts on
+// the first frame seen after being armed, not when the user moves the window later.
+class FrameWatch : public QObject {
+public:
+  static constexpr const char* kName = "FrameWatch";
+  explicit FrameWatch(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(QLatin1String(kName));
+    window->installEventFilter(this);
+  }
+  void Arm() { armed_ = true; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!armed_ || watched != window_) return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Hide) {
+      armed_ = false;
+    } else if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+               window_->frameGeometry() != window_->geometry()) {
+      armed_ = false;
+      KeepOnScreen(window_);
+    }
+    return false;
+  }
+
+private:
+  QWidget* window_;
+  bool armed_ = false;
+};
 }  // namespace
 
 QPoint Inside(const QRect& rect, const QRect& area) {
@@ -29,12 +61,31 @@ QPoint Inside(const QRect& rect, const QRect& area) {
 }
 
 void KeepOnScreen(QWidget* window) {
-  const QRect outer = outerRect(window);
+  QRect outer = outerRect(window);
   QScreen* screen = screenHolding(outer.center());
   if (!screen) return;
-  const QPoint to = Inside(outer, screen->availableGeometry());
+  const QRect area = screen->availableGeometry();
+  // A window larger than the area (a small or scaled screen) is made to fit where it can be
+  // resized; one of a fixed size keeps its top-left corner on the screen.
+  const QSize frame = outer.size() - window->size();
+  const QSize fitted = window->size().boundedTo(area.size() - frame).expandedTo(window->minimumSize());
+  if (fitted != window->size()) {
+    window->resize(fitted);
+    outer = outerRect(window);
+  }
+  const QPoint to = Inside(outer, area);
   // move() places the frame's top-left, as outer's is.
   if (to != outer.topLeft()) window->move(window->pos() + (to - outer.topLeft()));
+}
+
+void KeepOnScreenWhenShown(QWidget* window) {
+  KeepOnScreen(window);
+  // A window on show already has its frame, and stays where the user moves it.
+  if (window->isVisible()) return;
+  // One watch per window, found by name (it has no type information of its own).
+  auto* watch = static_cast<FrameWatch*>(
+      window->findChild<QObject*>(QLatin1String(FrameWatch::kName), Qt::FindDirectChildrenOnly));
+  (watch ? watch : new FrameWatch(window))->Arm();
 }
 
 void CentreOnFirstScreen(QWidget* window) {
@@ -44,12 +95,12 @@ void CentreOnFirstScreen(QWidget* window) {
   const QRect first = Screens::Current().WidgetGeometry(screens.first());
   const QSize size = window->size();
   window->move(first.topLeft() + QPoint((first.width() - size.width()) / 2, (first.height() - size.height()) / 2));
-  KeepOnScreen(window);
+  KeepOnScreenWhenShown(window);
 }
 
 void CentreOnMainScreen(QWidget* window) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window->move(screen->availableGeometry().center() - window->rect().center());
-  KeepOnScreen(window);
+  KeepOnScreenWhenShown(window);
 }
 }  // namespace WindowPlacement

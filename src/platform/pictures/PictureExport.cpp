@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/desktop/NewFile.h"
+#include "platform/desktop/ReplacedFile.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -10,19 +11,14 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 PictureExport::Handler handler;
 
-// Written beside the old file and renamed over it, so a full disk leaves the old picture whole.
-// Unbuffered: a short write shows in write's count instead of being lost at commit.
+// Written beside the old file and renamed over it once on the disk, so a full disk or a failed
+// sync leaves the old picture whole.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* why) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
-    return true;
-  *why = file.errorString();
-  return false;
+  return ReplacedFile::Write(path, bytes, why);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/pictures/ExportSettingsDialog.h"
 #include "platform/desktop/NewFile.h"
+#include "platform/desktop/ReplacedFile.h"
 #include "platform/pictures/PictureWriters.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 struct Format {
@@ -134,15 +134,7 @@ bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture,
     return false;
   }
   if (mode == Write::NewOnly) return NewFile::Write(path, bytes, &error_);
-  QSaveFile file(path);
-  // Unbuffered: a write the disk cuts short is seen here; buffered, a short flush went unnoticed
-  // and a cut-off file was committed as saved.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
-      !file.commit()) {
-    error_ = file.errorString();
-    return false;
-  }
-  return true;
+  return ReplacedFile::Write(path, bytes, &error_);
 }
 
 void QTGraphicsExporter::SetSettingsHandler(SettingsHandler handler) { settingsHandler = std::move(handler); }

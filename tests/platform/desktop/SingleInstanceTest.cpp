@@ -144,3 +144,52 @@ TEST_F(SingleInstanceTest, FloodingPeersAreBounded) {
   ASSERT_TRUE(reopen.wait(3000));
   EXPECT_EQ(reopen.first().at(0).toString(), "aevt");
 }
+
+// Private means no one but the user may write the folder: a write bit for the group makes it as
+// shared as one for everybody (a group holds other users). Such a runtime folder, or such a
+// folder of ours in the temporary folder, gets neither the lock nor the socket.
+TEST_F(SingleInstanceTest, FoldersTheGroupOrOthersMayWriteAreNotPrivate) {
+  const struct {
+    mode_t mode;
+    bool isPrivate;
+  } cases[] = {{0700, true},  {0750, true},  {0755, true},  {0720, false}, {0730, false}, {0770, false},
+               {0775, false}, {0702, false}, {0777, false}, {01777, false}};
+  QTemporaryDir tmp;
+  const QByteArray savedTmp = qgetenv("TMPDIR");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::number(c.mode, 8).toStdString());
+    // As the runtime folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), c.mode), 0);
+    EXPECT_EQ(SingleInstance::IsPrivateFolder(runtime.path()), c.isPrivate);
+    {
+      SingleInstance instance(support.path());
+      EXPECT_EQ(instance.Folder() == runtime.path(), c.isPrivate);
+      ASSERT_TRUE(instance.Claim());
+      const QStringList made = QDir(runtime.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+      if (c.isPrivate) EXPECT_EQ(made.size(), 2) << made.join(' ').toStdString();  // the lock and the socket
+      else EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+    }
+    for (const QString& left : QDir(runtime.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
+      QFile::remove(runtime.filePath(left));
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+
+    // As our folder in the temporary folder, made by someone else before us, with no runtime folder.
+    const QString ours = tmp.filePath(QStringLiteral("vellicor-%1").arg(::geteuid()));
+    QDir().mkpath(ours);
+    ASSERT_EQ(::chmod(QFile::encodeName(ours).constData(), c.mode), 0);
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    {
+      SingleInstance instance(support.path());
+      EXPECT_EQ(instance.Folder() == ours, c.isPrivate) << instance.Folder().toStdString();
+      EXPECT_FALSE(instance.Folder().isEmpty());
+      ASSERT_TRUE(instance.Claim());
+      const QStringList made = QDir(ours).entryList(QDir::Files | QDir::System | QDir::Hidden);
+      if (!c.isPrivate) EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+    }
+    if (savedTmp.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", savedTmp);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QDir(ours).removeRecursively();
+  }
+}

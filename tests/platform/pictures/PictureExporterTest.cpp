@@ -254,6 +254,48 @@ INSTANTIATE_TEST_SUITE_P(Codes, ExporterAlpha,
                                            AlphaCase{"TPIC", "tga"}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
+// The Targa header byte by byte, as the format defines it: no image id, no colour map, image type 2
+// (uncompressed true-colour), an empty colour map specification, origin 0,0, width and height
+// little-endian, 24 or 32 bits per pixel, and a descriptor whose low four bits count the alpha
+// bits of a pixel and whose bit 5 says the first row stored is the top one (bit 4 clear: left
+// to right). Then the pixels in blue, green, red (alpha) order from the top-left, and the closing
+// footer of a version 2 file: no extension or developer area, then its signature.
+TEST(PictureExporter, TargaHeaderFooterAndPixelOrderAreTheFormatsOwn) {
+  const struct {
+    const char* what;
+    int width, height;
+    bool alpha;
+    const char* header;  // the 18 bytes in hex
+  } cases[] = {
+      {"opaque, wider than a byte", 300, 2, false, "00 00 02 0000 0000 00 0000 0000 2c01 0200 18 20"},
+      {"with alpha, taller than a byte", 3, 513, true, "00 00 02 0000 0000 00 0000 0000 0300 0102 20 28"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage picture(c.width, c.height, c.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    picture.fill(c.alpha ? qRgba(10, 20, 30, 200) : qRgb(10, 20, 30));
+    picture.setPixel(0, 0, c.alpha ? qRgba(1, 2, 3, 255) : qRgb(1, 2, 3));
+    picture.setPixel(c.width - 1, c.height - 1, c.alpha ? qRgba(4, 5, 6, 7) : qRgb(4, 5, 6));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.tga"));
+    auto exporter = GetQTGraphicsExporter(QStringLiteral("TPIC"));
+    ASSERT_TRUE(exporter->SavePicture(path, picture)) << exporter->ErrorString().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int depth = c.alpha ? 4 : 3;
+    const QByteArray footer = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+    ASSERT_EQ(bytes.size(), 18 + c.width * c.height * depth + footer.size());
+    EXPECT_EQ(bytes.left(18).toHex(' '), QByteArray::fromHex(c.header).toHex(' '));
+    // Blue, green, red and alpha, top-left first (the descriptor says rows go from the top).
+    const QByteArray first = c.alpha ? QByteArray::fromHex("030201ff") : QByteArray::fromHex("030201");
+    const QByteArray last = c.alpha ? QByteArray::fromHex("06050407") : QByteArray::fromHex("060504");
+    EXPECT_EQ(bytes.mid(18, depth).toHex(), first.toHex());
+    EXPECT_EQ(bytes.mid(bytes.size() - footer.size() - depth, depth).toHex(), last.toHex());
+    EXPECT_EQ(bytes.right(footer.size()), footer);
+  }
+}
+
 // A disk that fills up while the file is written: the save is a failure, says why, and leaves
 // neither the file nor a temporary one behind. A small file fails only when it is committed, a
 // large one already while it is written.
