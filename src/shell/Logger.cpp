@@ -70,12 +70,14 @@ QString FreeTrashName() {
 void SendCrashLogs() {
   if (!QFileInfo::exists(logfile())) return;
   // The whole log is reported, up to a bound: a longer one from its end, where the crash is; a
-  // log of any length is never held in memory whole. Anything but a regular file shows nothing.
+  // log of any length is never held in memory whole.
   QByteArray text;
   qint64 fileSize = 0;
-  StoredFile::ReadTail(logfile(), CrashReporter::kReportedBytes, text, nullptr, &fileSize);
-  // The bytes as they are: the report posts them unchanged.
-  CrashReporter()->ReportCrash(text, fileSize);
+  const StoredFile::Status read =
+      StoredFile::ReadTail(logfile(), CrashReporter::kReportedBytes, text, nullptr, &fileSize);
+  // The bytes as they are: the report posts them unchanged. Only a log that was read is shown:
+  // a FIFO, device, folder or unreadable file in its place has nothing to report.
+  if (read == StoredFile::Status::Ok) CrashReporter()->ReportCrash(text, fileSize);
   // A log that cannot be moved is deleted, or the next start would report it again.
   if (!Trash::MoveToTrash(logfile(), FreeTrashName())) QFile::remove(logfile());
 }

@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <zlib.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,3 +457,166 @@ TEST_P(UndecodableThemePicture, ToolsWindowShowsTheBuiltInTheme) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, UndecodableThemePicture, ::testing::ValuesIn(kThemePictures),
                          [](const ::testing::TestParamInfo<ThemePictureCase>& info) { return std::string(info.param.name); });
+
+// Things at the program's own file names, and states it waits in, that once let it write where
+// it must not, ignore a quit signal, or die: each case plants its thing, brings the program to
+// the state, and checks what is left on disk and that the program answers.
+namespace {
+// A quit signal ends the program within this, whatever it is waiting for.
+constexpr int kQuitLimitMs = 3000;
+
+// Gives every entry under folder (and folder) to uid, links themselves and not what they name.
+bool giveTree(const QString& folder, uid_t uid) {
+  bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, uid) == 0;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && ok;
+  return ok;
+}
+
+// Root reads every file: the program runs as another user, owning its folders, so a file it may
+// not read is one it cannot read.
+bool runAsAnotherUser(ProgramSession& s) {
+  if (::geteuid() != 0) return true;
+  if (!giveTree(s.xdg.root(), kOtherUser)) return false;
+  s.program->setChildSetup([] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(126);
+  });
+  return true;
+}
+
+// The program ended by itself, through its Quit (which takes the crash marker away).
+::testing::AssertionResult quitCleanly(ProgramSession& s, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  if (!s.program->terminate(SIGTERM, limitMs)) {
+    s.program->kill9();
+    return ::testing::AssertionFailure() << "still running " << limitMs << " ms after SIGTERM";
+  }
+  if (QFileInfo::exists(s.xdg.supportFolder() + "/pidfile"))
+    return ::testing::AssertionFailure() << "ended after " << clock.elapsed() << " ms without quitting cleanly";
+  return ::testing::AssertionSuccess();
+}
+
+// Keeps pressing key until a window with this title maps, for up to 20 s (start-up may still run
+// and logs nothing to wait on); false when the program ended or nothing came.
+bool pressUntilWindow(ProgramSession& s, const char* key, const QString& title) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 20000 && s.program->running()) {
+    s.input->tap(key);
+    if (!s.waitForWindow(title, 1000).isNull()) return true;
+  }
+  return false;
+}
+
+// A crash log that is not a file that could be read.
+struct CrashLogCase {
+  const char* name;
+  void (*plant)(const QString& path);
+};
+void PrintTo(const CrashLogCase& c, std::ostream* out) { *out << c.name; }
+
+const CrashLogCase kCrashLogs[] = {
+    {"Fifo", [](const QString& path) { plant(path, Kind::Fifo); }},
+    {"LinkToZero", [](const QString& path) { plant(path, Kind::LinkToZero); }},
+    {"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "/inside")); }},
+    {"Unreadable",
+     [](const QString& path) {
+       QFile f(path);
+       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       f.write("a log nobody may read\n");
+       f.close();
+       ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+     }},
+};
+
+class CrashLogNotAFile : public ::testing::TestWithParam<CrashLogCase> {};
+}  // namespace
+
+TEST_P(CrashLogNotAFile, NoReporterAndTheThingIsSetAside) {
+  const CrashLogCase& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  s.setPrefs({{"PPFunction", "0"}});
+  c.plant(logPath(s));
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_TRUE(runAsAnotherUser(s));
+  ASSERT_TRUE(s.start()) << c.name << ": " << s.program->stderrText().constData();
+  // The reporter would show during start-up, before the tools window can.
+  ASSERT_FALSE(s.tapUntilWindow("F8", "Vellicor Tools").isNull()) << c.name;
+  EXPECT_TRUE(s.input->windowGeometry(QStringLiteral("Report Crash")).isNull())
+      << c.name << ": the crash reporter opened for a log that could not be read";
+  // Set aside: the run's own log took its place.
+  const QFileInfo log(logPath(s));
+  EXPECT_TRUE(log.isFile() && !log.isSymLink()) << c.name;
+  s.input->tap("Escape");
+  EXPECT_TRUE(quitCleanly(s, 10000)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtCrashLog, CrashLogNotAFile, ::testing::ValuesIn(kCrashLogs),
+                         [](const ::testing::TestParamInfo<CrashLogCase>& info) { return std::string(info.param.name); });
+
+// SIGTERM while the program waits for the user in a loop of its own.
+namespace {
+struct WaitingState {
+  const char* name;
+  // Brings the program there; false when it did not get there.
+  bool (*reach)(ProgramSession& s);
+};
+void PrintTo(const WaitingState& c, std::ostream* out) { *out << c.name; }
+
+const WaitingState kWaitingStates[] = {
+    {"WindowPick",
+     [](ProgramSession& s) {
+       if (!s.start()) return false;
+       s.input->keyDown("Shift_L");
+       s.input->tap("F6");
+       s.input->keyUp("Shift_L");
+       // The picker holds the keyboard while it waits for the click.
+       return s.waitForLog("HandleKeyPress: 5") &&
+              VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); });
+     }},
+    {"StartupMessage",
+     [](ProgramSession& s) {
+       // A file where the image cache folder goes: start-up says so and waits for the click.
+       QFile blocker(s.cacheFolder());
+       if (!blocker.open(QIODevice::WriteOnly)) return false;
+       blocker.close();
+       return s.program->start() && !s.waitForWindow(QStringLiteral("Vellicor"), 20000).isNull();
+     }},
+};
+
+class QuitSignalWhileWaiting : public ::testing::TestWithParam<WaitingState> {};
+}  // namespace
+
+TEST_P(QuitSignalWhileWaiting, EndsTheProgramAtOnce) {
+  const WaitingState& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  s.setPrefs({{"PPFunction", "0"}});
+  ASSERT_TRUE(c.reach(s)) << c.name << ": " << s.program->stderrText().constData();
+  EXPECT_TRUE(quitCleanly(s, kQuitLimitMs)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, QuitSignalWhileWaiting, ::testing::ValuesIn(kWaitingStates),
+                         [](const ::testing::TestParamInfo<WaitingState>& info) { return std::string(info.param.name); });
+
+// Under a file-size limit (ulimit -f) a shot cannot be written: the user is told, as on a full
+// disk, and the program goes on.
+TEST(FileSizeLimitRun, AShotTooLargeIsReportedAndTheProgramGoesOn) {
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  // Below any full-screen picture; the crash log soon outgrows it too, so nothing is waited on in it.
+  s.program->setChildSetup([] {
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ASSERT_TRUE(s.program->start());
+  ASSERT_TRUE(pressUntilWindow(s, "F7", QStringLiteral("Vellicor")))
+      << "no message about the shot; " << (s.program->running() ? "still running" : "the program ended");
+  EXPECT_TRUE(s.program->running());
+  EXPECT_TRUE(s.cacheFiles().isEmpty()) << "a cut-off picture was kept";
+  EXPECT_TRUE(quitCleanly(s, 10000));
+}
