@@ -1,6 +1,7 @@
 #include "shell/Logger.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/desktop/NewFile.h"
 #include "platform/desktop/StoredFile.h"
 #include "platform/desktop/Trash.h"
 #include "prefs/CrashReporter.h"
@@ -57,8 +58,8 @@ void WriteDebugMessage(const QString& text) {
 
 void CreatePidFile() {
   if (QFileInfo::exists(pidfile())) return;
-  QFile marker(pidfile());
-  if (marker.open(QIODevice::WriteOnly | QIODevice::Text)) marker.write("1\n");
+  // Only created: a link at the name, even one pointing nowhere, is not written through.
+  NewFile::Write(pidfile(), "1\n");
 }
 
 QString FreeTrashName() {

@@ -620,3 +620,106 @@ TEST(FileSizeLimitRun, AShotTooLargeIsReportedAndTheProgramGoesOn) {
   EXPECT_TRUE(s.cacheFiles().isEmpty()) << "a cut-off picture was kept";
   EXPECT_TRUE(quitCleanly(s, 10000));
 }
+
+// Links at names the program writes: its own stored files are replaced as files, and a link at
+// the name the user saves to is asked about and then replaced itself. The file a link names is
+// never written.
+namespace {
+struct LinkCase {
+  const char* name;
+  // Where the link goes.
+  QString (*path)(const ProgramSession& s);
+  // The link names a file of the user's (holding these bytes), or nothing when empty.
+  QByteArray usersFile;
+  // Makes the program write at the name; false when it did not get there.
+  bool (*act)(ProgramSession& s);
+  // After the act (and a quit): the name holds what the program wrote, as a file of its own.
+  bool (*written)(const ProgramSession& s, const QString& path);
+};
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+QString saveHome(const ProgramSession& s) { return s.xdg.root() + "/home"; }
+
+// The user's preferences, as the program would keep them.
+QByteArray prefsBytes(const ProgramSession& s) {
+  QFile f(prefsPath(s));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const LinkCase kLinkCases[] = {
+    {"IndexLinkedToAUsersFile", indexPath, QByteArray("the user's notes\n"),
+     [](ProgramSession& s) {
+       if (!s.start()) return false;
+       s.input->tap("F7");
+       return s.waitForCacheFiles(1) && s.waitForLog("HandleKeyPress: 2");
+     },
+     [](const ProgramSession& s, const QString&) {
+       return VellicorProcess::waitFor(
+           [&] { return s.picdata().contains(QFile::encodeName(s.cacheFolder() + "/" + s.cacheFiles().value(0))); },
+           5000);
+     }},
+    {"PrefsLinkedToAUsersFile", prefsPath, QByteArray(),  // the link names a copy of the prefs
+     [](ProgramSession& s) { return s.start(); },
+     [](const ProgramSession& s, const QString&) { return s.savedPref("FadeDelay") == "7"; }},
+    {"DanglingLinkAtTheSaveName",
+     [](const ProgramSession& s) { return saveHome(s) + "/Saved Screenshot.png"; }, QByteArray(),
+     [](ProgramSession& s) {
+       s.setEnv("HOME", saveHome(s));
+       if (!s.start()) return false;
+       s.input->tap("F7");
+       if (s.waitForWindow("Preview").isNull() || !s.waitForFocus("Preview")) return false;
+       s.input->keyDown("Control_L");
+       s.input->tap("s");
+       s.input->keyUp("Control_L");
+       if (!s.waitForFocus("Save As")) return false;
+       // The offered name, where the link is: the program asks before replacing it.
+       s.input->tap("Return");
+       if (s.waitForWindow("Vellicor", 5000).isNull() || !s.waitForFocus("Vellicor")) return false;
+       s.input->tap("y");
+       // Written before the quit.
+       const QString name = saveHome(s) + "/Saved Screenshot.png";
+       return s.waitForNoWindow("Vellicor") &&
+              VellicorProcess::waitFor([&] { return !QImage(name, "PNG").isNull(); }, 5000);
+     },
+     [](const ProgramSession&, const QString& path) { return !QImage(path, "PNG").isNull(); }},
+};
+
+class LinkAtAWrittenName : public ::testing::TestWithParam<LinkCase> {};
+}  // namespace
+
+TEST_P(LinkAtAWrittenName, TheLinkIsReplacedAndItsTargetUntouched) {
+  const LinkCase& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  ASSERT_TRUE(s.startWindowManager());
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"FadeDelay", "7"}, {"exportFormat", "PNGf"}});
+  const QString path = c.path(s);
+  const QString target = s.xdg.root() + "/elsewhere/" + QFileInfo(path).fileName();
+  QDir().mkpath(QFileInfo(target).path());
+  QDir().mkpath(QFileInfo(path).path());
+  // The prefs case links to the user's own copy of them, so the program starts with them.
+  const QByteArray usersBytes = c.usersFile.isEmpty() && path == prefsPath(s) ? prefsBytes(s) : c.usersFile;
+  if (!usersBytes.isEmpty()) {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(usersBytes), usersBytes.size());
+  }
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::link(target, path));
+
+  ASSERT_TRUE(c.act(s)) << c.name << ": " << s.input->mappedWindowNames().join(", ").toStdString() << "\n"
+                        << s.log().right(2000).constData();
+  ASSERT_TRUE(s.quit()) << c.name;
+  EXPECT_TRUE(c.written(s, path)) << c.name;
+  EXPECT_FALSE(QFileInfo(path).isSymLink()) << c.name << ": the link is still there";
+  if (usersBytes.isEmpty()) {
+    EXPECT_FALSE(QFileInfo::exists(target)) << c.name << ": written through the link";
+  } else {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), usersBytes) << c.name << ": the user's file was written through the link";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LinkAtAWrittenName, ::testing::ValuesIn(kLinkCases),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });

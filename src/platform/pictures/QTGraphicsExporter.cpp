@@ -2,6 +2,7 @@
 
 #include "platform/pictures/ExportSettingsDialog.h"
 #include "platform/desktop/NewFile.h"
+#include "platform/desktop/StoredFile.h"
 #include "platform/pictures/PictureWriters.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 struct Format {
@@ -134,15 +134,9 @@ bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture,
     return false;
   }
   if (mode == Write::NewOnly) return NewFile::Write(path, bytes, &error_);
-  QSaveFile file(path);
-  // Unbuffered: a write the disk cuts short is seen here; buffered, a short flush went unnoticed
-  // and a cut-off file was committed as saved.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
-      !file.commit()) {
-    error_ = file.errorString();
-    return false;
-  }
-  return true;
+  // Written beside the old file and renamed over it, so a write the disk cuts short leaves the old
+  // one whole; a link at the name is what the user chose to replace, never the file it points to.
+  return StoredFile::Replace(path, bytes, &error_);
 }
 
 void QTGraphicsExporter::SetSettingsHandler(SettingsHandler handler) { settingsHandler = std::move(handler); }
