@@ -1,6 +1,7 @@
 #include "support/ProgramSession.h"
 
 #include "platform/pictures/PictureFile.h"
+#include "shell/Rect.h"
 #include "platform/desktop/ThumbnailCache.h"
 #include "shell/VectorStorage.h"
 
@@ -723,3 +724,75 @@ TEST_P(LinkAtAWrittenName, TheLinkIsReplacedAndItsTargetUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Names, LinkAtAWrittenName, ::testing::ValuesIn(kLinkCases),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A "Movie Cache" in the scratch folder that is not private: the recording does not start, the
+// user is told, the set-up window stays, and nothing is written, emptied or removed there.
+namespace {
+// The set-up window's Start and disk-mode buttons, in its content's coordinates; the content sits
+// at the bottom of the window, under its menu bar, 167 pixels high.
+const QPoint kMovieStart(430 + 27, 127 + 10);
+const QPoint kMovieOnDisk(38 + 10, 76 + 10);
+QPoint inMovieSetup(const QRect& window, QPoint p) { return QPoint(window.left() + p.x(), window.bottom() + 1 - 167 + p.y()); }
+
+struct MovieCacheCase {
+  const char* name;
+  uid_t owner;  // 0: the user running the program
+  mode_t mode;
+};
+void PrintTo(const MovieCacheCase& c, std::ostream* out) { *out << c.name; }
+
+const MovieCacheCase kMovieCaches[] = {{"AnotherUsers", kOtherUser, 0777}, {"OwnOpenToAll", 0, 0777}};
+
+class ForeignMovieCache : public ::testing::TestWithParam<MovieCacheCase> {};
+}  // namespace
+
+TEST_P(ForeignMovieCache, RecordingIsRefusedAndTheFolderUntouched) {
+  const MovieCacheCase& c = GetParam();
+  if (c.owner != 0 && ::geteuid() != 0)
+    GTEST_SKIP() << "needs root to give a folder to another user; the own folder open to all is tested";
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  // A shared scratch folder, as /tmp is.
+  const QString scratch = s.xdg.root() + "/shared";
+  const QString cache = scratch + "/Movie Cache";
+  ASSERT_TRUE(QDir().mkpath(cache));
+  ASSERT_EQ(::chmod(QFile::encodeName(scratch).constData(), 01777), 0);
+  {
+    // A frame an earlier recording of the other user left: not ours to remove.
+    QFile f(cache + "/0000.pict");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const uid_t owner = c.owner != 0 ? c.owner : ::geteuid();
+  ASSERT_TRUE(giveTree(cache, owner));
+  ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), c.mode), 0);
+  const QStringList before = tree(cache);
+  const Rect region(200, 150, 320, 240);
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+              {"movieregion", region.Serialize()}, {"scratchfolder", QFile::encodeName(scratch)}});
+  ASSERT_TRUE(s.start()) << c.name << ": " << s.program->stderrText().constData();
+
+  s.input->moveTo(5, 5);
+  const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
+  ASSERT_FALSE(tools.isNull());
+  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  ASSERT_FALSE(setup.isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Movie Capture")));
+  const QPoint onDisk = inMovieSetup(setup, kMovieOnDisk);
+  s.input->click(onDisk.x(), onDisk.y());
+  const QPoint start = inMovieSetup(setup, kMovieStart);
+  s.input->click(start.x(), start.y());
+
+  EXPECT_FALSE(s.waitForWindow(QStringLiteral("Vellicor"), 10000).isNull()) << c.name << ": no message";
+  EXPECT_FALSE(s.input->windowGeometry(QStringLiteral("Movie Capture")).isNull()) << c.name << ": the set-up window closed";
+  EXPECT_EQ(s.countLog(" -- FrameSeries.Constructor()"), 0) << c.name << ": a recording started";
+  EXPECT_EQ(tree(cache), before) << c.name;
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(cache).constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+  EXPECT_TRUE(s.quit()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScratchFolder, ForeignMovieCache, ::testing::ValuesIn(kMovieCaches),
+                         [](const ::testing::TestParamInfo<MovieCacheCase>& info) { return std::string(info.param.name); });
