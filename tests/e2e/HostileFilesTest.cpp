@@ -558,8 +558,11 @@ TEST_P(CrashLogNotAFile, NoReporterAndTheThingIsSetAside) {
 INSTANTIATE_TEST_SUITE_P(AtCrashLog, CrashLogNotAFile, ::testing::ValuesIn(kCrashLogs),
                          [](const ::testing::TestParamInfo<CrashLogCase>& info) { return std::string(info.param.name); });
 
-// SIGTERM while the program waits for the user in a loop of its own.
+// SIGTERM while the program waits for the user in a loop of its own, or records.
 namespace {
+// From the tools window's movie area to a recording in memory of the stored region.
+bool startRecording(ProgramSession& s);
+
 struct WaitingState {
   const char* name;
   // Brings the program there; false when it did not get there.
@@ -586,6 +589,7 @@ const WaitingState kWaitingStates[] = {
        blocker.close();
        return s.program->start() && !s.waitForWindow(QStringLiteral("Vellicor"), 20000).isNull();
      }},
+    {"Recording", startRecording},
 };
 
 class QuitSignalWhileWaiting : public ::testing::TestWithParam<WaitingState> {};
@@ -796,3 +800,21 @@ TEST_P(ForeignMovieCache, RecordingIsRefusedAndTheFolderUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(ScratchFolder, ForeignMovieCache, ::testing::ValuesIn(kMovieCaches),
                          [](const ::testing::TestParamInfo<MovieCacheCase>& info) { return std::string(info.param.name); });
+
+namespace {
+bool startRecording(ProgramSession& s) {
+  const Rect region(200, 150, 320, 240);
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+              {"movieregion", region.Serialize()}});
+  if (!s.start()) return false;
+  s.input->moveTo(5, 5);
+  const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
+  if (tools.isNull()) return false;
+  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  if (setup.isNull() || !s.waitForFocus(QStringLiteral("Movie Capture"))) return false;
+  const QPoint start = inMovieSetup(setup, kMovieStart);
+  s.input->click(start.x(), start.y());
+  return s.waitForLog(" -- FrameSeries.Constructor()");
+}
+}  // namespace
