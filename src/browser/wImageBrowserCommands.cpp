@@ -16,6 +16,7 @@
 #include "platform/desktop/FileManager.h"
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
+#include "platform/dialogs/ReplaceQuestion.h"
 #include "platform/pictures/PrinterSetup.h"
 #include "platform/dialogs/ProgramWindows.h"
 #include "platform/pictures/QTGraphicsExporter.h"
@@ -149,6 +150,10 @@ void wImageBrowser::DoSave() {
       return;
     }
   }
+  // The dialog takes a link that points nowhere for a free name. It is a name that is taken all
+  // the same: the user is asked, and the link itself is replaced, never the file it names.
+  const QFileInfo chosen(path);
+  if (chosen.isSymLink() && !chosen.exists() && !ReplaceQuestion::Ask(path, this)) return;
   if (!exporter->SavePicture(path, CurrentlyDisplayedImage))
     MessageBoxes::Show(QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()));
 }

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <QMap>
 
@@ -163,17 +162,11 @@ bool ImageCache::SavePicData() {
     data.append(record);
   }
 
-  // Written beside the old index and renamed over it: a failure never leaves half an index.
-  QSaveFile file(QDir(CacheFolder).filePath(QLatin1String(kIndexName)));
-  // Unbuffered, so a short write (a full disk, a file size limit) shows in write's count: through
-  // the buffer it would be lost at commit and half an index renamed over the whole one.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    log(QStringLiteral("error writing picdata: ") + file.errorString());
-    return false;
-  }
-  if (file.write(data) != data.size() || !file.commit()) {
-    log(QStringLiteral("error writing picdata: ") + file.errorString());
-    file.cancelWriting();
+  // Written beside the old index and renamed over it: a failure never leaves half an index, and
+  // a link at its name is replaced, never written through.
+  QString why;
+  if (!StoredFile::Replace(QDir(CacheFolder).filePath(QLatin1String(kIndexName)), data, &why)) {
+    log(QStringLiteral("error writing picdata: ") + why);
     return false;
   }
   return true;

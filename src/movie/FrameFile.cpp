@@ -45,7 +45,9 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
   const size_t got = ZSTD_compress(out.data() + kHeader, size_t(out.size()) - kHeader, source, raw, kLevel);
   if (ZSTD_isError(got)) return fail(QString::fromLatin1(ZSTD_getErrorName(got)));
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return fail(file.errorString());
+  // 0600: a frame is a picture of the user's screen.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+    return fail(file.errorString());
   const qint64 length = qint64(kHeader + got);
   const bool ok = file.write(out.constData(), length) == length && file.flush();
   file.close();

@@ -14,11 +14,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int64_t FrameSeries::MemoryBound = int64_t(1) << 30;
 
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
+
+// A folder of our own that nobody else can write in: another user could otherwise read the
+// frames, or replace and delete them under the recording.
+bool isPrivateFolder(const QString& folder) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 }  // namespace
 
 FrameSeries::FrameSeries(bool useHD) : UseHD(useHD) {
@@ -50,21 +60,48 @@ void FrameSeries::PrepareScratchFolder() {
     PreferenceManager::SetPref(QStringLiteral("scratchfolder"), QFile::encodeName(location));
   }
   FrameStorageFolder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
-  const QFileInfo folder(FrameStorageFolder);
+  const QByteArray name = QFile::encodeName(FrameStorageFolder);
+  struct stat st {};
   // A link in its place would have the frames written, and later deleted, somewhere else.
-  if (folder.isSymLink()) QFile::remove(FrameStorageFolder);
-  if (QFileInfo(FrameStorageFolder).isDir()) {
-    // The folder may hold the user's own files: only frames an earlier recording left go.
-    DeleteFrameFiles(FrameStorageFolder);
-  } else if (!QDir().mkdir(FrameStorageFolder)) {
+  if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(name.constData());
+  // Private from the start: the frames are pictures of the user's screen.
+  int error = ::mkdir(name.constData(), 0700) == 0 ? 0 : errno;
+  // Something else than a folder at the name stays as it is.
+  if (error == EEXIST && ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode)) error = 0;
+  if (error != 0) {
     prepareError_ = QStringLiteral("The folder \"%1\" could not be made: %2")
-                        .arg(QDir::toNativeSeparators(FrameStorageFolder),
-                             QString::fromLocal8Bit(std::strerror(errno)));
+                        .arg(QDir::toNativeSeparators(FrameStorageFolder), QString::fromLocal8Bit(std::strerror(error)));
+    FrameStorageFolder.clear();
     return;
   }
+  const QString problem = ScratchFolderProblem();
+  if (!problem.isEmpty()) {
+    // Nothing is written, emptied or removed there.
+    prepareError_ = problem;
+    FrameStorageFolder.clear();
+    return;
+  }
+  // Ours: others may not read the frames in it either.
+  ::chmod(name.constData(), 0700);
+  // The folder may hold the user's own files: only frames an earlier recording left go.
+  DeleteFrameFiles(FrameStorageFolder);
   if (!QFileInfo(FrameStorageFolder).isWritable())
     prepareError_ = QStringLiteral("The folder \"%1\" cannot be written in.")
                         .arg(QDir::toNativeSeparators(FrameStorageFolder));
+}
+
+QString FrameSeries::ScratchFolderProblem() {
+  QString location = ScratchLocation();
+  if (location.isEmpty()) location = App::SupportFolder();
+  const QString folder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
+  struct stat st {};
+  // Missing, or a link or file in its place: the store makes it, or says why it cannot.
+  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return QString();
+  if (isPrivateFolder(folder)) return QString();
+  return QStringLiteral("The folder \"%1\" belongs to another user or can be changed by others, so the frames of "
+                        "a recording cannot be kept there. Choose another scratch folder in the preferences, or "
+                        "record in memory.")
+      .arg(QDir::toNativeSeparators(folder));
 }
 
 void FrameSeries::DeleteFrameFiles(const QString& folder) {
@@ -79,8 +116,8 @@ void FrameSeries::RemoveLeftoverFrames() {
   if (!chosen.isEmpty()) locations << chosen;
   for (const QString& location : std::as_const(locations)) {
     const QString folder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink()) continue;
+    // Another user's folder of that name is not ours to empty.
+    if (!isPrivateFolder(folder)) continue;
     DeleteFrameFiles(folder);
     // Only an empty folder goes; the user's files keep theirs.
     QDir().rmdir(folder);

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/pictures/PictureMemory.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/desktop/QuitSignals.h"
 #include "platform/Screens.h"
 #include "shell/App.h"
 #include "shell/RunTools.h"
@@ -160,6 +161,11 @@ MovieRecorder::Outcome MovieRecorder::RecordMovie(FrameSeries& series) {
       break;
     }
     if (KeyTest) KeyTest();
+    // The event loop, which acts on the quit signals, does not run while this one does.
+    if (running && QuitSignals::Received()) {
+      EndEarly(QStringLiteral("Quit signal; recording stopped"), QStringLiteral("the program was asked to quit."));
+      break;
+    }
 
     const QPoint mouse = grabber.MousePosition();
     if (s.TrackMouse) {

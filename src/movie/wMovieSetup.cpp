@@ -3,6 +3,7 @@
 #include "capture/GlobalCapture.h"
 #include "capture/SuperSelection.h"
 #include "hotkeys/KeyCombo.h"
+#include "movie/FrameSeries.h"
 #include "movie/MovieManager.h"
 #include "movie/MovieRecorder.h"
 #include "movie/MovieSettings.h"
@@ -276,6 +277,14 @@ void wMovieSetup::PushButton1_Action() {
       EditField1->selectAll();
     }
     return;
+  }
+  // Refused while the window is open too: a scratch folder that is not private to the user.
+  if (settings->UseHarddrive) {
+    const QString problem = FrameSeries::ScratchFolderProblem();
+    if (!problem.isEmpty()) {
+      MessageBoxes::Show(QStringLiteral("The movie could not be started. ") + problem);
+      return;
+    }
   }
   // A movie being written needs its frames; a new recording would discard them.
   if (!MovieManager::NothingBeingWritten()) return;

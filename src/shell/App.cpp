@@ -156,6 +156,10 @@ void App::Quit() {
   if (closed_) return;
   if (opening_) {
     quitRequested_ = true;
+    // A start-up message waits for the user in a loop of its own: every running loop ends now,
+    // and any loop started before start-up stops returns at once, so the quit does not wait
+    // for a click. Start-up then stops after its current step and Close runs.
+    QCoreApplication::exit(0);
     return;
   }
   Close();

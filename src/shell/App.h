@@ -20,7 +20,8 @@ public:
   void EnableMenuItems();
   bool HandleAppleEvent(const QString& eventClass, const QString& eventID);
 
-  // Ends the program through Close. Inside Open it ends start-up after the current step.
+  // Ends the program through Close. Inside Open it ends start-up after the current step, and a
+  // message that step waits on closes at once.
   void Quit();
   // The user's Quit: an unsaved recording is asked about first, and Cancel keeps the program.
   void QuitAsked();

@@ -1,6 +1,7 @@
 #include "shell/Logger.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/desktop/NewFile.h"
 #include "platform/desktop/StoredFile.h"
 #include "platform/desktop/Trash.h"
 #include "prefs/CrashReporter.h"
@@ -57,8 +58,8 @@ void WriteDebugMessage(const QString& text) {
 
 void CreatePidFile() {
   if (QFileInfo::exists(pidfile())) return;
-  QFile marker(pidfile());
-  if (marker.open(QIODevice::WriteOnly | QIODevice::Text)) marker.write("1\n");
+  // Only created: a link at the name, even one pointing nowhere, is not written through.
+  NewFile::Write(pidfile(), "1\n");
 }
 
 QString FreeTrashName() {
@@ -70,12 +71,14 @@ QString FreeTrashName() {
 void SendCrashLogs() {
   if (!QFileInfo::exists(logfile())) return;
   // The whole log is reported, up to a bound: a longer one from its end, where the crash is; a
-  // log of any length is never held in memory whole. Anything but a regular file shows nothing.
+  // log of any length is never held in memory whole.
   QByteArray text;
   qint64 fileSize = 0;
-  StoredFile::ReadTail(logfile(), CrashReporter::kReportedBytes, text, nullptr, &fileSize);
-  // The bytes as they are: the report posts them unchanged.
-  CrashReporter()->ReportCrash(text, fileSize);
+  const StoredFile::Status read =
+      StoredFile::ReadTail(logfile(), CrashReporter::kReportedBytes, text, nullptr, &fileSize);
+  // The bytes as they are: the report posts them unchanged. Only a log that was read is shown:
+  // a FIFO, device, folder or unreadable file in its place has nothing to report.
+  if (read == StoredFile::Status::Ok) CrashReporter()->ReportCrash(text, fileSize);
   // A log that cannot be moved is deleted, or the next start would report it again.
   if (!Trash::MoveToTrash(logfile(), FreeTrashName())) QFile::remove(logfile());
 }

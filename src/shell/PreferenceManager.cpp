@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <exception>
 #include <memory>
@@ -280,16 +279,8 @@ bool SavePrefs() {
   QDir().mkpath(QFileInfo(path).absolutePath());
   if (!keepUnreadableFileAside(path)) return false;
   // Written beside the file and renamed over it, so a failed or interrupted save leaves the
-  // previous file whole.
-  QSaveFile file(path);
-  // Unbuffered, so a short write (a full disk) shows in write's count: through the buffer it was
-  // lost at commit and a cut-off file renamed over the whole one.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    log(QStringLiteral("Couldn't write preferences file."));
-    return false;
-  }
-  const QByteArray content = list.GetVString() + '\n';
-  if (file.write(content) != content.size() || !file.commit()) {
+  // previous file whole, and a link at the name is replaced, never written through.
+  if (!StoredFile::Replace(path, list.GetVString() + '\n')) {
     log(QStringLiteral("Couldn't write preferences file."));
     return false;
   }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <iterator>
@@ -22,14 +21,10 @@ QString folderOverride;
 // The settings file is a few lines; anything larger is not ours.
 constexpr qint64 kMaxFileBytes = 64 * 1024;
 
-// Written beside the old file and renamed over it: the old one stays until the new one is whole.
-// Unbuffered, so a write the disk cuts short fails here instead of being committed.
+// Written beside the old file and renamed over it: the old one stays until the new one is whole,
+// and a link at the name is replaced, never written through.
 bool writeWhole(const QString& path, const QByteArray& content, QString& error) {
-  QSaveFile out(path);
-  if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && out.write(content) == content.size() && out.commit())
-    return true;
-  error = out.errorString();
-  return false;
+  return StoredFile::Replace(path, content, &error);
 }
 }  // namespace
 

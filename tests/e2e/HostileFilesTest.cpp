@@ -1,6 +1,7 @@
 #include "support/ProgramSession.h"
 
 #include "platform/pictures/PictureFile.h"
+#include "shell/Rect.h"
 #include "platform/desktop/ThumbnailCache.h"
 #include "shell/VectorStorage.h"
 
@@ -15,6 +16,8 @@
 
 #include <csignal>
 #include <zlib.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,3 +458,363 @@ TEST_P(UndecodableThemePicture, ToolsWindowShowsTheBuiltInTheme) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, UndecodableThemePicture, ::testing::ValuesIn(kThemePictures),
                          [](const ::testing::TestParamInfo<ThemePictureCase>& info) { return std::string(info.param.name); });
+
+// Things at the program's own file names, and states it waits in, that once let it write where
+// it must not, ignore a quit signal, or die: each case plants its thing, brings the program to
+// the state, and checks what is left on disk and that the program answers.
+namespace {
+// A quit signal ends the program within this, whatever it is waiting for.
+constexpr int kQuitLimitMs = 3000;
+
+// Gives every entry under folder (and folder) to uid, links themselves and not what they name.
+bool giveTree(const QString& folder, uid_t uid) {
+  bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, uid) == 0;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && ok;
+  return ok;
+}
+
+// Root reads every file: the program runs as another user, owning its folders, so a file it may
+// not read is one it cannot read.
+bool runAsAnotherUser(ProgramSession& s) {
+  if (::geteuid() != 0) return true;
+  if (!giveTree(s.xdg.root(), kOtherUser)) return false;
+  s.program->setChildSetup([] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(126);
+  });
+  return true;
+}
+
+// The program ended by itself, through its Quit (which takes the crash marker away).
+::testing::AssertionResult quitCleanly(ProgramSession& s, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  if (!s.program->terminate(SIGTERM, limitMs)) {
+    s.program->kill9();
+    return ::testing::AssertionFailure() << "still running " << limitMs << " ms after SIGTERM";
+  }
+  if (QFileInfo::exists(s.xdg.supportFolder() + "/pidfile"))
+    return ::testing::AssertionFailure() << "ended after " << clock.elapsed() << " ms without quitting cleanly";
+  return ::testing::AssertionSuccess();
+}
+
+// Keeps pressing key until a window with this title maps, for up to 20 s (start-up may still run
+// and logs nothing to wait on); false when the program ended or nothing came.
+bool pressUntilWindow(ProgramSession& s, const char* key, const QString& title) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 20000 && s.program->running()) {
+    s.input->tap(key);
+    if (!s.waitForWindow(title, 1000).isNull()) return true;
+  }
+  return false;
+}
+
+// A crash log that is not a file that could be read.
+struct CrashLogCase {
+  const char* name;
+  void (*plant)(const QString& path);
+};
+void PrintTo(const CrashLogCase& c, std::ostream* out) { *out << c.name; }
+
+const CrashLogCase kCrashLogs[] = {
+    {"Fifo", [](const QString& path) { plant(path, Kind::Fifo); }},
+    {"LinkToZero", [](const QString& path) { plant(path, Kind::LinkToZero); }},
+    {"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "/inside")); }},
+    {"Unreadable",
+     [](const QString& path) {
+       QFile f(path);
+       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       f.write("a log nobody may read\n");
+       f.close();
+       ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+     }},
+};
+
+class CrashLogNotAFile : public ::testing::TestWithParam<CrashLogCase> {};
+}  // namespace
+
+TEST_P(CrashLogNotAFile, NoReporterAndTheThingIsSetAside) {
+  const CrashLogCase& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  s.setPrefs({{"PPFunction", "0"}});
+  c.plant(logPath(s));
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_TRUE(runAsAnotherUser(s));
+  ASSERT_TRUE(s.start()) << c.name << ": " << s.program->stderrText().constData();
+  // The reporter would show during start-up, before the tools window can.
+  ASSERT_FALSE(s.tapUntilWindow("F8", "Vellicor Tools").isNull()) << c.name;
+  EXPECT_TRUE(s.input->windowGeometry(QStringLiteral("Report Crash")).isNull())
+      << c.name << ": the crash reporter opened for a log that could not be read";
+  // Set aside: the run's own log took its place.
+  const QFileInfo log(logPath(s));
+  EXPECT_TRUE(log.isFile() && !log.isSymLink()) << c.name;
+  s.input->tap("Escape");
+  EXPECT_TRUE(quitCleanly(s, 10000)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtCrashLog, CrashLogNotAFile, ::testing::ValuesIn(kCrashLogs),
+                         [](const ::testing::TestParamInfo<CrashLogCase>& info) { return std::string(info.param.name); });
+
+// SIGTERM while the program waits for the user in a loop of its own, or records.
+namespace {
+// From the tools window's movie area to a recording in memory of the stored region.
+bool startRecording(ProgramSession& s);
+
+struct WaitingState {
+  const char* name;
+  // Brings the program there; false when it did not get there.
+  bool (*reach)(ProgramSession& s);
+};
+void PrintTo(const WaitingState& c, std::ostream* out) { *out << c.name; }
+
+const WaitingState kWaitingStates[] = {
+    {"WindowPick",
+     [](ProgramSession& s) {
+       if (!s.start()) return false;
+       s.input->keyDown("Shift_L");
+       s.input->tap("F6");
+       s.input->keyUp("Shift_L");
+       // The picker holds the keyboard while it waits for the click.
+       return s.waitForLog("HandleKeyPress: 5") &&
+              VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); });
+     }},
+    {"StartupMessage",
+     [](ProgramSession& s) {
+       // A file where the image cache folder goes: start-up says so and waits for the click.
+       QFile blocker(s.cacheFolder());
+       if (!blocker.open(QIODevice::WriteOnly)) return false;
+       blocker.close();
+       return s.program->start() && !s.waitForWindow(QStringLiteral("Vellicor"), 20000).isNull();
+     }},
+    {"Recording", startRecording},
+};
+
+class QuitSignalWhileWaiting : public ::testing::TestWithParam<WaitingState> {};
+}  // namespace
+
+TEST_P(QuitSignalWhileWaiting, EndsTheProgramAtOnce) {
+  const WaitingState& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  s.setPrefs({{"PPFunction", "0"}});
+  ASSERT_TRUE(c.reach(s)) << c.name << ": " << s.program->stderrText().constData();
+  EXPECT_TRUE(quitCleanly(s, kQuitLimitMs)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, QuitSignalWhileWaiting, ::testing::ValuesIn(kWaitingStates),
+                         [](const ::testing::TestParamInfo<WaitingState>& info) { return std::string(info.param.name); });
+
+// Under a file-size limit (ulimit -f) a shot cannot be written: the user is told, as on a full
+// disk, and the program goes on.
+TEST(FileSizeLimitRun, AShotTooLargeIsReportedAndTheProgramGoesOn) {
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  // Below any full-screen picture; the crash log soon outgrows it too, so nothing is waited on in it.
+  s.program->setChildSetup([] {
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ASSERT_TRUE(s.program->start());
+  ASSERT_TRUE(pressUntilWindow(s, "F7", QStringLiteral("Vellicor")))
+      << "no message about the shot; " << (s.program->running() ? "still running" : "the program ended");
+  EXPECT_TRUE(s.program->running());
+  EXPECT_TRUE(s.cacheFiles().isEmpty()) << "a cut-off picture was kept";
+  EXPECT_TRUE(quitCleanly(s, 10000));
+}
+
+// Links at names the program writes: its own stored files are replaced as files, and a link at
+// the name the user saves to is asked about and then replaced itself. The file a link names is
+// never written.
+namespace {
+struct LinkCase {
+  const char* name;
+  // Where the link goes.
+  QString (*path)(const ProgramSession& s);
+  // The link names a file of the user's (holding these bytes), or nothing when empty.
+  QByteArray usersFile;
+  // Makes the program write at the name; false when it did not get there.
+  bool (*act)(ProgramSession& s);
+  // After the act (and a quit): the name holds what the program wrote, as a file of its own.
+  bool (*written)(const ProgramSession& s, const QString& path);
+};
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+QString saveHome(const ProgramSession& s) { return s.xdg.root() + "/home"; }
+
+// The user's preferences, as the program would keep them.
+QByteArray prefsBytes(const ProgramSession& s) {
+  QFile f(prefsPath(s));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const LinkCase kLinkCases[] = {
+    {"IndexLinkedToAUsersFile", indexPath, QByteArray("the user's notes\n"),
+     [](ProgramSession& s) {
+       if (!s.start()) return false;
+       s.input->tap("F7");
+       return s.waitForCacheFiles(1) && s.waitForLog("HandleKeyPress: 2");
+     },
+     [](const ProgramSession& s, const QString&) {
+       return VellicorProcess::waitFor(
+           [&] { return s.picdata().contains(QFile::encodeName(s.cacheFolder() + "/" + s.cacheFiles().value(0))); },
+           5000);
+     }},
+    {"PrefsLinkedToAUsersFile", prefsPath, QByteArray(),  // the link names a copy of the prefs
+     [](ProgramSession& s) { return s.start(); },
+     [](const ProgramSession& s, const QString&) { return s.savedPref("FadeDelay") == "7"; }},
+    {"DanglingLinkAtTheSaveName",
+     [](const ProgramSession& s) { return saveHome(s) + "/Saved Screenshot.png"; }, QByteArray(),
+     [](ProgramSession& s) {
+       s.setEnv("HOME", saveHome(s));
+       if (!s.start()) return false;
+       s.input->tap("F7");
+       if (s.waitForWindow("Preview").isNull() || !s.waitForFocus("Preview")) return false;
+       s.input->keyDown("Control_L");
+       s.input->tap("s");
+       s.input->keyUp("Control_L");
+       if (!s.waitForFocus("Save As")) return false;
+       // The offered name, where the link is: the program asks before replacing it.
+       s.input->tap("Return");
+       if (s.waitForWindow("Vellicor", 5000).isNull() || !s.waitForFocus("Vellicor")) return false;
+       s.input->tap("y");
+       // Written before the quit.
+       const QString name = saveHome(s) + "/Saved Screenshot.png";
+       return s.waitForNoWindow("Vellicor") &&
+              VellicorProcess::waitFor([&] { return !QImage(name, "PNG").isNull(); }, 5000);
+     },
+     [](const ProgramSession&, const QString& path) { return !QImage(path, "PNG").isNull(); }},
+};
+
+class LinkAtAWrittenName : public ::testing::TestWithParam<LinkCase> {};
+}  // namespace
+
+TEST_P(LinkAtAWrittenName, TheLinkIsReplacedAndItsTargetUntouched) {
+  const LinkCase& c = GetParam();
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  ASSERT_TRUE(s.startWindowManager());
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"FadeDelay", "7"}, {"exportFormat", "PNGf"}});
+  const QString path = c.path(s);
+  const QString target = s.xdg.root() + "/elsewhere/" + QFileInfo(path).fileName();
+  QDir().mkpath(QFileInfo(target).path());
+  QDir().mkpath(QFileInfo(path).path());
+  // The prefs case links to the user's own copy of them, so the program starts with them.
+  const QByteArray usersBytes = c.usersFile.isEmpty() && path == prefsPath(s) ? prefsBytes(s) : c.usersFile;
+  if (!usersBytes.isEmpty()) {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(usersBytes), usersBytes.size());
+  }
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::link(target, path));
+
+  ASSERT_TRUE(c.act(s)) << c.name << ": " << s.input->mappedWindowNames().join(", ").toStdString() << "\n"
+                        << s.log().right(2000).constData();
+  ASSERT_TRUE(s.quit()) << c.name;
+  EXPECT_TRUE(c.written(s, path)) << c.name;
+  EXPECT_FALSE(QFileInfo(path).isSymLink()) << c.name << ": the link is still there";
+  if (usersBytes.isEmpty()) {
+    EXPECT_FALSE(QFileInfo::exists(target)) << c.name << ": written through the link";
+  } else {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), usersBytes) << c.name << ": the user's file was written through the link";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LinkAtAWrittenName, ::testing::ValuesIn(kLinkCases),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A "Movie Cache" in the scratch folder that is not private: the recording does not start, the
+// user is told, the set-up window stays, and nothing is written, emptied or removed there.
+namespace {
+// The set-up window's Start and disk-mode buttons, in its content's coordinates; the content sits
+// at the bottom of the window, under its menu bar, 167 pixels high.
+const QPoint kMovieStart(430 + 27, 127 + 10);
+const QPoint kMovieOnDisk(38 + 10, 76 + 10);
+QPoint inMovieSetup(const QRect& window, QPoint p) { return QPoint(window.left() + p.x(), window.bottom() + 1 - 167 + p.y()); }
+
+struct MovieCacheCase {
+  const char* name;
+  uid_t owner;  // 0: the user running the program
+  mode_t mode;
+};
+void PrintTo(const MovieCacheCase& c, std::ostream* out) { *out << c.name; }
+
+const MovieCacheCase kMovieCaches[] = {{"AnotherUsers", kOtherUser, 0777}, {"OwnOpenToAll", 0, 0777}};
+
+class ForeignMovieCache : public ::testing::TestWithParam<MovieCacheCase> {};
+}  // namespace
+
+TEST_P(ForeignMovieCache, RecordingIsRefusedAndTheFolderUntouched) {
+  const MovieCacheCase& c = GetParam();
+  if (c.owner != 0 && ::geteuid() != 0)
+    GTEST_SKIP() << "needs root to give a folder to another user; the own folder open to all is tested";
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  // A shared scratch folder, as /tmp is.
+  const QString scratch = s.xdg.root() + "/shared";
+  const QString cache = scratch + "/Movie Cache";
+  ASSERT_TRUE(QDir().mkpath(cache));
+  ASSERT_EQ(::chmod(QFile::encodeName(scratch).constData(), 01777), 0);
+  {
+    // A frame an earlier recording of the other user left: not ours to remove.
+    QFile f(cache + "/0000.pict");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const uid_t owner = c.owner != 0 ? c.owner : ::geteuid();
+  ASSERT_TRUE(giveTree(cache, owner));
+  ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), c.mode), 0);
+  const QStringList before = tree(cache);
+  const Rect region(200, 150, 320, 240);
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+              {"movieregion", region.Serialize()}, {"scratchfolder", QFile::encodeName(scratch)}});
+  ASSERT_TRUE(s.start()) << c.name << ": " << s.program->stderrText().constData();
+
+  s.input->moveTo(5, 5);
+  const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
+  ASSERT_FALSE(tools.isNull());
+  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  ASSERT_FALSE(setup.isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Movie Capture")));
+  const QPoint onDisk = inMovieSetup(setup, kMovieOnDisk);
+  s.input->click(onDisk.x(), onDisk.y());
+  const QPoint start = inMovieSetup(setup, kMovieStart);
+  s.input->click(start.x(), start.y());
+
+  EXPECT_FALSE(s.waitForWindow(QStringLiteral("Vellicor"), 10000).isNull()) << c.name << ": no message";
+  EXPECT_FALSE(s.input->windowGeometry(QStringLiteral("Movie Capture")).isNull()) << c.name << ": the set-up window closed";
+  EXPECT_EQ(s.countLog(" -- FrameSeries.Constructor()"), 0) << c.name << ": a recording started";
+  EXPECT_EQ(tree(cache), before) << c.name;
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(cache).constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+  EXPECT_TRUE(s.quit()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScratchFolder, ForeignMovieCache, ::testing::ValuesIn(kMovieCaches),
+                         [](const ::testing::TestParamInfo<MovieCacheCase>& info) { return std::string(info.param.name); });
+
+namespace {
+bool startRecording(ProgramSession& s) {
+  const Rect region(200, 150, 320, 240);
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+              {"movieregion", region.Serialize()}});
+  if (!s.start()) return false;
+  s.input->moveTo(5, 5);
+  const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
+  if (tools.isNull()) return false;
+  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  if (setup.isNull() || !s.waitForFocus(QStringLiteral("Movie Capture"))) return false;
+  const QPoint start = inMovieSetup(setup, kMovieStart);
+  s.input->click(start.x(), start.y());
+  return s.waitForLog(" -- FrameSeries.Constructor()");
+}
+}  // namespace

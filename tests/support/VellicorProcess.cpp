@@ -24,6 +24,8 @@ void VellicorProcess::setEnv(const QString& name, const QString& value) {
   process_.setProcessEnvironment(env);
 }
 
+void VellicorProcess::setChildSetup(const std::function<void()>& setup) { process_.setChildProcessModifier(setup); }
+
 bool VellicorProcess::start() {
   process_.start();
   return process_.waitForStarted(10000);

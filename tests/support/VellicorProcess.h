@@ -14,6 +14,9 @@ public:
   bool start();
   // Sets one environment variable for the next start.
   void setEnv(const QString& name, const QString& value);
+  // Runs in the child between fork and exec at the next start: a resource limit, another user.
+  // Only async-signal-safe calls belong there.
+  void setChildSetup(const std::function<void()>& setup);
   // Signals the program and waits for it to end; true when it ended by itself in time.
   bool terminate(int signal = 15, int timeoutMs = 10000);
   void kill9();

@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -108,6 +110,62 @@ Status ReadTail(const QString& path, qint64 maxBytes, QByteArray& data, QString*
   // A file that shrank while read gives what it had.
   data.truncate(qsizetype(got));
   return Status::Ok;
+}
+
+bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
+  const QByteArray name = QFile::encodeName(path);
+  // The mode of the file replaced; a new one (or one in a link's place) gets the usual 0666
+  // less the umask from open.
+  struct stat old {};
+  const bool keepMode = ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode);
+  const QFileInfo target(path);
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    temp = QFile::encodeName(target.dir().filePath(QStringLiteral("%1.vellicor-new-%2")
+                                                       .arg(target.fileName())
+                                                       .arg(QRandomGenerator::global()->generate64(), 0, 36)));
+    // Named after the file, so its folder knows it as the file's own. O_EXCL: always a new
+    // file of ours, never something planted at its name.
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (why) *why = errnoText(errno);
+    return false;
+  }
+  const auto failed = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.constData());
+    if (why) *why = errnoText(error);
+    return false;
+  };
+  if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) return failed(errno);
+  const char* p = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(qMin<qint64>(left, kPieceBytes)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
+    p += n;
+    left -= n;
+  }
+  // On disk before the rename, so a crash never leaves an empty file at the name.
+  if (::fsync(fd) != 0) return failed(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.constData());
+    if (why) *why = errnoText(error);
+    return false;
+  }
+  // rename replaces whatever is at the name, a link included, and never follows it.
+  if (::rename(temp.constData(), name.constData()) != 0) {
+    const int error = errno;
+    ::unlink(temp.constData());
+    if (why) *why = errnoText(error);
+    return false;
+  }
+  return true;
 }
 
 QString KeepDamagedCopy(const QString& path) {

@@ -2,7 +2,7 @@
 
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/desktop/NewFile.h"
-#include "platform/desktop/ReplacedFile.h"
+#include "platform/desktop/StoredFile.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -18,7 +18,7 @@ PictureExport::Handler handler;
 // Written beside the old file and renamed over it once on the disk, so a full disk or a failed
 // sync leaves the old picture whole.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* why) {
-  return ReplacedFile::Write(path, bytes, why);
+  return StoredFile::Replace(path, bytes, why);
 }
 }  // namespace
 

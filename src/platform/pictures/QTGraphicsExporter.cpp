@@ -2,7 +2,7 @@
 
 #include "platform/pictures/ExportSettingsDialog.h"
 #include "platform/desktop/NewFile.h"
-#include "platform/desktop/ReplacedFile.h"
+#include "platform/desktop/StoredFile.h"
 #include "platform/pictures/PictureWriters.h"
 
 #include <QApplication>
@@ -134,7 +134,9 @@ bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture,
     return false;
   }
   if (mode == Write::NewOnly) return NewFile::Write(path, bytes, &error_);
-  return ReplacedFile::Write(path, bytes, &error_);
+  // Written beside the old file and renamed over it, so a write the disk cuts short leaves the old
+  // one whole; a link at the name is what the user chose to replace, never the file it points to.
+  return StoredFile::Replace(path, bytes, &error_);
 }
 
 void QTGraphicsExporter::SetSettingsHandler(SettingsHandler handler) { settingsHandler = std::move(handler); }

@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowPicker.h"
 
+#include "platform/desktop/QuitSignals.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/x11/X11Screens.h"
@@ -114,6 +115,9 @@ WindowPicker::Result X11WindowPicker::PickWindow() {
       if (keys[escape >> 3] & (1 << (escape & 7))) cancelled = true;
     }
     if (timeoutMs_ >= 0 && clock.elapsed() > timeoutMs_) cancelled = true;
+    // The quit signals are read by the event loop, which does not run while this one does: a
+    // pick ends when one comes, so the program can quit.
+    if (QuitSignals::Received()) cancelled = true;
     if (cancelled) break;
     pollfd wait{ConnectionNumber(display), POLLIN, 0};
     if (poll(&wait, 1, kWaitMs) < 0 && errno != EINTR) cancelled = true;

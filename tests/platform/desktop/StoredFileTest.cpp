@@ -88,3 +88,45 @@ TEST(StoredFile, DamagedCopiesAreKeptUnderFreeNames) {
   HangGuard guard("keeping a copy of a FIFO");
   EXPECT_TRUE(StoredFile::KeepDamagedCopy(dir.path() + "/fifo").isEmpty());
 }
+
+// Replacing writes the name itself: a link there, to a file or to nothing, is replaced and the
+// file it names is left alone; a regular file keeps its permissions; nothing else is left behind.
+TEST(StoredFile, ReplaceWritesTheNameNeverThroughALink) {
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/users-file";
+  write(target, "the user's own");
+  const struct {
+    const char* what;
+    QString name;
+    QString linkTo;  // empty: a regular file of mode 0640 is there
+  } cases[] = {{"a link to a file", dir.path() + "/linked", target},
+               {"a link to nothing", dir.path() + "/dangling", dir.path() + "/missing"},
+               {"a regular file", dir.path() + "/plain", QString()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.linkTo.isEmpty()) {
+      write(c.name, "old");
+      ASSERT_EQ(::chmod(QFile::encodeName(c.name).constData(), 0640), 0);
+    } else {
+      ASSERT_TRUE(QFile::link(c.linkTo, c.name));
+    }
+    QString why;
+    ASSERT_TRUE(StoredFile::Replace(c.name, "new bytes", &why)) << why.toStdString();
+    const QFileInfo info(c.name);
+    EXPECT_FALSE(info.isSymLink());
+    QByteArray got;
+    EXPECT_EQ(StoredFile::Read(c.name, 100, got), Status::Ok);
+    EXPECT_EQ(got, QByteArray("new bytes"));
+    if (c.linkTo.isEmpty()) {
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(c.name).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+  }
+  QByteArray users;
+  EXPECT_EQ(StoredFile::Read(target, 100, users), Status::Ok);
+  EXPECT_EQ(users, QByteArray("the user's own"));
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 4)
+      << QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ").toStdString();
+}
