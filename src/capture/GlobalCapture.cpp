@@ -123,13 +123,23 @@ void DoRegionCapture(const QString&) {
   }
   auto group = std::make_shared<WindowGroup>();
   group->SetLevel(1001);
+  // The panel shows what lies under the pointer from its first paint, not only once it moves.
+  const QPoint mouse = ScreenGrabber::Current().MousePosition();
+  class SuperSelection* underMouse = nullptr;
+  QPoint onScreen;
   for (int i = 0; i < screens.size(); ++i) {
     auto* overlay = new class SuperSelection();
     overlay->myGroup = group;
     if (!overlay->InitCapture(grabs.at(i), screens.at(i))) return;
     overlay->show();
+    if (!underMouse && screens.at(i).contains(mouse)) {
+      underMouse = overlay;
+      onScreen = mouse - screens.at(i).topLeft();
+    }
   }
-  selectionSample()->initAtLevel(group->GetLevel() + 1);
+  class selectionSample* panel = selectionSample();
+  if (underMouse) panel->Update(underMouse->base, *underMouse->selection.SelectionRect, onScreen.x(), onScreen.y());
+  panel->initAtLevel(group->GetLevel() + 1);
 }
 
 void DoObjectCapture() {
