@@ -242,8 +242,9 @@ TEST_F(ToolsWindowRun, UnderAWindowManagerAShotOverTheBrowserShowsTheBrowserWher
   s.input->moveTo(5, 5);
   // The magnifier panel floats over the overlay; its place is left out.
   const QRect panel = s.waitForWindow("Sample").translated(-rect.topLeft());
-  ASSERT_TRUE(VellicorProcess::waitFor([&] { return remnantOfTools(s.input->grabRoot(rect), before, panel).changed <
-                                                    kThemeSize.width() * kThemeSize.height() / 20; }, 3000));
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return remnantOfTools(s.input->grabRoot(rect), before, panel).changed <
+                                                    kThemeSize.width() * kThemeSize.height() / 20; }, 3000))
+      << "the overlay does not show the browser as it was";
   EXPECT_EQ(remnantOfTools(s.input->grabRoot(rect), before, panel).themePixels, 0)
       << "the frozen picture holds the tools window";
   s.input->tap("Escape");
