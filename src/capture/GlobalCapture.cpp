@@ -123,13 +123,23 @@ void DoRegionCapture(const QString&) {
   }
   auto group = std::make_shared<WindowGroup>();
   group->SetLevel(1001);
+  // The panel shows what lies under the pointer from its first paint, not only once it moves.
+  const QPoint mouse = ScreenGrabber::Current().MousePosition();
+  class SuperSelection* underMouse = nullptr;
+  QPoint onScreen;
   for (int i = 0; i < screens.size(); ++i) {
     auto* overlay = new class SuperSelection();
     overlay->myGroup = group;
     if (!overlay->InitCapture(grabs.at(i), screens.at(i))) return;
     overlay->show();
+    if (!underMouse && screens.at(i).contains(mouse)) {
+      underMouse = overlay;
+      onScreen = mouse - screens.at(i).topLeft();
+    }
   }
-  selectionSample()->initAtLevel(group->GetLevel() + 1);
+  class selectionSample* panel = selectionSample();
+  if (underMouse) panel->Update(underMouse->base, *underMouse->selection.SelectionRect, onScreen.x(), onScreen.y());
+  panel->initAtLevel(group->GetLevel() + 1);
 }
 
 void DoObjectCapture() {
@@ -225,8 +235,13 @@ void AddWatermark(QImage& picture, const QString& text, int32_t position, const 
     label.replace(QLatin1String("<time>"), locale.toString(local.time(), QLocale::LongFormat));
   }
   const QFont font = WatermarkFont();
-  const QFontMetrics metrics(font);
-  const int sw = metrics.horizontalAdvance(label) + 1;
+  // Measured on a picture of the kind the text is drawn on, not on the screen: another device
+  // may lay the text out wider, and the frame would cut its last letters. Ink that reaches past
+  // the advance counts too.
+  const QImage tagKind(1, 1, QImage::Format_ARGB32_Premultiplied);
+  const QFontMetrics metrics(font, &tagKind);
+  const QRect ink = label.isEmpty() ? QRect() : metrics.boundingRect(label);
+  const int sw = qMax(metrics.horizontalAdvance(label), ink.x() + ink.width()) + 1;
   const int th = metrics.height();
   const int W = picture.width();
   const int H = picture.height();

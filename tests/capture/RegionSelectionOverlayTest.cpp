@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -447,4 +448,35 @@ TEST_F(RegionSelectionOverlay, RegionCommandWithAFailedGrabEndsAtOnce) {
   EXPECT_EQ(RunTools::AppState(), 0);
   ASSERT_FALSE(messages.isEmpty());
   EXPECT_EQ(messages.last(), GlobalCapture::CaptureErrorMessage());
+}
+
+// Before the mouse first moves, the panel already shows where the pointer is: the empty
+// selection's figures, the pointer's pixel in the middle of the view and its colour.
+TEST_F(RegionSelectionOverlay, RegionCommandPanelShowsThePointerFromItsFirstPaint) {
+  const struct {
+    QPoint mouse;
+    const char* colour;  // the fake desktop's pattern at the pointer
+  } cases[] = {{QPoint(250, 300), "#FA2C01 (250,44,1)"}, {QPoint(-700, 200), "#44C8FD (68,200,253)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    RunTools::SetAppState(0);
+    grabber.mouse = c.mouse;
+    GlobalCapture::DoRegionCapture(QStringLiteral("CaptureWindow"));
+    for (auto* overlay : visibleOverlays()) made << overlay;
+    class selectionSample* panel = selectionSample::OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    auto text = [&](const char* name) { return panel->findChild<QLabel*>(QLatin1String(name))->text(); };
+    EXPECT_EQ(text("StaticText1"), QStringLiteral("0 ,0"));
+    EXPECT_EQ(text("StaticText2"), QStringLiteral("0, 0"));
+    EXPECT_EQ(text("StaticText3"), QLatin1String(c.colour));
+    // The first paint: the pointer's pixel fills the view's middle block.
+    const QImage painted = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb pointer = FakeScreenGrabber::PatternAt(c.mouse.x(), c.mouse.y());
+    EXPECT_EQ(painted.pixel(75, 18 + 75), pointer);
+    EXPECT_EQ(painted.pixel(70, 18 + 70), pointer);
+    EXPECT_EQ(painted.pixel(80, 18 + 75), FakeScreenGrabber::PatternAt(c.mouse.x() + 1, c.mouse.y()));
+    QTest::keyClick(visibleOverlays().value(0), Qt::Key_Escape);
+    ASSERT_TRUE(visibleOverlays().isEmpty());
+    settle();
+  }
 }

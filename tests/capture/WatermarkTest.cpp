@@ -7,6 +7,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 const QRgb kGround = qRgb(0, 200, 0);
 
@@ -84,6 +86,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatermarkPositions,
                          ::testing::Values(PosCase{0, 1000, 600}, PosCase{1, 1000, 600}, PosCase{2, 1000, 600},
                                            PosCase{3, 1000, 600}, PosCase{4, 1000, 600}, PosCase{4, 333, 101},
                                            PosCase{7, 400, 300}, PosCase{-1, 400, 300}));
+
+// The ink of the text drawn alone, black on white, as the columns and rows it covers.
+QRect inkOf(const QString& text) {
+  QImage sheet(1200, 60, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::white);
+  {
+    QPainter g(&sheet);
+    g.setFont(GlobalCapture::WatermarkFont());
+    g.setPen(Qt::black);
+    g.drawText(20, 40, text);
+  }
+  QRect ink;
+  for (int y = 0; y < sheet.height(); ++y)
+    for (int x = 0; x < sheet.width(); ++x)
+      if ((sheet.pixel(x, y) & 0xffffff) != 0xffffff) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+struct InkCase {
+  const char* text;
+  int position;
+};
+void PrintTo(const InkCase& c, std::ostream* out) { *out << '"' << c.text << "\" at position " << c.position; }
+
+class WatermarkInk : public ::testing::TestWithParam<InkCase> {};
+
+// Every inked pixel of the text lies inside the frame, none on it or beyond it, and none is lost:
+// the text shows as wide and as high as it does drawn alone.
+TEST_P(WatermarkInk, TheFrameHoldsAllOfTheText) {
+  const InkCase c = GetParam();
+  const QString text = QString::fromUtf8(c.text);
+  QImage img = ground(900, 200);
+  GlobalCapture::AddWatermark(img, text, c.position, QDateTime());
+  const QRect label = changedArea(img);
+  ASSERT_FALSE(label.isNull());
+  // The frame runs along the label's left and top edges and one pixel in from its right and
+  // bottom edges; the label's own ground is white at three quarters over the picture.
+  const QRect frame(label.topLeft(), QPoint(label.right() - 1, label.bottom() - 1));
+  const QRgb blank = img.pixel(label.right(), label.top() + 1);
+  ASSERT_GT(qGray(blank), 200);
+  for (int x = frame.left(); x <= frame.right(); ++x) {
+    ASSERT_LT(qGray(img.pixel(x, frame.top())), 80) << "frame top at " << x;
+    ASSERT_LT(qGray(img.pixel(x, frame.bottom())), 80) << "frame bottom at " << x;
+  }
+  QRect ink;
+  for (int y = label.top(); y <= label.bottom(); ++y) {
+    for (int x = label.left(); x <= label.right(); ++x) {
+      const bool onFrame = x == frame.left() || x == frame.right() || y == frame.top() || y == frame.bottom();
+      if (onFrame || img.pixel(x, y) == blank) continue;
+      EXPECT_TRUE(x > frame.left() && x < frame.right() && y > frame.top() && y < frame.bottom())
+          << "ink at " << x << ", " << y << " outside the frame " << frame.left() << ".." << frame.right();
+      ink |= QRect(x, y, 1, 1);
+    }
+  }
+  const QRect alone = inkOf(text);
+  EXPECT_EQ(ink.size(), alone.size()) << "the frame cut the text";
+  // And it stays clear of the frame on the right.
+  EXPECT_LT(ink.right(), frame.right() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, WatermarkInk, ::testing::ValuesIn([] {
+                           std::vector<InkCase> cases;
+                           for (const char* text : {"i", "W", "WWWWWWWWWWWWWWWWWWWW", "PREFWM 02:44:55 UTC",
+                                                    "Vellicor MW", "ABC", "0123456789 2026", "1"})
+                             for (int position = 0; position <= 4; ++position) cases.push_back({text, position});
+                           return cases;
+                         }()));
 
 TEST(Watermark, PlaceholdersTakeTheLongDateAndTime) {
   const QDateTime date = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());

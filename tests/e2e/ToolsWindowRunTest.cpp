@@ -65,6 +65,20 @@ protected:
     s.input->click(rect.left() + area.x(), rect.top() + area.y());
     return true;
   }
+  // The screen in rect once the browser has shown its newest shot: the same in two looks a
+  // moment apart. A null picture when it keeps changing for 10 s.
+  QImage settledScreen(const QRect& rect) {
+    QImage last = s.input->grabRoot(rect);
+    QImage settled;
+    VellicorProcess::waitFor([&] {
+      QThread::msleep(150);
+      const QImage now = s.input->grabRoot(rect);
+      if (now == last) settled = now;
+      last = now;
+      return !settled.isNull();
+    });
+    return settled;
+  }
   ProgramSession s;
 };
 }  // namespace
@@ -135,6 +149,106 @@ TEST_F(ToolsWindowRun, UnderAWindowManagerTheScreenAreaShotHoldsNoPixelOfTheWind
   ASSERT_TRUE(s.waitForCacheFiles(1));
   const QImage shot = readPicture(s.cacheFolder() + "/" + s.cacheFiles().first());
   EXPECT_EQ(shot, screen);
+}
+
+// How a picture of the tools window's place compares with the screen before the window opened:
+// the pixels where it shows the tools window's picture (the opaque part of its mask) and the
+// screen before showed something else, and the pixels that differ from the screen before at all.
+struct ToolsRemnant {
+  int themePixels = 0;
+  int changed = 0;
+};
+ToolsRemnant remnantOfTools(const QImage& place, const QImage& before, const QRect& skip = QRect()) {
+  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
+  const QImage mask = QImage(themeFile("Triangles", "Triangles-mask.png")).convertToFormat(QImage::Format_Grayscale8);
+  const QImage shown = place.convertToFormat(QImage::Format_RGB32);
+  const QImage earlier = before.convertToFormat(QImage::Format_RGB32);
+  ToolsRemnant remnant;
+  for (int y = 0; y < kThemeSize.height(); ++y) {
+    for (int x = 0; x < kThemeSize.width(); ++x) {
+      if (skip.contains(x, y)) continue;
+      const QRgb pixel = shown.pixel(x, y) | 0xff000000u;
+      const QRgb was = earlier.pixel(x, y) | 0xff000000u;
+      if (pixel != was) ++remnant.changed;
+      if (qGray(mask.pixel(x, y)) < 128 && pixel == theme.pixel(x, y) && was != pixel) ++remnant.themePixels;
+    }
+  }
+  return remnant;
+}
+
+// Our own image browser under the tools window cannot repaint before the shot unless the shot
+// lets it: the place the tools window left shows the browser, in the shot and in the Region
+// area's frozen picture, each time.
+TEST_F(ToolsWindowRun, UnderAWindowManagerAShotOverTheBrowserShowsTheBrowserWhereTheWindowStood) {
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"dimscreen", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->setRootBackground(0x406080);
+  s.input->moveTo(5, 5);
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  QRect browser = s.waitForWindow("Preview");
+  ASSERT_FALSE(browser.isNull());
+  // Dragged by its title bar so that it lies under the whole place where the tools window opens.
+  const QPoint target(kCentred.left() - 70, kCentred.top() - 80);
+  const QPoint grip(browser.left() + 100, browser.top() - 8);
+  s.input->moveTo(grip.x(), grip.y());
+  s.input->buttonDown();
+  for (int step = 1; step <= 10; ++step) {
+    const QPoint at = grip + (target - browser.topLeft()) * step / 10;
+    s.input->moveTo(at.x(), at.y());
+    QThread::msleep(20);
+  }
+  s.input->buttonUp();
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    browser = s.input->windowGeometry("Preview");
+    return browser.topLeft() == target;
+  })) << browser.x() << ", " << browser.y();
+  ASSERT_TRUE(browser.contains(kCentred)) << browser.width() << " x " << browser.height();
+  s.input->moveTo(5, 5);
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    const QImage before = settledScreen(kCentred);
+    ASSERT_FALSE(before.isNull());
+    const QStringList earlier = s.cacheFiles();
+    const QRect rect = showTools();
+    ASSERT_EQ(rect, kCentred);
+    ASSERT_TRUE(clickScreenArea(rect));
+    ASSERT_TRUE(s.waitForCacheFiles(earlier.size() + 1));
+    QStringList added = s.cacheFiles();
+    for (const QString& name : earlier) added.removeAll(name);
+    ASSERT_EQ(added.size(), 1);
+    const QImage shot = readPicture(s.cacheFolder() + "/" + added.first());
+    ASSERT_EQ(shot.size(), QSize(1280, 1024));
+    const ToolsRemnant remnant = remnantOfTools(shot.copy(rect), before);
+    EXPECT_EQ(remnant.themePixels, 0) << "the shot holds the tools window";
+    // The browser as it was, give or take what its focus changes.
+    EXPECT_LT(remnant.changed, kThemeSize.width() * kThemeSize.height() / 20);
+    s.input->moveTo(5, 5);
+  }
+
+  // The Region area: the overlay shows the frozen picture undimmed, with nothing selected.
+  const QImage before = settledScreen(kCentred);
+  ASSERT_FALSE(before.isNull());
+  const QRect rect = showTools();
+  ASSERT_EQ(rect, kCentred);
+  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
+  const QPoint area(20 + 70, 14 + 57);  // "ButtonRegion" = 20, 14, 140, 114
+  ASSERT_TRUE(VellicorProcess::waitFor(
+      [&] { return s.input->grabRoot(QRect(rect.topLeft() + area, QSize(1, 1))).pixel(0, 0) == theme.pixel(area); }));
+  s.input->click(rect.left() + area.x(), rect.top() + area.y());
+  ASSERT_TRUE(s.waitForOverlay());
+  s.input->moveTo(5, 5);
+  // The magnifier panel floats over the overlay; its place is left out.
+  const QRect panel = s.waitForWindow("Sample").translated(-rect.topLeft());
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return remnantOfTools(s.input->grabRoot(rect), before, panel).changed <
+                                                    kThemeSize.width() * kThemeSize.height() / 20; }, 3000))
+      << "the overlay does not show the browser as it was";
+  EXPECT_EQ(remnantOfTools(s.input->grabRoot(rect), before, panel).themePixels, 0)
+      << "the frozen picture holds the tools window";
+  s.input->tap("Escape");
+  EXPECT_TRUE(s.waitForNoWindow("Untitled"));
 }
 
 // With twice as many screen pixels as Qt's, the window is still centred on the screen.
