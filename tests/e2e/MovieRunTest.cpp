@@ -319,15 +319,16 @@ TEST_F(MovieSteps, AMovieKeptAfterAFailedSaveOutlivesTheNextStart) {
   s.input->keyDown("Control_L");
   s.input->tap("a");
   s.input->keyUp("Control_L");
-  // No file can be made in /proc, not even by root.
-  typePath(*s.input, QStringLiteral("/proc/vellicor-movie.mov"));
+  // No file can be made in /sys, not even by root.
+  typePath(*s.input, QStringLiteral("/sys/vellicor.mov"));
   s.input->tap("Return");
   const auto keptLine = [&] {
     for (const QByteArray& line : s.logLines())
       if (line.startsWith("The movie was kept as ")) return QString::fromUtf8(line.mid(22));
     return QString();
   };
-  ASSERT_TRUE(VellicorProcess::waitFor([&] { return !keptLine().isEmpty(); }, 60000)) << s.log().constData();
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return !keptLine().isEmpty(); }, 60000))
+      << s.input->mappedWindowNames().join(", ").toStdString() << "\n" << s.log().constData();
   const QString kept = keptLine();
   EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(s.xdg.supportFolder()).absoluteFilePath());
   EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("Recorded Movie ")) << kept.toStdString();
@@ -350,7 +351,14 @@ TEST_F(MovieSteps, AMovieKeptAfterAFailedSaveOutlivesTheNextStart) {
   EXPECT_TRUE(QFileInfo::exists(kept));
   ASSERT_TRUE(s.quit());
 
-  ASSERT_TRUE(QFile::remove(s.xdg.supportFolder() + "/crash.log"));
+  // The first run's log goes, so the next run's log tells when its start-up is done; a crash
+  // marker, as the session leaves before its first start, makes the next run log again.
+  QFile::remove(s.xdg.supportFolder() + "/crash.log");
+  {
+    QFile marker(s.xdg.supportFolder() + "/pidfile");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("1\n");
+  }
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   EXPECT_EQ(ffprobe(kept), QStringLiteral("video,320,240")) << "the kept movie was removed at the next start";
   ASSERT_TRUE(s.quit());
