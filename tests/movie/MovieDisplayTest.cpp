@@ -228,6 +228,13 @@ TEST_F(MovieDisplay, RecordingWithoutFramesSaysSoAndOffersNoSave) {
   EXPECT_FALSE(w->PushButton6->isVisibleTo(w));
   EXPECT_FALSE(w->GroupBox1->isVisibleTo(w));
   EXPECT_FALSE(w->Unsaved());
+  // A long reason still fits its place, whole.
+  w->ShowNoFrames(MovieManager::MovieCache,
+                  "a frame could not be written in \"Movie Cache\": No space left on device.");
+  for (qreal ratio : {1.0, 2.0})
+    EXPECT_TRUE(FitsAt(w->NoFrames->text(), w->NoFrames->font(), w->NoFrames->size(), true, ratio))
+        << w->NoFrames->text().toStdString();
+  EXPECT_TRUE(w->NoFrames->text().endsWith("A frame could not be written in \"Movie Cache\": No space left on device."));
   w->PushButton4->click();
   EXPECT_EQ(dialogs, 0);
   EXPECT_FALSE(QFileInfo::exists(saveAnswer));
