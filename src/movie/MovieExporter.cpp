@@ -12,14 +12,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 
-#include <QDateTime>
-#include <QFileInfo>
-
 #include <cerrno>
-#include <cstring>
 #include <future>
 #include <unistd.h>
 
