@@ -354,18 +354,21 @@ bool FinalShot::SaveImage() {
     RunTools::DebugWrite(QStringLiteral("FinalShot doesn't have a raw image or a folderitem. Cannot Save."));
     return false;
   }
-  auto failed = [this](const QString& line) {
+  auto failed = [this](const QString& line, const QString& why) {
     RunTools::DebugWrite(line);
     // Post-processing saves again a shot its capture could not save: one message is enough.
-    if (!saveFailureShown_) MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
+    if (!saveFailureShown_)
+      MessageBoxes::Show(GlobalCapture::CaptureErrorMessage() + QStringLiteral(" The shot could not be stored: %1.").arg(why));
     saveFailureShown_ = true;
     return false;
   };
   const QString path = NewFile();
-  if (path.isEmpty()) return failed(QStringLiteral("FinalShot.SaveImage: no free file name; the shot was not saved"));
+  if (path.isEmpty())
+    return failed(QStringLiteral("FinalShot.SaveImage: no free file name; the shot was not saved"),
+                  QStringLiteral("no free file name in the image cache"));
   QString why;
   if (!PictureFile::Write(pinnedRaw_, path, &why))
-    return failed(QStringLiteral("FinalShot.SaveImage: could not write ") + path + QStringLiteral(": ") + why);
+    return failed(QStringLiteral("FinalShot.SaveImage: could not write ") + path + QStringLiteral(": ") + why, why);
   imageloc = path;
   // The file now holds exactly this picture, so memory may give it up and reload it later.
   RawPictureCache::Instance().Put(cacheKey_, pinnedRaw_);

@@ -45,14 +45,25 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
   const size_t got = ZSTD_compress(out.data() + kHeader, size_t(out.size()) - kHeader, source, raw, kLevel);
   if (ZSTD_isError(got)) return fail(QString::fromLatin1(ZSTD_getErrorName(got)));
   QFile file(path);
-  // 0600: a frame is a picture of the user's screen.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+  // 0600: a frame is a picture of the user's screen. Unbuffered: a write that fails says why at
+  // once, not later in a flush that loses the reason.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                 QFile::ReadOwner | QFile::WriteOwner))
     return fail(file.errorString());
   const qint64 length = qint64(kHeader + got);
-  const bool ok = file.write(out.constData(), length) == length && file.flush();
+  // A disk that fills up first takes part of a write without an error; only the next write
+  // fails and says why, so the rest is written until it does.
+  qint64 done = 0;
+  while (done < length) {
+    const qint64 n = file.write(out.constData() + done, length - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  // Read at once: closing and removing the file set errors of their own.
+  QString why = done == length && file.flush() ? QString() : file.errorString();
   file.close();
-  if (!ok || file.error() != QFileDevice::NoError) {
-    const QString why = file.errorString();
+  if (why.isEmpty() && file.error() != QFileDevice::NoError) why = file.errorString();
+  if (!why.isEmpty()) {
     file.remove();
     return fail(why);
   }

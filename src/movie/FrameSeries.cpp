@@ -29,6 +29,10 @@ bool isPrivateFolder(const QString& folder) {
   if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
+
+QString writeFailure(const QString& why) {
+  return QStringLiteral("a frame could not be written in \"Movie Cache\": %1.").arg(why);
+}
 }  // namespace
 
 FrameSeries::FrameSeries(bool useHD) : UseHD(useHD) {
@@ -145,7 +149,7 @@ bool FrameSeries::AddDiskFrame(const QImage& picture) {
   if (!writer_ || picture.isNull() || FrameStorageFolder.isEmpty()) return false;
   // A write that failed ends the recording at the next frame; Finish drops what follows it.
   if (writer_->FirstFailure() >= 0) {
-    refusedReason_ = QStringLiteral("a frame could not be written in \"Movie Cache\": %1.").arg(writer_->FailureReason());
+    refusedReason_ = writeFailure(writer_->FailureReason());
     return false;
   }
   const QString path = FrameStorageFolder + QLatin1Char('/') + FrameFileName(NumberFrames);
@@ -160,7 +164,11 @@ void FrameSeries::Finish() {
   if (!writer_) return;
   writer_->Wait();
   const int failed = writer_->FirstFailure();
-  if (failed >= 0 && failed < NumberFrames) TruncateAt(failed);
+  if (failed >= 0 && failed < NumberFrames) {
+    // A failure noticed only now, after the last frame was added, is the reason all the same.
+    if (refusedReason_.isEmpty()) refusedReason_ = writeFailure(writer_->FailureReason());
+    TruncateAt(failed);
+  }
 }
 
 void FrameSeries::TruncateAt(int32_t n) {

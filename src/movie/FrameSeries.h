@@ -40,7 +40,8 @@ public:
   static QString ScratchFolderProblem();
   // Disk mode: why the scratch folder cannot take frames; empty when it can.
   QString PrepareError() const { return prepareError_; }
-  // Why the last AddFrame kept nothing, in the user's words; empty when nothing was refused.
+  // Why the last AddFrame kept nothing, or why Finish dropped frames, in the user's words; empty
+  // when nothing was refused.
   QString RefusedReason() const { return refusedReason_; }
   // "29.3 MB", "No Data" for an empty memory store.
   QString DataSize();

@@ -12,10 +12,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 
+#include <cerrno>
 #include <future>
+#include <unistd.h>
 
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
@@ -131,6 +135,12 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
       return false;
     }
     MovieCache->Finish();
+    if (MovieCache->NumberFrames == 0) {
+      // A movie without a picture plays as nothing: it is not handed on as saved.
+      error_ = QStringLiteral("The recording kept no frame, so there is no movie to save.");
+      log(error_);
+      return false;
+    }
     WriteFramesToTrack(*ExportedMovie);
     if (!ExportedMovie->Finish()) {
       error_ = QStringLiteral("The movie could not be written: ") + ExportedMovie->Error();
@@ -140,11 +150,39 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
       return false;
     }
   }
-  if (!FileMove::MoveFile(TempMovieFile(), destination)) {
-    error_ = QStringLiteral("The movie could not be saved as \"%1\". It was kept as \"%2\".")
-                 .arg(QDir::toNativeSeparators(destination), QDir::toNativeSeparators(TempMovieFile()));
+  const QString written = kept_.isEmpty() ? TempMovieFile() : kept_;
+  QString why;
+  if (!FileMove::MoveFile(written, destination, &why)) {
+    // The temporary name is cleared at the next start: a movie the user is told about gets its own.
+    if (kept_.isEmpty()) kept_ = KeepMovie(written);
+    error_ = kept_.isEmpty()
+                 ? QStringLiteral("The movie could not be saved as \"%1\" (%2). Until the program is started again, "
+                                  "it is in \"%3\".")
+                       .arg(QDir::toNativeSeparators(destination), why, QDir::toNativeSeparators(written))
+                 : QStringLiteral("The movie could not be saved as \"%1\" (%2). It was kept as \"%3\".")
+                       .arg(QDir::toNativeSeparators(destination), why, QDir::toNativeSeparators(kept_));
     log(error_);
     return false;
   }
+  kept_.clear();
   return true;
+}
+
+QString MovieExporter::KeepMovie(const QString& temp) {
+  const QDir folder(QFileInfo(temp).absolutePath());
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+  const QByteArray from = QFile::encodeName(temp);
+  for (int n = 1; n < 1000; ++n) {
+    const QString name = n == 1 ? QStringLiteral("Recorded Movie %1.mov").arg(stamp)
+                                : QStringLiteral("Recorded Movie %1 %2.mov").arg(stamp).arg(n);
+    const QString to = folder.filePath(name);
+    // A link made under the new name never replaces a file already there.
+    if (::link(from.constData(), QFile::encodeName(to).constData()) == 0) {
+      ::unlink(from.constData());
+      log(QStringLiteral("The movie was kept as ") + to);
+      return to;
+    }
+    if (errno != EEXIST) break;
+  }
+  return QString();
 }

@@ -16,9 +16,10 @@ public:
   MovieExporter(const MovieSettings& settings, std::shared_ptr<FrameSeries> series);
   ~MovieExporter();
 
-  // Writes every frame and moves the finished movie to destination. False when the movie could
-  // not be written or moved (Error says why; a written movie stays in the temporary file, and
-  // a later call tries the move again), or while a write is already under way.
+  // Writes every frame and moves the finished movie to destination. False when there is no frame,
+  // when the movie could not be written or moved (Error says why; a written movie that could not
+  // be moved is kept under a name of its own in the support folder, and a later call tries the
+  // move again), or while a write is already under way.
   bool SaveMovieTo(const QString& destination);
   // Appends the frames to the track, driving the result window's progress; stops early when the
   // user cancels.
@@ -44,6 +45,12 @@ private:
   // there is no usable movie to write into.
   bool restartFailedMovie();
 
+  // Renames the finished temporary movie to "Recorded Movie <date and time>.mov" beside it,
+  // never over another file; empty when that fails.
+  static QString KeepMovie(const QString& temp);
+
+  // Where a movie that could not be moved was kept; empty until then.
+  QString kept_;
   bool writing_ = false;
   QString error_;
 };

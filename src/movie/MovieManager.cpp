@@ -64,6 +64,8 @@ void stopRecordingMovie() {
     return;
   }
   Recorder->StopRecording();
+  // Frames still being written are waited for: one that could not be written is no frame.
+  MovieCache->Finish();
   // Always a window of its own: an older one may still be open or waiting for its deletion.
   class wMovieDisplay* display = wMovieDisplay::ForNewRecording();
   display->ShowStopReason(Recorder->EarlyStopReason());
@@ -72,7 +74,14 @@ void stopRecordingMovie() {
           QString::number(std::round(movSettings->FinalDuration), 'f', 0) + QStringLiteral(" Seconds"));
   setText(display, "framespersecond", QString::number(movSettings->FinalFPS));
   setText(display, "filesize", MovieCache->DataSize());
-  display->initWithExporter(std::make_shared<MovieExporter>(*movSettings, MovieCache));
+  if (MovieCache->NumberFrames == 0) {
+    QString why = Recorder->EarlyStopReason();
+    if (why.isEmpty()) why = MovieCache->RefusedReason();
+    RunTools::DebugWrite(QStringLiteral("The recording kept no frame: ") + why);
+    display->ShowNoFrames(MovieCache, why);
+  } else {
+    display->initWithExporter(std::make_shared<MovieExporter>(*movSettings, MovieCache));
+  }
   display->Show();
   RunTools::SetAppState(0);
 }

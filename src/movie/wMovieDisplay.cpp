@@ -17,7 +17,6 @@
 #include "platform/dialogs/ProgramWindows.h"
 #include "platform/dialogs/SaveQuestion.h"
 #include "platform/dialogs/WindowPlacement.h"
-#include "shell/FileTypes.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
 #include "shell/Rect.h"
@@ -39,12 +38,15 @@
 
 #include <cmath>
 
-std::function<QString()> wMovieDisplay::ChooseDestination = [] {
-  // Qt's own dialog: the same on every desktop, and it asks before replacing a file.
+QString wMovieDisplay::AskDestination() {
+  // Qt's own dialog: the same on every desktop, and it asks before replacing a file. The file
+  // type is named as people know it, with the one extension the movie is saved with.
   return QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(QStringLiteral("Screen Movie.mov")),
-                                      FileTypes::NameFilter(QStringLiteral("video/quicktime")), nullptr,
+                                      QStringLiteral("QuickTime movie (*.mov)"), nullptr,
                                       QFileDialog::DontUseNativeDialog);
-};
+}
+
+std::function<QString()> wMovieDisplay::ChooseDestination = &wMovieDisplay::AskDestination;
 
 namespace {
 // The accessor's window.
@@ -120,6 +122,10 @@ wMovieDisplay::wMovieDisplay() {
   StopReason->setWordWrap(true);
   StopReason->setStyleSheet(QStringLiteral("color: rgb(176, 0, 0)"));
   StopReason->hide();
+  NoFrames = label(page1, "NoFrames", QString(), QRect(20, 152, 300, 64), Qt::AlignLeft, 11);
+  NoFrames->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  NoFrames->setWordWrap(true);
+  NoFrames->hide();
   PagePanel1->addWidget(page1);
 
   auto* page2 = new QWidget(PagePanel1);
@@ -153,6 +159,26 @@ wMovieDisplay::~wMovieDisplay() = default;
 void wMovieDisplay::initWithExporter(std::shared_ptr<MovieExporter> exporter) {
   theExporter = std::move(exporter);
   frames_ = theExporter ? theExporter->MovieCache : nullptr;
+  if (frames_ && frames_->NumberFrames == 0) ShowNoFrames(frames_, frames_->RefusedReason());
+}
+
+void wMovieDisplay::ShowNoFrames(std::shared_ptr<FrameSeries> frames, const QString& reason) {
+  // Without a frame there is no movie: nothing to write, nothing to ask about on closing.
+  DropExporter();
+  frames_ = std::move(frames);
+  StopReason->hide();
+  QString text = QStringLiteral("The recording kept no frame, so there is no movie to save.");
+  if (!reason.isEmpty()) {
+    QString why = reason;
+    why[0] = why[0].toUpper();
+    text += QLatin1Char(' ') + why;
+  }
+  NoFrames->setText(text);
+  NoFrames->show();
+  GroupBox1->hide();
+  PushButton4->hide();
+  PushButton6->hide();
+  PushButton5->setDefault(true);
 }
 
 void wMovieDisplay::ShowStopReason(const QString& reason) {
@@ -259,7 +285,7 @@ void wMovieDisplay::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void wMovieDisplay::DiscardRecording() {
+void wMovieDisplay::DropExporter() {
   const bool movieKept = theExporter && theExporter->ExportedMovie && theExporter->ExportedMovie->Finished();
   const bool hadMovie = bool(theExporter);
   theExporter.reset();
@@ -268,6 +294,10 @@ void wMovieDisplay::DiscardRecording() {
     const QString temp = MovieExporter::TempMovieFile();
     if (QFileInfo(temp).isFile() || QFileInfo(temp).isSymLink()) QFile::remove(temp);
   }
+}
+
+void wMovieDisplay::DiscardRecording() {
+  DropExporter();
   MovieManager::Discard(frames_);
   frames_.reset();
 }

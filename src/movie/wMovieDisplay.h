@@ -28,6 +28,9 @@ public:
   static class wMovieDisplay* ForNewRecording();
   // Shows why the recording ended by itself; an empty reason hides the line.
   void ShowStopReason(const QString& reason);
+  // A recording that kept no frame: the window says so with why, in place of the progress, and
+  // offers nothing to save; frames is its (empty) store, discarded when the window closes.
+  void ShowNoFrames(std::shared_ptr<FrameSeries> frames, const QString& reason);
   // True while the window holds a recording that was not saved.
   bool Unsaved() const;
   // True once the window has agreed to close (its deletion may still be pending).
@@ -50,6 +53,8 @@ public:
 
   // The save dialog; tests install their own. An empty text is a cancelled dialog.
   static std::function<QString()> ChooseDestination;
+  // The platform's save dialog for a movie, ChooseDestination's own.
+  static QString AskDestination();
 
   QStackedWidget* PagePanel1;
   QLabel* StaticText7;
@@ -70,6 +75,8 @@ public:
   QLabel* MovieMessage;
   // Page 1's line saying why the recording ended early; hidden otherwise.
   QLabel* StopReason;
+  // Page 1's note, in the progress group's place, that the recording kept no frame; hidden otherwise.
+  QLabel* NoFrames;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -77,6 +84,8 @@ protected:
 private:
   // Drops the frames and the unfinished temporary movie of this window's recording.
   void DiscardRecording();
+  // Drops the movie writer and its unfinished temporary movie.
+  void DropExporter();
 
   std::shared_ptr<FrameSeries> frames_;
   // Set by Delete: the one-click discard asks nothing.

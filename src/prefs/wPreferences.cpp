@@ -433,13 +433,14 @@ void wPreferences::closeEvent(QCloseEvent* event) {
 }
 
 void wPreferences::SelectTab(const QString& name) {
-  int page = 0;
+  QList<QAction*> buttons;
   for (QAction* item : PrefsToolbar1->actions()) {
     if (item->isSeparator()) continue;
-    if (item->objectName() != name) item->setChecked(false);
-    else PrefsPages->setCurrentIndex(page);
-    ++page;
+    if (item->objectName() == name) PrefsPages->setCurrentIndex(int(buttons.size()));
+    buttons << item;
   }
+  // The shown page's button is the one marked, also after a click on it, which would release it.
+  for (int page = 0; page < buttons.size(); ++page) buttons[page]->setChecked(page == PrefsPages->currentIndex());
 }
 
 void wPreferences::PrefsToolbar1_Action(QAction* item) {
@@ -588,7 +589,9 @@ void wPreferences::Slider1_Open() {
 }
 
 void wPreferences::Slider1_ValueChanged() {
-  StaticText6->setText(QString::number(Slider1->value()) + QLatin1Char(' ') + LocalizedStrings::kSeconds());
+  const int seconds = Slider1->value();
+  StaticText6->setText(QString::number(seconds) + QLatin1Char(' ') +
+                       (seconds == 1 ? LocalizedStrings::kSecond() : LocalizedStrings::kSeconds()));
   PreferenceManager::SetPref(QStringLiteral("FadeDelay"), int32_t(Slider1->value()));
 }
 

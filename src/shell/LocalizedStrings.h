@@ -117,6 +117,8 @@ QString kUseWatermark();
 QString kShowCursor();
 QString kFadeDelay();
 QString kSeconds();
+// The fade delay read-out's unit for a count of 1.
+QString kSecond();
 QString kImageCacheLocation();
 QString kChoose();
 QString kMovieCacheLocation();

@@ -2,6 +2,10 @@
 
 #include "platform/pictures/PictureFile.h"
 #include "shell/VectorStorage.h"
+#include "support/FileSizeLimit.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <QFileInfo>
 
@@ -118,7 +122,7 @@ TEST_F(FinalShotTest, FileNamesFromTheSecondsCountUpToTheSafeguard) {
   EXPECT_EQ(logCount("safeguard engaged. freeze averted."), 1);
   EXPECT_FALSE(none->SaveImage());
   EXPECT_TRUE(none->Location().isEmpty());
-  EXPECT_EQ(messages, QStringList{kCaptureError});
+  EXPECT_EQ(messages, QStringList{QString(kCaptureError) + " The shot could not be stored: no free file name in the image cache."});
   EXPECT_FALSE(cache().AddItem(none));  // never reaches the cache
   EXPECT_EQ(cache().ItemCount(), 0);
 }
@@ -145,15 +149,27 @@ TEST_F(FinalShotTest, SavingWritesOnceAndTheFileNeverChanges) {
   EXPECT_EQ(PictureFile::Read(path), picture(1));
 }
 
-TEST_F(FinalShotTest, AFailedWriteIsReportedAndLeavesNoFile) {
+TEST_F(FinalShotTest, AFailedWriteIsReportedWithTheSystemsReasonAndLeavesNoFile) {
   makeCache();
+  // A full disk: the message keeps its text and adds the system's reason.
+  {
+    FileSizeLimit full(100);
+    auto shot = std::make_shared<FinalShot>(picture(2), true);
+    EXPECT_TRUE(shot->Location().isEmpty());
+  }
+  EXPECT_EQ(messages, QStringList{QString(kCaptureError) + " The shot could not be stored: " +
+                                  QString::fromLocal8Bit(std::strerror(EFBIG)) + "."});
+  EXPECT_EQ(QDir(cacheFolder()).entryList({"*.pict*"}, QDir::Files), QStringList());
+  messages.clear();
   // A file where the folder should be: every write into it fails, even for root.
   ASSERT_TRUE(QDir(cacheFolder()).removeRecursively());
   writeFile(cacheFolder(), "in the way");
   auto shot = std::make_shared<FinalShot>(picture(1), true);
   EXPECT_TRUE(shot->Location().isEmpty());
   EXPECT_TRUE(logHas("FinalShot.SaveImage: could not write"));
-  EXPECT_EQ(messages, QStringList{kCaptureError});
+  const QStringList notDirectory{QString(kCaptureError) + " The shot could not be stored: " +
+                                 QString::fromLocal8Bit(std::strerror(ENOTDIR)) + "."};
+  EXPECT_EQ(messages, notDirectory);
   EXPECT_FALSE(cache().AddItem(shot));
   EXPECT_EQ(shot->GetRawImage(), picture(1));  // the picture is not lost
   // Post-processing tries the save again: the user is not told twice.
@@ -161,7 +177,7 @@ TEST_F(FinalShotTest, AFailedWriteIsReportedAndLeavesNoFile) {
   PreferenceManager::SetPref("PPCopyToClipboard", false);
   PreferenceManager::SetPref("PPFunction", 0);
   GlobalCapture::ProcessImage(shot, true);
-  EXPECT_EQ(messages, QStringList{kCaptureError});
+  EXPECT_EQ(messages, notDirectory);
 }
 
 TEST_F(FinalShotTest, RawPictureLoadsFromTheFileOrSaysWhy) {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 // From the tools window to a saved, playing movie, with the real program on its own X server.
@@ -259,6 +261,108 @@ TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow
   EXPECT_EQ(ffprobe(secondPath + ".mov"), QStringLiteral("video,320,240"));
   EXPECT_FALSE(QFileInfo::exists(tempMovie()));
   ASSERT_TRUE(s.quit());
+}
+
+// A disk-mode recording whose first frame's name is taken by something that is no frame file (a
+// FIFO): it keeps no frame, its result window says so with the reason, and there is no Save and
+// nothing written.
+TEST_F(MovieSteps, ARecordingThatKeptNoFrameSaysWhyAndOffersNoSave) {
+  ASSERT_TRUE(QDir().mkpath(movieCache()));
+  const QString fifo = movieCache() + "/0000.pict";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->moveTo(5, 5);
+  QRect setup = openMovieSetup(s);
+  ASSERT_FALSE(setup.isNull());
+  click(setup, 167, kHarddrive);
+  QThread::msleep(100);
+  click(setup, 167, kStart);
+  ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()"));
+  // The recording ends by itself at the frame after the one that could not be written.
+  const auto noFrameLine = [&] {
+    for (const QByteArray& line : s.logLines())
+      if (line.startsWith("The recording kept no frame: ")) return line;
+    return QByteArray();
+  };
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return !noFrameLine().isEmpty(); }, 20000)) << s.log().constData();
+  EXPECT_TRUE(noFrameLine().contains("could not be written")) << noFrameLine().constData();
+  const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  ASSERT_FALSE(result.isNull());
+  // Where Save was, a click opens no save dialog.
+  QThread::msleep(200);
+  click(result, 270, kSave);
+  EXPECT_TRUE(s.waitForWindow(QStringLiteral("Save As"), 3000).isNull()) << "a recording without frames offered a save";
+  EXPECT_FALSE(QFileInfo::exists(tempMovie()));
+  EXPECT_TRUE(QDir(s.xdg.supportFolder()).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty());
+  // The close button's question is not asked: there is nothing to save.
+  click(result, 270, kDelete);
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Finished Movie")));
+  EXPECT_TRUE(QFileInfo(fifo).exists()) << "the FIFO, not ours, was removed";
+  ASSERT_TRUE(s.quit());
+}
+
+// A save to a place where the movie cannot be written keeps the movie under a name of its own,
+// which the message gives; the next start's clean-up of the temporary movie leaves it.
+TEST_F(MovieSteps, AMovieKeptAfterAFailedSaveOutlivesTheNextStart) {
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->moveTo(5, 5);
+  QRect setup = openMovieSetup(s);
+  ASSERT_FALSE(setup.isNull());
+  click(setup, 167, kStart);
+  ASSERT_TRUE(recordUntilF8(1));
+  const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  ASSERT_FALSE(result.isNull());
+  QThread::msleep(200);
+  click(result, 270, kSave);
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Save As")).isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Save As"), 10000));
+  s.input->keyDown("Control_L");
+  s.input->tap("a");
+  s.input->keyUp("Control_L");
+  // No file can be made in /sys, not even by root.
+  typePath(*s.input, QStringLiteral("/sys/vellicor.mov"));
+  s.input->tap("Return");
+  const auto keptLine = [&] {
+    for (const QByteArray& line : s.logLines())
+      if (line.startsWith("The movie was kept as ")) return QString::fromUtf8(line.mid(22));
+    return QString();
+  };
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return !keptLine().isEmpty(); }, 60000))
+      << s.input->mappedWindowNames().join(", ").toStdString() << "\n" << s.log().constData();
+  const QString kept = keptLine();
+  EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(s.xdg.supportFolder()).absoluteFilePath());
+  EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("Recorded Movie ")) << kept.toStdString();
+  // The message names the kept file.
+  const QByteArray told = "It was kept as \"" + kept.toUtf8() + "\".";
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    for (const QByteArray& line : s.logLines())
+      if (line.startsWith("The movie could not be saved as") && line.endsWith(told)) return true;
+    return false;
+  }, 5000)) << s.log().constData();
+  EXPECT_EQ(ffprobe(kept), QStringLiteral("video,320,240"));
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Vellicor")).isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor"), 10000));
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Vellicor")));
+  // Delete discards the frames; the kept movie stays.
+  QThread::msleep(200);
+  click(result, 270, kDelete);
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Finished Movie")));
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  ASSERT_TRUE(s.quit());
+
+  // The first run's log goes, so the next run's log tells when its start-up is done; a crash
+  // marker, as the session leaves before its first start, makes the next run log again.
+  QFile::remove(s.xdg.supportFolder() + "/crash.log");
+  {
+    QFile marker(s.xdg.supportFolder() + "/pidfile");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("1\n");
+  }
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  EXPECT_EQ(ffprobe(kept), QStringLiteral("video,320,240")) << "the kept movie was removed at the next start";
+  ASSERT_TRUE(s.quit());
+  QFile::remove(kept);
 }
 
 TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesStay) {

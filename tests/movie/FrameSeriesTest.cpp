@@ -1,5 +1,9 @@
 #include "MovieFixture.h"
 #include "movie/FrameFile.h"
+#include "support/FileSizeLimit.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -187,5 +191,42 @@ TEST_F(FrameSeriesTest, ReleasingAnOlderStoreKeepsTheNewRecordingsFrames) {
   older.reset();
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(MovieManager::MovieCache->Frame(i).isNull()) << i;
   EXPECT_TRUE(QFileInfo(movieCache()).isDir());
+}
+}  // namespace
+
+namespace {
+// Pixels zstd cannot shrink: the frame file is as large as the picture.
+QImage noise(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  uint32_t state = 12345;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      image.setPixel(x, y, 0xff000000u | (state >> 8));
+    }
+  return image;
+}
+
+// A scratch disk that is full from the first frame on: the store keeps no frame, and says why in
+// the system's words, for a small frame file and for one too large for the file's buffer.
+TEST_F(FrameSeriesTest, FullScratchDiskKeepsNoFrameAndSaysTheSystemsReason) {
+  struct Case {
+    const char* name;
+    QImage frame;
+  };
+  const Case cases[] = {{"small", solid({64, 48}, qRgb(9, 9, 9))}, {"large", noise({200, 200})}};
+  for (const Case& c : cases) {
+    FrameSeries store(true);
+    {
+      FileSizeLimit full(20);
+      ASSERT_TRUE(store.AddFrame(c.frame)) << c.name;
+      store.Finish();
+    }
+    EXPECT_EQ(store.NumberFrames, 0) << c.name;
+    EXPECT_EQ(store.RefusedReason(),
+              QStringLiteral("a frame could not be written in \"Movie Cache\": %1.").arg(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << c.name;
+    EXPECT_EQ(QDir(movieCache()).entryList(QDir::Files), QStringList()) << c.name;
+  }
 }
 }  // namespace

@@ -22,6 +22,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTimer>
 
 #include "support/TextFit.h"
 #include <QStackedWidget>
@@ -214,16 +218,33 @@ TEST_F(MovieDisplay, PageTwoButtonsSayWhenNothingOpens) {
           << button->text().toStdString() << " at ratio " << ratio << " in " << button->width() << " pixels";
 }
 
-TEST_F(MovieDisplay, SavedMovieWithoutFramesShowsAMessageAndTheWindowStaysUsable) {
+// A recording that kept no frame has no movie: the window says so, offers no Save, writes
+// nothing, and closes without asking.
+TEST_F(MovieDisplay, RecordingWithoutFramesSaysSoAndOffersNoSave) {
   class wMovieDisplay* w = recorded(64, 48, 0);
+  EXPECT_TRUE(w->NoFrames->isVisibleTo(w));
+  EXPECT_TRUE(w->NoFrames->text().contains("kept no frame")) << w->NoFrames->text().toStdString();
+  EXPECT_FALSE(w->PushButton4->isVisibleTo(w));
+  EXPECT_FALSE(w->PushButton6->isVisibleTo(w));
+  EXPECT_FALSE(w->GroupBox1->isVisibleTo(w));
+  EXPECT_FALSE(w->Unsaved());
+  // A long reason still fits its place, whole.
+  w->ShowNoFrames(MovieManager::MovieCache,
+                  "a frame could not be written in \"Movie Cache\": No space left on device.");
+  for (qreal ratio : {1.0, 2.0})
+    EXPECT_TRUE(FitsAt(w->NoFrames->text(), w->NoFrames->font(), w->NoFrames->size(), true, ratio))
+        << w->NoFrames->text().toStdString();
+  EXPECT_TRUE(w->NoFrames->text().endsWith("A frame could not be written in \"Movie Cache\": No space left on device."));
   w->PushButton4->click();
-  ASSERT_TRUE(QFileInfo::exists(saveAnswer));
-  EXPECT_EQ(w->PagePanel1->currentIndex(), 1);
-  EXPECT_FALSE(w->MoviePlayer1->HasMovie());
-  EXPECT_TRUE(w->MovieMessage->isVisibleTo(w));
-  EXPECT_FALSE(w->MovieMessage->text().isEmpty());
-  w->PushButton1->click();
-  EXPECT_EQ(launched.size(), 1);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+  EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
+  QPointer<QWidget> guard(w);
+  EXPECT_TRUE(w->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(guard);
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(MovieExporter::TempMovieFile()));
 }
 
 TEST_F(MovieDisplay, DeleteClosesAndDiscardsTheFrames) {
@@ -339,3 +360,24 @@ TEST_F(MovieDisplay, SaveThatCannotMakeTheTemporaryMovieNamesTheCause) {
   QDir().rmdir(MovieExporter::TempMovieFile());
 }
 }  // namespace
+
+// The movie's own save dialog names its file type as people know it.
+TEST(MovieDisplaySaveDialog, OffersAQuickTimeMovieByItsName) {
+  QStringList filters;
+  QString offeredName;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+        filters = dialog->nameFilters();
+        if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit")) offeredName = field->text();
+        dialog->reject();
+      }
+  });
+  poll.start();
+  EXPECT_TRUE(wMovieDisplay::AskDestination().isEmpty());
+  poll.stop();
+  EXPECT_EQ(filters, QStringList{"QuickTime movie (*.mov)"});
+  EXPECT_EQ(offeredName, "Screen Movie.mov");
+}

@@ -2,6 +2,9 @@
 #include "MovieFixture.h"
 #include "support/FileSizeLimit.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "movie/MovieExporter.h"
 #include "platform/CancelKeys.h"
 #include "platform/media/MovieCompressionDialog.h"
@@ -118,11 +121,12 @@ TEST_F(MovieExporterTest, MissingFrameIsLeftOutAndAnEmptyStoreGivesAnEmptyMovie)
   EXPECT_EQ(frames[6], store->Frame(6));
   EXPECT_EQ(frames[7], store->Frame(8));
 
+  // No frame, no movie: nothing is written and nothing is called saved.
   auto empty = record(0, {20, 20}, 10);
   MovieExporter exporter(recording, empty);
-  ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("empty.mov")));
-  EXPECT_TRUE(QFileInfo::exists(out.filePath("empty.mov")));
-  EXPECT_EQ(logCount("FrameCount = -1"), 1);
+  EXPECT_FALSE(exporter.SaveMovieTo(out.filePath("empty.mov")));
+  EXPECT_FALSE(QFileInfo::exists(out.filePath("empty.mov")));
+  EXPECT_TRUE(exporter.Error().contains("kept no frame")) << exporter.Error().toStdString();
 }
 
 TEST_F(MovieExporterTest, TrackHasTheScaledFrameSizeAndTheAchievedRate) {
@@ -183,12 +187,37 @@ TEST_F(MovieExporterTest, WriteCannotStartTwiceAndAFailedMoveKeepsTheMovie) {
   EXPECT_EQ(messages.size(), 1);
   EXPECT_TRUE(grabRects.empty());
   EXPECT_EQ(RunTools::AppState(), 0);
-  EXPECT_TRUE(exporter.Error().contains("Recorded Movie.mov"));
-  EXPECT_EQ(MovieCheck::probe(MovieExporter::TempMovieFile()).frames, 15);
+  // Kept under a name of its own, which the message gives, and which the next start's clean-up
+  // of the temporary movie leaves alone.
+  const QStringList kept = QDir(xdg.supportFolder()).entryList({"Recorded Movie *.mov"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1) << exporter.Error().toStdString();
+  const QString keptPath = QDir(xdg.supportFolder()).filePath(kept[0]);
+  EXPECT_TRUE(exporter.Error().contains("It was kept as \"" + keptPath + "\"")) << exporter.Error().toStdString();
+  EXPECT_TRUE(exporter.Error().contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << exporter.Error().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(MovieExporter::TempMovieFile()));
+  MovieManager::RemoveLeftovers();
+  EXPECT_EQ(MovieCheck::probe(keptPath).frames, 15);
   // Trying again moves the same movie without writing it anew.
   ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("second try.mov")));
   EXPECT_EQ(MovieCheck::probe(out.filePath("second try.mov")).frames, 15);
   EXPECT_EQ(logCount("recMovie::ProcessFrames()"), 1);
+  EXPECT_FALSE(QFileInfo::exists(keptPath));
+}
+
+// A movie kept after a failed move never takes the name of another kept movie.
+TEST_F(MovieExporterTest, KeptMoviesNeverReplaceOneAnother) {
+  QStringList errors;
+  for (int i = 0; i < 3; ++i) {
+    auto store = record(2 + i, {16, 16}, 10);
+    MovieExporter exporter(recording, store);
+    EXPECT_FALSE(exporter.SaveMovieTo(out.filePath("missing/folder/movie.mov")));
+    errors << exporter.Error();
+  }
+  QStringList frames;
+  for (const QString& name : QDir(xdg.supportFolder()).entryList({"Recorded Movie *.mov"}, QDir::Files, QDir::Name))
+    frames << QString::number(MovieCheck::probe(QDir(xdg.supportFolder()).filePath(name)).frames);
+  frames.sort();
+  EXPECT_EQ(frames, QStringList({"2", "3", "4"})) << errors.join("\n").toStdString();
 }
 
 // A full disk at any point of the write, down to the movie's index at its very end: nothing is

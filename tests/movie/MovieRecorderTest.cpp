@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include "support/FileSizeLimit.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +198,11 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStopAn
       {"frame file not written", true, [this] { QDir().mkpath(movieCache() + "/0003.pict"); }, 3, "could not be written"},
       // Files may not grow past a few bytes: the scratch disk is full from the first frame on.
       {"scratch disk full", true, [&] { fullDisk.emplace(20); }, 0, QString::fromLocal8Bit(std::strerror(EFBIG))},
+      // Something that is no frame file holds the first frame's name.
+      {"first frame's name taken", true, [this] {
+         QDir().mkpath(movieCache());
+         ASSERT_EQ(::mkfifo(QFile::encodeName(movieCache() + "/0000.pict").constData(), 0600), 0); },
+       0, "could not be written"},
   };
   for (const Case& c : cases) {
     failGrabAt = -1;
@@ -219,8 +226,12 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStopAn
     for (int i = 0; i <= store.FrameCount(); ++i) EXPECT_FALSE(store.Frame(i).isNull()) << c.name << i;
     class wMovieDisplay* window = wMovieDisplay();
     EXPECT_TRUE(window->isVisible()) << c.name;
-    EXPECT_TRUE(window->StopReason->isVisible()) << c.name;
-    EXPECT_TRUE(window->StopReason->text().contains(c.reason)) << c.name << ": " << window->StopReason->text().toStdString();
+    // A recording with no frame says so, with the reason, in place of the progress, and has no Save.
+    QLabel* reason = c.kept > 0 ? window->StopReason : window->NoFrames;
+    EXPECT_TRUE(reason->isVisible()) << c.name;
+    EXPECT_TRUE(reason->text().contains(c.reason)) << c.name << ": " << reason->text().toStdString();
+    EXPECT_EQ(window->NoFrames->isVisible(), c.kept == 0) << c.name;
+    EXPECT_EQ(window->PushButton4->isVisible(), c.kept > 0) << c.name;
     if (!c.disk) {
       EXPECT_EQ(MovieManager::movSettings->FinalFPS, rate) << c.name;
       EXPECT_EQ(readout("framespersecond"), QString::number(rate)) << c.name;
@@ -231,6 +242,7 @@ TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStopAn
     }
     window->PushButton5->click();
     QDir(movieCache() + "/0003.pict").removeRecursively();
+    QFile::remove(movieCache() + "/0000.pict");
   }
 }
 }  // namespace

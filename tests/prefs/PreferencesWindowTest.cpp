@@ -129,13 +129,19 @@ protected:
 std::vector<int32_t> codes(const KeyCombo* combo) { return combo ? combo->keys : std::vector<int32_t>{}; }
 }  // namespace
 
-TEST_F(PreferencesWindow, OpensOnTheKeysPageWithNoButtonPushedAndSavesOnClose) {
+TEST_F(PreferencesWindow, OpensOnTheKeysPageWithItsButtonMarkedAndSavesOnClose) {
   RunTools::SetAppState(0);
   open();
   EXPECT_EQ(RunTools::AppState(), 2);
   EXPECT_EQ(w->PrefsPages->currentIndex(), 0);
   EXPECT_EQ(w->PrefsPages->size(), QSize(577, 277));
-  for (QAction* item : w->PrefsToolbar1->actions()) EXPECT_FALSE(item->isChecked()) << item->objectName().toStdString();
+  const auto marked = [&] {
+    QStringList names;
+    for (QAction* item : w->PrefsToolbar1->actions())
+      if (item->isChecked()) names << item->objectName();
+    return names;
+  };
+  EXPECT_EQ(marked(), QStringList{"Keys"});
   EXPECT_EQ(w->focusWidget(), w->EditField1);
   EXPECT_EQ(wPreferences(), w.data()) << "a second call must bring the same window";
 
@@ -147,14 +153,14 @@ TEST_F(PreferencesWindow, OpensOnTheKeysPageWithNoButtonPushedAndSavesOnClose) {
     ASSERT_TRUE(item) << name.toStdString();
     item->trigger();
     EXPECT_EQ(w->PrefsPages->currentIndex(), page) << name.toStdString();
-    for (QAction* other : w->PrefsToolbar1->actions())
-      if (other != item) {
-        EXPECT_FALSE(other->isChecked());
-      }
+    EXPECT_EQ(marked(), QStringList{name});
+    // A second click on the shown page's button keeps it marked.
+    item->trigger();
+    EXPECT_EQ(marked(), QStringList{name});
   }
   w->SelectTab("NoSuchButton");
   EXPECT_EQ(w->PrefsPages->currentIndex(), 4);
-  for (QAction* item : w->PrefsToolbar1->actions()) EXPECT_FALSE(item->isChecked());
+  EXPECT_EQ(marked(), QStringList{"Themes"});
 
   QFile::remove(PreferenceManager::PrefFile());
   closeWindow();
@@ -306,6 +312,12 @@ TEST_F(PreferencesWindow, FadeDelaySliderShowsAndStoresSeconds) {
   w->Slider1->setValue(9);
   EXPECT_EQ(w->StaticText6->text(), "9 Seconds");
   EXPECT_EQ(prefInt("FadeDelay"), 9);
+  // One second is said in the singular.
+  w->Slider1->setValue(1);
+  EXPECT_EQ(w->StaticText6->text(), "1 Second");
+  w->Slider1->setValue(2);
+  EXPECT_EQ(w->StaticText6->text(), "2 Seconds");
+  w->Slider1->setValue(9);
   QTest::keyClick(w->Slider1, Qt::Key_Left);
   EXPECT_EQ(prefInt("FadeDelay"), 8);
 }
@@ -671,6 +683,6 @@ TEST_F(PreferencesWindow, FadeDelayStaysBetweenOneAndNineSeconds) {
     if (c.key != Qt::Key_unknown) QTest::keyClick(w->Slider1, c.key);
     EXPECT_EQ(w->Slider1->value(), c.expected);
     EXPECT_EQ(prefInt("FadeDelay"), c.expected);
-    EXPECT_EQ(w->StaticText6->text(), QString("%1 Seconds").arg(c.expected));
+    EXPECT_EQ(w->StaticText6->text(), c.expected == 1 ? QString("1 Second") : QString("%1 Seconds").arg(c.expected));
   }
 }

@@ -26,9 +26,17 @@ bool Write(const QString& path, const QByteArray& bytes, QString* why) {
     return false;
   }
   QFile file;
-  bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+  // Unbuffered: a write that fails says why at once, not later in a flush that loses the reason.
+  bool written = file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
   if (!written) ::close(fd);
-  written = written && file.write(bytes) == bytes.size() && file.flush();
+  // A disk that fills up takes part of a write without an error; the next write says why.
+  qint64 done = 0;
+  while (written && done < bytes.size()) {
+    const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  written = written && done == bytes.size() && file.flush();
   if (!written && why) *why = file.errorString();
   file.close();
   if (!written) ::unlink(name.constData());

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QSlider;
 
@@ -14,10 +15,13 @@ public:
   ExportSettingsDialog(const QString& format, int32_t quality, QWidget* parent = nullptr);
   QString Format() const;
   int32_t Quality() const;
+  // The width a title bar needs to show the whole title.
+  int TitleWidth() const;
 
 private:
   void formatChanged();
 
+  QFormLayout* layout_;
   QComboBox* formats_;
   QLabel* qualityLabel_;
   QSlider* quality_;

@@ -15,6 +15,19 @@
 namespace {
 PictureExport::Handler handler;
 
+// The filter of the format the dialog starts with, the one of the name it offers.
+QString pngFilter(const QStringList& filters) {
+  for (const QString& f : filters)
+    if (f.startsWith(QLatin1String("PNG "))) return f;
+  return QString();
+}
+
+// "jpg" of "JPG (*.jpg)"; empty when the filter names no extension.
+QString filterExtension(const QString& filter) {
+  static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^ )]+)"));
+  return pattern.match(filter).captured(1);
+}
+
 // Written beside the old file and renamed over it once on the disk, so a full disk or a failed
 // sync leaves the old picture whole.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* why) {
@@ -31,23 +44,30 @@ QString PictureExport::Filters() {
   }
   // PNG first: lossless, and what most people want from a screenshot.
   filters.sort();
-  const int png = int(filters.indexOf(QRegularExpression(QStringLiteral("^PNG "))));
-  if (png > 0) filters.move(png, 0);
+  const QString png = pngFilter(filters);
+  if (!png.isEmpty()) filters.move(filters.indexOf(png), 0);
   return filters.join(QStringLiteral(";;"));
 }
 
 bool PictureExport::ExportPicture(const QImage& picture) {
   if (picture.isNull()) return false;
   const QString suggested = QDir::homePath() + QStringLiteral("/Screenshot.png");
+  const QString filters = Filters();
+  // The offered name, the filter on show and the format written agree: all PNG to begin with.
+  QString chosenFilter = pngFilter(filters.split(QStringLiteral(";;")));
   QString path;
   if (handler) {
     path = handler(suggested);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    path = QFileDialog::getSaveFileName(nullptr, QString(), suggested, Filters());
+    path = QFileDialog::getSaveFileName(nullptr, QString(), suggested, filters, &chosenFilter);
   }
   if (path.isEmpty()) return false;
   const bool suffixAdded = QFileInfo(path).suffix().isEmpty();
-  if (suffixAdded) path += QStringLiteral(".png");
+  // A name typed without an extension is written in the format of the filter chosen.
+  if (suffixAdded) {
+    const QString extension = filterExtension(chosenFilter);
+    path += QLatin1Char('.') + (extension.isEmpty() ? QStringLiteral("png") : extension);
+  }
   // The dialog asks before replacing a file that is there, and then the user's choice stands. A
   // name it never checked (the added suffix) or took for free (a dangling link) is only created.
   const bool replacing = !suffixAdded && QFileInfo::exists(path);

@@ -1,6 +1,9 @@
 #include "platform/desktop/NewFile.h"
 #include "support/FileSizeLimit.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,7 +89,8 @@ TEST(NewFile, ADiskThatFillsUpLeavesNoFile) {
       written = NewFile::Write(path, QByteArray(bytes, 'p'), &why);
     }
     EXPECT_FALSE(written);
-    EXPECT_FALSE(why.isEmpty());
+    // The system's own reason, not a guess made after the fact.
+    EXPECT_EQ(why, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
   }
 }

@@ -6,7 +6,13 @@
 #include "support/FileSizeLimit.h"
 #include "support/ImageDifference.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QSlider>
@@ -184,6 +190,38 @@ TEST(PictureExporter, SettingsDialogOffersQualityOnlyWhereTheFormatHasOne) {
   formats->setCurrentIndex(formats->findData(QStringLiteral("TPIC")));
   EXPECT_EQ(dialog.Format(), QStringLiteral("TPIC"));
   EXPECT_FALSE(quality->isVisibleTo(&dialog));
+}
+
+// The dialog is as wide as a title bar needs for "Picture Format" with its buttons, and a format
+// without a quality leaves no empty band under the buttons.
+TEST(PictureExporter, SettingsDialogFitsItsTitleAndShrinksWithoutTheQualityRow) {
+  ExportSettingsDialog dialog(QStringLiteral("JPEG"), 500);
+  dialog.show();
+  QApplication::processEvents();
+  auto* formats = dialog.findChild<QComboBox*>("formats");
+  auto* quality = dialog.findChild<QSlider*>("quality");
+  auto* buttons = dialog.findChild<QWidget*>("buttons");
+  ASSERT_TRUE(formats && quality && buttons);
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  // A title bar's icon and three buttons take some 100 pixels beside the title.
+  const int titleNeeds = QFontMetrics(bold).horizontalAdvance("Picture Format") + 100;
+  const int bottomMargin = dialog.layout()->contentsMargins().bottom();
+  const int withQuality = dialog.height();
+  EXPECT_GE(dialog.width(), titleNeeds);
+  EXPECT_EQ(buttons->geometry().bottom() + 1 + bottomMargin, dialog.height());
+  for (const char* code : {"BMPf", "TPIC", "JPEG"}) {
+    SCOPED_TRACE(code);
+    formats->setCurrentIndex(formats->findData(QString::fromLatin1(code)));
+    QApplication::processEvents();
+    const bool hasQuality = quality->isVisibleTo(&dialog);
+    EXPECT_EQ(hasQuality, QString(code) == "JPEG");
+    EXPECT_GE(dialog.width(), titleNeeds);
+    // The buttons sit at the bottom, with only the layout's margin under them.
+    EXPECT_EQ(buttons->geometry().bottom() + 1 + bottomMargin, dialog.height());
+    if (!hasQuality) EXPECT_LE(dialog.height(), withQuality - quality->sizeHint().height());
+    else EXPECT_EQ(dialog.height(), withQuality);
+  }
 }
 // A picture with see-through parts: alpha and colour vary on their own, so a writer that drops
 // the alpha bits, premultiplies or swaps channels shows up.
@@ -363,4 +401,69 @@ TEST(PictureExport, ReplacingAPictureOnAFullDiskFailsAndKeepsTheOldOne) {
     EXPECT_EQ(QImage(path, "PNG").convertToFormat(QImage::Format_RGB32), noise);
     EXPECT_EQ(boxes.size(), 1);
   }
+}
+
+namespace {
+QFileDialog* openFileDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+QByteArray head(const QString& path, int n) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+}  // namespace
+
+// The export's own save dialog: the name it offers, the filter on show and the format written
+// agree, also when the user picks another filter or types a name without an extension.
+TEST(PictureExport, SaveDialogsNameFilterAndWrittenFormatAgree) {
+  struct Case {
+    const char* name;
+    QString filter;  // picked in the dialog; empty: as offered
+    QString typed;   // typed name; empty: as offered
+    QString written;
+    QByteArray magic;
+  };
+  const Case cases[] = {
+      {"as offered", {}, {}, "Screenshot.png", QByteArray("\x89PNG", 4)},
+      {"JPG picked", "JPG (*.jpg)", {}, "Screenshot.jpg", QByteArray("\xff\xd8\xff", 3)},
+      {"BMP picked, no extension typed", "BMP (*.bmp)", "shot", "shot.bmp", QByteArray("BM")},
+  };
+  QStringList boxes;
+  MessageBoxes::SetHandler([&](const QString& text) { boxes << text; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    QString offeredFilter, offeredName, shownName;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QFileDialog* dialog = openFileDialog();
+      if (!dialog || answered) return;
+      answered = true;
+      auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+      offeredFilter = dialog->selectedNameFilter();
+      offeredName = field ? field->text() : QString();
+      if (!c.filter.isEmpty()) dialog->selectNameFilter(c.filter);
+      if (field && !c.typed.isEmpty()) field->setText(c.typed);
+      shownName = field ? field->text() : QString();
+      dialog->setDirectory(dir.path());
+      if (field) field->setText(shownName);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start();
+    EXPECT_TRUE(PictureExport::ExportPicture(pattern()));
+    poll.stop();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(offeredFilter, "PNG (*.png)");
+    EXPECT_EQ(offeredName, "Screenshot.png");
+    const QString path = dir.filePath(c.written);
+    ASSERT_TRUE(QFileInfo::exists(path)) << QDir(dir.path()).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_EQ(head(path, int(c.magic.size())), c.magic);
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+  MessageBoxes::SetHandler({});
 }
