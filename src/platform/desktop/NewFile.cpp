@@ -25,21 +25,28 @@ bool Write(const QString& path, const QByteArray& bytes, QString* why) {
                              : QString::fromLocal8Bit(std::strerror(error));
     return false;
   }
-  QFile file;
-  // Unbuffered: a write that fails says why at once, not later in a flush that loses the reason.
-  bool written = file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
-  if (!written) ::close(fd);
+  // The reason is read at the failing call: closing and removing the file set errors of their own.
+  const auto fail = [&](int error, bool open) {
+    if (open) ::close(fd);
+    ::unlink(name.constData());
+    if (why) *why = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+  };
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
   // A disk that fills up takes part of a write without an error; the next write says why.
-  qint64 done = 0;
-  while (written && done < bytes.size()) {
-    const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += n;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC, true);
+    p += n;
+    left -= n;
   }
-  written = written && done == bytes.size() && file.flush();
-  if (!written && why) *why = file.errorString();
-  file.close();
-  if (!written) ::unlink(name.constData());
-  return written;
+  // A network disk or a failing one may report a lost write only here: until both succeed the
+  // file is not known to be whole, and a cut-off file must not stay under the name.
+  if (::fsync(fd) != 0) return fail(errno, true);
+  // The descriptor is gone whether or not close succeeds.
+  if (::close(fd) != 0) return fail(errno, false);
+  return true;
 }
 }  // namespace NewFile

@@ -179,6 +179,36 @@ TEST(ReplacingSave, AFailedLastStepIsReportedAndKeepsTheOldPicture) {
     }
 }
 
+// A picture saved under a new name whose sync or close fails: reported as not saved, and no file
+// that may be cut off is left under the name.
+TEST(ReplacingSave, ANewPictureWhoseLastStepFailsIsReportedAndLeavesNoFile) {
+  const auto browserSaveNew = [](const QString& path, const QImage& picture, QString* why) {
+    auto exporter = GetQTGraphicsExporter(QStringLiteral("PNGf"));
+    const bool saved = exporter->SavePicture(path, picture, QTGraphicsExporter::Write::NewOnly);
+    *why = exporter->ErrorString();
+    return saved;
+  };
+  const Saver savers[] = {{"a new file of the browser's", browserSaveNew},
+                          {"a new name in the save dialog after a shot", saveAfterShot}};
+  for (const Saver& saver : savers)
+    for (const auto& step : kSteps) {
+      if (step.step == Step::Rename) continue;  // a new file is made in place
+      SCOPED_TRACE(std::string(saver.name) + ", failing " + step.name);
+      QTemporaryDir dir;
+      const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+      const QString path = folder + QStringLiteral("/Screenshot.png");
+      QString why;
+      bool saved = true;
+      {
+        FailingStep fault(step.step, folder);
+        saved = saver.save(path, picture(40, 30, 2), &why);
+      }
+      EXPECT_FALSE(saved) << "reported as saved";
+      EXPECT_TRUE(why.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << why.toStdString();
+      EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }
+}
+
 // The replaced picture keeps who may read it: a private picture stays private.
 TEST(ReplacingSave, TheNewPictureKeepsTheOldOnesPermissions) {
   for (const Saver& saver : kSavers) {
