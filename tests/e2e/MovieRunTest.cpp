@@ -203,6 +203,20 @@ protected:
       return ::testing::AssertionFailure() << "recording " << n << " did not stop";
     return ::testing::AssertionSuccess();
   }
+  // Starts the program, records the stored region for a moment and returns the result window,
+  // or a null rectangle when a step failed.
+  QRect recordFirstMovie() {
+    if (!s.start()) {
+      ADD_FAILURE() << s.program->stderrText().constData();
+      return QRect();
+    }
+    s.input->moveTo(5, 5);
+    const QRect setup = openMovieSetup(s);
+    if (setup.isNull()) return QRect();
+    click(setup, 167, kStart);
+    if (!recordUntilF8(1)) return QRect();
+    return s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  }
   QString movieCache() const { return s.xdg.supportFolder() + "/Movie Cache"; }
   QStringList frameFiles() const { return QDir(movieCache()).entryList({QStringLiteral("*.pict")}, QDir::Files); }
   QString tempMovie() const { return s.xdg.supportFolder() + "/Recorded Movie.mov"; }
@@ -213,18 +227,12 @@ protected:
 };
 
 TEST_F(MovieSteps, SecondRecordingWithTheFirstResultWindowOpenEndsInItsOwnWindow) {
-  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-  s.input->moveTo(5, 5);
-  QRect setup = openMovieSetup(s);
-  ASSERT_FALSE(setup.isNull());
-  click(setup, 167, kStart);
-  ASSERT_TRUE(recordUntilF8(1));
-  const QRect first = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  const QRect first = recordFirstMovie();
   ASSERT_FALSE(first.isNull());
 
   // The first result window stays open; a second recording is set up over it.
   QThread::msleep(1000);
-  setup = openMovieSetup(s);
+  QRect setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull()) << s.input->mappedWindowNames().join(", ").toStdString() << s.log().constData();
   ASSERT_FALSE(s.input->windowGeometry(QStringLiteral("Finished Movie")).isNull());
   // Start asks about the unsaved first recording; Escape cancels and keeps both windows.
@@ -304,13 +312,7 @@ TEST_F(MovieSteps, ARecordingThatKeptNoFrameSaysWhyAndOffersNoSave) {
 // A save to a place where the movie cannot be written keeps the movie under a name of its own,
 // which the message gives; the next start's clean-up of the temporary movie leaves it.
 TEST_F(MovieSteps, AMovieKeptAfterAFailedSaveOutlivesTheNextStart) {
-  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-  s.input->moveTo(5, 5);
-  QRect setup = openMovieSetup(s);
-  ASSERT_FALSE(setup.isNull());
-  click(setup, 167, kStart);
-  ASSERT_TRUE(recordUntilF8(1));
-  const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  const QRect result = recordFirstMovie();
   ASSERT_FALSE(result.isNull());
   QThread::msleep(200);
   click(result, 270, kSave);
