@@ -22,8 +22,8 @@ namespace {
 // How often the window's state is asked while waiting.
 constexpr int kPollMs = 5;
 // Other programs' windows under it repaint when they answer their expose, and parts of ours
-// from the event loop: the place is looked at this often until it stops changing, for at most kSettleLimitMs (a window that keeps
-// changing, a playing video say, must not hold the shot back for long).
+// from the event loop: the place is looked at this often until it stops changing, for at most
+// kSettleLimitMs (a window that keeps changing, a playing video say, must not hold the shot back).
 constexpr int kSettleStepMs = 25;
 constexpr int kSettleLimitMs = 300;
 
