@@ -1,5 +1,11 @@
 // Start-up of the image cache with N shots in its index and 100 stray picture files, for several
 // N to show the growth, and AddItem on a cache of 10,000 shots (index rewrite included).
+// The shots' files are real pictures: hard links to a few small PNGs, so that a store of 100,000
+// costs little disk. Time to ready is the ImageCache constructor, which stands between the
+// program's start and its first answer to a hot key; memory is the resident growth and peak of
+// that constructor.
+//
+//   cache_start [largest N]     (default 100000)
 #include "ScreenPicture.h"
 
 #include "capture/FinalShot.h"
@@ -11,18 +17,32 @@
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
-// An index of n shots whose (tiny) files exist, plus 100 stray pictures nobody lists.
-void makeStore(const QString& folder, int n) {
+double loadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Resets the peak resident size to the current one (Linux), so VmHWM shows the next step's peak.
+void resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// An index of n shots whose files are links to a few real pictures, plus 100 stray pictures nobody lists.
+void makeStore(const QString& folder, const QString& originals, int n) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   QByteArray index;
+  index.reserve(qsizetype(n) * 120);
   for (int i = 0; i < n; ++i) {
     const QString path = folder + QStringLiteral("/%1.pict").arg(3000000000LL + i, 11, 10, QLatin1Char('0'));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("x");
+    const QByteArray original = QFile::encodeName(originals + QStringLiteral("/%1.png").arg(i % 4));
+    if (::link(original.constData(), QFile::encodeName(path).constData()) != 0) std::perror("link");
     index += bench::IndexEntry(3000000000LL + i, path);
   }
   QFile f(folder + "/picdata.txt");
@@ -35,26 +55,46 @@ void makeStore(const QString& folder, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int largest = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
   bench::OffscreenRun run(argc, argv);
   bench::TempHome& home = run.home;
   PreferenceManager::SetPref("watermarkText", QByteArray("<date>, <time>"));
+  std::printf("load average at start: %.2f\n", loadAverage());
 
-  for (int n : {2500, 5000, 10000}) {
+  // Hard links must share the originals' file system: they lie beside the cache folder.
+  const QString originals = home.dir.path() + "/originals";
+  QDir().mkpath(originals);
+  const QImage screen = bench::ScreenPicture();
+  for (int i = 0; i < 4; ++i) PictureFile::Write(screen.copy(i * 200, i * 100, 160, 100), originals + QStringLiteral("/%1.png").arg(i));
+
+  std::vector<int> sizes;
+  for (int n : {2500, 10000, 25000, 50000, 100000})
+    if (n <= largest) sizes.push_back(n);
+  if (sizes.empty() || sizes.back() != largest) sizes.push_back(largest);
+  for (int n : sizes) {
     std::vector<double> times;
     int count = 0;
-    for (int run = 0; run < 3; ++run) {
-      makeStore(home.cacheFolder(), n);
+    double grown = 0, peak = 0;
+    const int runs = n >= 50000 ? 2 : 3;
+    for (int r = 0; r < runs; ++r) {
+      makeStore(home.cacheFolder(), originals, n);
+      const double before = bench::ResidentMb();
+      resetPeak();
       const double t0 = bench::NowMs();
       GlobalCapture::GlobalCache = new ImageCache();
       times.push_back(bench::NowMs() - t0);
+      grown = bench::ResidentMb() - before;
+      peak = bench::ResidentMb("VmHWM:") - before;
       count = GlobalCapture::GlobalCache->ItemCount();
       GlobalCapture::ReleaseGlobalCache();
     }
-    std::printf("cache start, %5d indexed shots + 100 strays: median %.0f ms (%d shots listed)\n", n,
-                bench::Median(times), count);
+    std::printf("cache start, %6d indexed pictures + 100 strays: time to ready median %6.0f ms (%d shots listed), "
+                "resident +%.0f MB, peak +%.0f MB\n",
+                n, bench::Median(times), count, grown, peak);
   }
+  std::printf("load average at the end: %.2f\n", loadAverage());
 
-  makeStore(home.cacheFolder(), 10000);
+  makeStore(home.cacheFolder(), originals, 10000);
   GlobalCapture::GlobalCache = new ImageCache();
   const QImage small = bench::ScreenPicture().copy(0, 0, 32, 32);
   std::vector<double> adds;

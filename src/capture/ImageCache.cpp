@@ -130,6 +130,13 @@ void ImageCache::DeleteItem(const std::shared_ptr<FinalShot>& shot) {
   if (!shot) return;
   for (size_t i = shots.size(); i-- > 0;) {
     if (shots[i] != shot) continue;
+    // Only pictures are moved to the Trash: a listed file of any other kind (a damaged or edited
+    // index may name any file) is unlisted and left where it is.
+    if (QFileInfo::exists(shot->Location()) && !PictureFile::IsPicture(shot->Location())) {
+      log(QStringLiteral("globalCache.removeshot: not a picture, unlisted and left in place: ") + shot->Location());
+      unlistAt(i);
+      continue;
+    }
     // A file that could not be trashed stays listed; unlisted it would come back as a stray.
     if (shot->Delete() || !QFileInfo::exists(shot->Location())) {
       unlistAt(i);
@@ -234,8 +241,17 @@ void ImageCache::LoadPicData() {
       findings.note(QStringLiteral("names no picture file; skipped"), i, QString(), true);
       return;
     }
-    if (!QFileInfo::exists(path)) {
+    // One stat per shot: the files are not opened here, or a store of 100,000 shots would read
+    // 100,000 files before the first hot key is answered. Their kind is checked where a file is
+    // acted on (DeleteItem; opening and exporting read the picture).
+    const QFileInfo file(path);
+    if (!file.exists()) {
       findings.note(QStringLiteral("the picture file is gone; dropped"), i, path, false);
+      return;
+    }
+    // A folder, a FIFO or a device is never a picture, and the stat already tells.
+    if (!file.isFile()) {
+      findings.note(QStringLiteral("the file is not a picture; dropped"), i, path, false);
       return;
     }
     if (ownedPaths_.contains(path)) {
@@ -244,11 +260,6 @@ void ImageCache::LoadPicData() {
       findings.note(differs ? QStringLiteral("two different records name one file; the first is kept")
                             : QStringLiteral("repeats a listed shot; skipped"),
                     i, path, differs);
-      return;
-    }
-    // Only pictures are shots: deleting one moves its file to the Trash.
-    if (!PictureFile::IsPicture(path)) {
-      findings.note(QStringLiteral("the file is not a picture; dropped"), i, path, false);
       return;
     }
     loaded.insert(path, bytes);
