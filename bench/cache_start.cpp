@@ -2,8 +2,8 @@
 // N to show the growth, and AddItem on a cache of 10,000 shots (index rewrite included).
 // The shots' files are real pictures: hard links to a few small PNGs, so that a store of 100,000
 // costs little disk. Time to ready is the ImageCache constructor, which stands between the
-// program's start and its first answer to a hot key; memory is the resident growth and peak of
-// that constructor.
+// program's start and its first answer to a hot key; memory is this process's resident size
+// after it and its peak while it ran (the benchmark's own pictures included).
 //
 //   cache_start [largest N]     (default 100000)
 #include "ScreenPicture.h"
@@ -51,6 +51,9 @@ void makeStore(const QString& folder, const QString& originals, int n) {
   f.close();
   const QImage small = bench::ScreenPicture().copy(0, 0, 64, 48);
   for (int i = 0; i < 100; ++i) PictureFile::Write(small, folder + QStringLiteral("/stray %1.png").arg(i));
+  // On disk before the clock starts, as a store made by earlier runs is: otherwise the index
+  // write's sync at the end of the start would wait for all of the store's making.
+  ::sync();
 }
 }  // namespace
 
@@ -74,23 +77,23 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     std::vector<double> times;
     int count = 0;
-    double grown = 0, peak = 0;
+    double resident = 0, peak = 0;
     const int runs = n >= 50000 ? 2 : 3;
     for (int r = 0; r < runs; ++r) {
       makeStore(home.cacheFolder(), originals, n);
-      const double before = bench::ResidentMb();
       resetPeak();
       const double t0 = bench::NowMs();
       GlobalCapture::GlobalCache = new ImageCache();
       times.push_back(bench::NowMs() - t0);
-      grown = bench::ResidentMb() - before;
-      peak = bench::ResidentMb("VmHWM:") - before;
+      resident = bench::ResidentMb();
+      peak = bench::ResidentMb("VmHWM:");
       count = GlobalCapture::GlobalCache->ItemCount();
       GlobalCapture::ReleaseGlobalCache();
     }
     std::printf("cache start, %6d indexed pictures + 100 strays: time to ready median %6.0f ms (%d shots listed), "
-                "resident +%.0f MB, peak +%.0f MB\n",
-                n, bench::Median(times), count, grown, peak);
+                "process resident %.0f MB, peak %.0f MB\n",
+                n, bench::Median(times), count, resident, peak);
+    std::fflush(stdout);
   }
   std::printf("load average at the end: %.2f\n", loadAverage());
 

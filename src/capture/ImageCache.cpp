@@ -20,6 +20,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -285,16 +286,22 @@ void ImageCache::keepDamagedIndex(const QString& indexPath, const QString& why) 
 void ImageCache::DetectNewItems() {
   log(QStringLiteral("ImageCache::clearOldPics"));
   const QDir folder(CacheFolder);
-  const QFileInfoList items =
-      folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-  // From the last item to the first, so files found together are appended in reverse name order.
-  for (qsizetype i = items.size() - 1; i >= 0; --i) {
-    const QFileInfo& item = items[i];
-    const QString name = item.fileName();
-    if (!item.exists()) continue;
+  // Names only, unsorted: nearly every item is a listed shot's file, and only the others need a
+  // stat and an order. Sorted as QDir::Name sorts (by UTF-16 code units, letter case counting).
+  QStringList names;
+  for (const QString& name :
+       folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted)) {
     // The index, its kept damaged copies and the save file's temporary are the store's own.
     if (name.startsWith(QLatin1String(kIndexName))) continue;
-    if (ItemOwned(name)) continue;
+    if (ownedNames_.value(name) > 0) continue;
+    names << name;
+  }
+  std::sort(names.begin(), names.end());
+  // From the last item to the first, so files found together are appended in reverse name order.
+  for (qsizetype i = names.size() - 1; i >= 0; --i) {
+    const QFileInfo item(folder.filePath(names[i]));
+    const QString& name = names[i];
+    if (!item.exists()) continue;
     if (name.startsWith(QLatin1String(PictureFile::kPartialPrefix)) && !item.isDir()) {
       // A picture whose writing was cut off by the end of an earlier run.
       if (QFile::remove(item.absoluteFilePath()))
