@@ -2,8 +2,8 @@
 // N to show the growth, and AddItem on a cache of 10,000 shots (index rewrite included).
 // The shots' files are real pictures: hard links to a few small PNGs, so that a store of 100,000
 // costs little disk. Time to ready is the ImageCache constructor, which stands between the
-// program's start and its first answer to a hot key; memory is this process's resident size
-// after it and its peak while it ran (the benchmark's own pictures included).
+// program's start and its first answer to a hot key, run in a fresh process for each start;
+// memory is that process's resident size after it and its peak (Qt's own start included).
 //
 //   cache_start [largest N]     (default 100000)
 #include "ScreenPicture.h"
@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -25,12 +27,6 @@ namespace {
 double loadAverage() {
   double load[1] = {0};
   return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
-// Resets the peak resident size to the current one (Linux), so VmHWM shows the next step's peak.
-void resetPeak() {
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 // An index of n shots whose files are links to a few real pictures, plus 100 stray pictures nobody lists.
@@ -57,7 +53,21 @@ void makeStore(const QString& folder, const QString& originals, int n) {
 }
 }  // namespace
 
+// The child: one start of the store the parent made (same XDG folders, inherited), printed as
+// "milliseconds shots residentMB peakMB".
+int oneStart(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const double t0 = bench::NowMs();
+  GlobalCapture::GlobalCache = new ImageCache();
+  const double ms = bench::NowMs() - t0;
+  std::printf("%.1f %d %.1f %.1f\n", ms, GlobalCapture::GlobalCache->ItemCount(), bench::ResidentMb(),
+              bench::ResidentMb("VmHWM:"));
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--one-start") == 0) return oneStart(argc, argv);
   const int largest = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
   bench::OffscreenRun run(argc, argv);
   bench::TempHome& home = run.home;
@@ -81,14 +91,19 @@ int main(int argc, char** argv) {
     const int runs = n >= 50000 ? 2 : 3;
     for (int r = 0; r < runs; ++r) {
       makeStore(home.cacheFolder(), originals, n);
-      resetPeak();
-      const double t0 = bench::NowMs();
-      GlobalCapture::GlobalCache = new ImageCache();
-      times.push_back(bench::NowMs() - t0);
-      resident = bench::ResidentMb();
-      peak = bench::ResidentMb("VmHWM:");
-      count = GlobalCapture::GlobalCache->ItemCount();
-      GlobalCapture::ReleaseGlobalCache();
+      // Each start in a fresh process of its own, as a program's start is: its heap grows from
+      // nothing instead of reusing what an earlier start freed.
+      QProcess child;
+      child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one-start")});
+      if (!child.waitForFinished(-1) || child.exitCode() != 0) return 1;
+      const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+      if (fields.size() != 4) return 1;
+      double result[4];
+      for (int k = 0; k < 4; ++k) result[k] = fields[k].toDouble();
+      times.push_back(result[0]);
+      count = int(result[1]);
+      resident = result[2];
+      peak = result[3];
     }
     std::printf("cache start, %6d indexed pictures + 100 strays: time to ready median %6.0f ms (%d shots listed), "
                 "process resident %.0f MB, peak %.0f MB\n",

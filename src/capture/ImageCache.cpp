@@ -217,7 +217,9 @@ void ImageCache::LoadPicData() {
   if (!VectorStorage::IsWhole(data)) findings.note(QStringLiteral("the index ends inside a record"), 0, QString(), true);
 
   // Records of this load by file, to tell an exact repeat from two different records for one file.
-  QHash<QString, QByteArray> loaded;
+  // Kept as hashes: a copy of every record would hold the whole index a second time, in 100,000
+  // small blocks at that.
+  QHash<QString, size_t> loaded;
   qsizetype count = 0;
   // Walked, not split into a list first: a damaged index of millions of empty records stays cheap.
   VectorStorage::ForEachElement(data, [&](const QByteArray& bytes) {
@@ -257,13 +259,13 @@ void ImageCache::LoadPicData() {
     }
     if (ownedPaths_.contains(path)) {
       const auto earlier = loaded.constFind(path);
-      const bool differs = earlier != loaded.constEnd() && *earlier != bytes;
+      const bool differs = earlier != loaded.constEnd() && *earlier != qHash(bytes);
       findings.note(differs ? QStringLiteral("two different records name one file; the first is kept")
                             : QStringLiteral("repeats a listed shot; skipped"),
                     i, path, differs);
       return;
     }
-    loaded.insert(path, bytes);
+    loaded.insert(path, qHash(bytes));
     listShot(shot);
   });
   log(QStringLiteral("%1 elements in vectorStorage").arg(count));
@@ -329,7 +331,8 @@ bool ImageCache::ItemOwned(const QString& file) const {
 void ImageCache::listShot(const std::shared_ptr<FinalShot>& shot) {
   shots.push_back(shot);
   const QString path = QDir::cleanPath(shot->Location());
-  ++ownedNames_[QFileInfo(path).fileName()];
+  // The name as QFileInfo::fileName gives it, without a QFileInfo for each of 100,000 shots.
+  ++ownedNames_[path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)];
   ++ownedPaths_[path];
 }
 
