@@ -214,12 +214,21 @@ void ImageCache::LoadPicData() {
   }
 
   LoadFindings findings;
-  if (!VectorStorage::IsWhole(data)) findings.note(QStringLiteral("the index ends inside a record"), 0, QString(), true);
+  qsizetype records = 0;
+  if (!VectorStorage::IsWhole(data, &records))
+    findings.note(QStringLiteral("the index ends inside a record"), 0, QString(), true);
+  // Room for every record at once, so the lists and tables are not moved again and again as they
+  // grow; no more than whole records of eight values could fill the file.
+  records = qMin(records, data.size() / (kMinRecordBytes + 2));
+  shots.reserve(shots.size() + size_t(records));
+  ownedNames_.reserve(ownedNames_.size() + records);
+  ownedPaths_.reserve(ownedPaths_.size() + records);
 
   // Records of this load by file, to tell an exact repeat from two different records for one file.
   // Kept as hashes: a copy of every record would hold the whole index a second time, in 100,000
   // small blocks at that.
   QHash<QString, size_t> loaded;
+  loaded.reserve(records);
   qsizetype count = 0;
   // Walked, not split into a list first: a damaged index of millions of empty records stays cheap.
   VectorStorage::ForEachElement(data, [&](const QByteArray& bytes) {
@@ -268,6 +277,12 @@ void ImageCache::LoadPicData() {
     loaded.insert(path, qHash(bytes));
     listShot(shot);
   });
+  // A damaged index promised more records than it held: the room is given back.
+  if (shots.capacity() > 2 * shots.size() + 1024) {
+    shots.shrink_to_fit();
+    ownedNames_.squeeze();
+    ownedPaths_.squeeze();
+  }
   log(QStringLiteral("%1 elements in vectorStorage").arg(count));
   findings.report();
   if (!findings.damage().isEmpty()) keepDamagedIndex(indexPath, findings.damage());
