@@ -6,13 +6,69 @@
 # The minimal system and the downloaded packages are kept in the cache folder, so a second run
 # downloads nothing. Needs root, debootstrap, network on the first run, Xvfb and xdotool.
 # Usage: check-deb-clean-root.sh BUILD_FOLDER
-# Environment: VELLICOR_ROOT_CACHE (default /var/cache/vellicor-clean-root), DEBIAN_MIRROR.
+# The packages come from the mirror this machine's apt uses for bookworm (and bookworm-security).
+# Environment: VELLICOR_ROOT_CACHE (default /var/cache/vellicor-clean-root); DEBIAN_MIRROR and
+# DEBIAN_SECURITY_MIRROR, which win over the machine's sources.
 set -euo pipefail
 build="$(cd "${1:?usage: check-deb-clean-root.sh BUILD_FOLDER}" && pwd)"
 cache="${VELLICOR_ROOT_CACHE:-/var/cache/vellicor-clean-root}"
-mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 suite=bookworm
 source "$(dirname "${BASH_SOURCE[0]}")/check-lib.sh"
+
+# The address of the first "deb" source for SUITE in this machine's apt sources, in apt's order:
+# sources.list, then the files of sources.list.d by name, one-line ".list" and deb822 ".sources"
+# alike. Prints nothing when no source names the suite.
+machine_mirror() {
+  local wanted=$1 f found
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
+    [[ -f "$f" ]] || continue
+    case "$f" in
+      *.list)
+        # deb [options] URI SUITE COMPONENTS...
+        found="$(awk -v s="$wanted" '
+          { sub(/#.*/, "") }
+          $1 == "deb" {
+            i = 2
+            if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+            if ($(i + 1) == s || $(i + 1) == s "/") { print $i; exit }
+          }' "$f")" ;;
+      *.sources)
+        # Paragraphs of "Field: value" lines, continued on indented lines, ended by a blank line.
+        found="$(awk -v s="$wanted" '
+          function judge() {
+            if (!done && (" " types " ") ~ /[ \t]deb[ \t]/ && (" " suites " ") ~ ("[ \t]" s "[ \t]") &&
+                tolower(enabled) !~ /no/ && split(uris, u, /[ \t]+/) > 0) {
+              for (k = 1; k in u; k++) if (u[k] != "") { print u[k]; done = 1; break }
+            }
+            types = suites = uris = enabled = field = ""
+          }
+          /^#/ { next }
+          /^[ \t]*$/ { judge(); next }
+          /^[ \t]/ {
+            if (field == "types") types = types " " $0
+            else if (field == "suites") suites = suites " " $0
+            else if (field == "uris") uris = uris " " $0
+            next
+          }
+          {
+            field = tolower(substr($0, 1, index($0, ":") - 1)); value = substr($0, index($0, ":") + 1)
+            if (field == "types") types = value
+            else if (field == "suites") suites = value
+            else if (field == "uris") uris = value
+            else if (field == "enabled") enabled = value
+          }
+          END { judge() }' "$f")" ;;
+      *) continue ;;
+    esac
+    if [[ -n "$found" ]]; then
+      echo "$found"
+      return 0
+    fi
+  done
+}
+mirror="${DEBIAN_MIRROR:-$(machine_mirror "$suite")}"
+[[ -n "$mirror" ]] || fail "this machine's apt sources name no mirror for $suite: set DEBIAN_MIRROR"
+security="${DEBIAN_SECURITY_MIRROR:-$(machine_mirror "$suite-security")}"
 [[ "$(id -u)" == 0 ]] || fail "run as root: it makes a root with debootstrap and mounts folders into it"
 for tool in debootstrap chroot Xvfb xdotool cpack dpkg-deb mount umount; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
@@ -72,11 +128,12 @@ bind /dev "$root/dev"
 bind "$cache/archives" "$root/var/cache/apt/archives"
 bind "$cache/lists" "$root/var/lib/apt/lists"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror $suite main
-deb $mirror $suite-updates main
-deb http://deb.debian.org/debian-security $suite-security main
-EOF
+{
+  echo "deb $mirror $suite main"
+  echo "deb $mirror $suite-updates main"
+  # Without a security source the packages of the release itself are installed.
+  [[ -z "$security" ]] || echo "deb $security $suite-security main"
+} >"$root/etc/apt/sources.list"
 
 # apt resolves the package's declared dependencies, and nothing it only recommends.
 install_started=$SECONDS

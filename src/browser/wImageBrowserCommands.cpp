@@ -17,6 +17,7 @@
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/ReplaceQuestion.h"
+#include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PrinterSetup.h"
 #include "platform/dialogs/ProgramWindows.h"
 #include "platform/pictures/QTGraphicsExporter.h"
@@ -330,11 +331,22 @@ void wImageBrowser::ChooseAfterDelete(int32_t firstIndex) {
 void wImageBrowser::OpenSelectionWithCreator(const QString& creator) {
   const std::vector<std::shared_ptr<FinalShot>> shots = SelectedImages;
   QPointer<class wImageBrowser> self(this);
+  QStringList unreadable;
   for (const auto& shot : shots) {
-    if (!shot->Location().isEmpty()) FileManager::OpenFile(shot->Location());
+    if (shot->Location().isEmpty()) continue;
+    // Handed to the desktop's default program only as a picture: a listed file of another kind
+    // (a damaged index may name any file) could be a program or a launcher.
+    if (!PictureFile::IsPicture(shot->Location())) {
+      unreadable << shotName(shot);
+      continue;
+    }
+    FileManager::OpenFile(shot->Location());
     QCoreApplication::processEvents();
     if (!self) return;
   }
+  if (!unreadable.isEmpty())
+    MessageBoxes::Show(QStringLiteral("These shots cannot be opened because their pictures cannot be read:\n") +
+                       unreadable.join(QLatin1Char('\n')));
 }
 
 void wImageBrowser::BuildSendToMenu() {

@@ -69,16 +69,19 @@ FinalShot::FinalShot(const VectorStorage& record, bool* damaged) : cacheKey_(nex
     RunTools::DebugWrite(QStringLiteral("not enough data."));
     return;
   }
-  // The record sets the mouse position itself; asking the display for it 10,000 times at start-up
-  // would only slow the load.
-  DefaultInitializer(false);
+  // The record sets the mouse position and the watermark itself: the defaults are not read, since
+  // asking the display and the preferences for them 100,000 times at start-up would only slow the
+  // load.
+  SetScale(1);
   const QList<QVariant>& v = record.Elements;
   // Whole seconds: a fraction written by anything else is dropped the same way everywhere.
   const double seconds = ValueText::ToDouble(v[0]);
-  if (std::fabs(seconds) < kMaxRecordSeconds)
+  if (std::fabs(seconds) < kMaxRecordSeconds) {
     capturedate = QDateTime::fromSecsSinceEpoch(int64_t(std::floor(seconds)), QTimeZone::utc());
-  else if (damaged)
-    *damaged = true;
+  } else {
+    capturedate = QDateTime::fromSecsSinceEpoch(Clock::Current().Seconds(), QTimeZone::utc());
+    if (damaged) *damaged = true;
+  }
   cursorX = ValueText::ToInt(v[1]);
   cursorY = ValueText::ToInt(v[2]);
   DoShowCursor = ValueText::ToBool(v[3]);

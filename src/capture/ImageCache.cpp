@@ -19,6 +19,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -129,6 +130,13 @@ void ImageCache::DeleteItem(const std::shared_ptr<FinalShot>& shot) {
   if (!shot) return;
   for (size_t i = shots.size(); i-- > 0;) {
     if (shots[i] != shot) continue;
+    // Only pictures are moved to the Trash: a listed file of any other kind (a damaged or edited
+    // index may name any file) is unlisted and left where it is.
+    if (QFileInfo::exists(shot->Location()) && !PictureFile::IsPicture(shot->Location())) {
+      log(QStringLiteral("globalCache.removeshot: not a picture, unlisted and left in place: ") + shot->Location());
+      unlistAt(i);
+      continue;
+    }
     // A file that could not be trashed stays listed; unlisted it would come back as a stray.
     if (shot->Delete() || !QFileInfo::exists(shot->Location())) {
       unlistAt(i);
@@ -199,10 +207,21 @@ void ImageCache::LoadPicData() {
   }
 
   LoadFindings findings;
-  if (!VectorStorage::IsWhole(data)) findings.note(QStringLiteral("the index ends inside a record"), 0, QString(), true);
+  qsizetype records = 0;
+  if (!VectorStorage::IsWhole(data, &records))
+    findings.note(QStringLiteral("the index ends inside a record"), 0, QString(), true);
+  // Room for every record at once, so the lists and tables are not moved again and again as they
+  // grow; no more than whole records of eight values could fill the file.
+  records = qMin(records, data.size() / (kMinRecordBytes + 2));
+  shots.reserve(shots.size() + size_t(records));
+  ownedNames_.reserve(ownedNames_.size() + records);
+  ownedPaths_.reserve(ownedPaths_.size() + records);
 
   // Records of this load by file, to tell an exact repeat from two different records for one file.
-  QHash<QString, QByteArray> loaded;
+  // Kept as hashes: a copy of every record would hold the whole index a second time, in 100,000
+  // small blocks at that.
+  QHash<QString, size_t> loaded;
+  loaded.reserve(records);
   qsizetype count = 0;
   // Walked, not split into a list first: a damaged index of millions of empty records stays cheap.
   VectorStorage::ForEachElement(data, [&](const QByteArray& bytes) {
@@ -227,26 +246,36 @@ void ImageCache::LoadPicData() {
       findings.note(QStringLiteral("names no picture file; skipped"), i, QString(), true);
       return;
     }
-    if (!QFileInfo::exists(path)) {
+    // One stat per shot: the files are not opened here, or a store of 100,000 shots would read
+    // 100,000 files before the first hot key is answered. Their kind is checked where a file is
+    // acted on (DeleteItem; opening and exporting read the picture).
+    const QFileInfo file(path);
+    if (!file.exists()) {
       findings.note(QStringLiteral("the picture file is gone; dropped"), i, path, false);
+      return;
+    }
+    // A folder, a FIFO or a device is never a picture, and the stat already tells.
+    if (!file.isFile()) {
+      findings.note(QStringLiteral("the file is not a picture; dropped"), i, path, false);
       return;
     }
     if (ownedPaths_.contains(path)) {
       const auto earlier = loaded.constFind(path);
-      const bool differs = earlier != loaded.constEnd() && *earlier != bytes;
+      const bool differs = earlier != loaded.constEnd() && *earlier != qHash(bytes);
       findings.note(differs ? QStringLiteral("two different records name one file; the first is kept")
                             : QStringLiteral("repeats a listed shot; skipped"),
                     i, path, differs);
       return;
     }
-    // Only pictures are shots: deleting one moves its file to the Trash.
-    if (!PictureFile::IsPicture(path)) {
-      findings.note(QStringLiteral("the file is not a picture; dropped"), i, path, false);
-      return;
-    }
-    loaded.insert(path, bytes);
+    loaded.insert(path, qHash(bytes));
     listShot(shot);
   });
+  // A damaged index promised more records than it held: the room is given back.
+  if (shots.capacity() > 2 * shots.size() + 1024) {
+    shots.shrink_to_fit();
+    ownedNames_.squeeze();
+    ownedPaths_.squeeze();
+  }
   log(QStringLiteral("%1 elements in vectorStorage").arg(count));
   findings.report();
   if (!findings.damage().isEmpty()) keepDamagedIndex(indexPath, findings.damage());
@@ -267,16 +296,22 @@ void ImageCache::keepDamagedIndex(const QString& indexPath, const QString& why) 
 void ImageCache::DetectNewItems() {
   log(QStringLiteral("ImageCache::clearOldPics"));
   const QDir folder(CacheFolder);
-  const QFileInfoList items =
-      folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-  // From the last item to the first, so files found together are appended in reverse name order.
-  for (qsizetype i = items.size() - 1; i >= 0; --i) {
-    const QFileInfo& item = items[i];
-    const QString name = item.fileName();
-    if (!item.exists()) continue;
+  // Names only, unsorted: nearly every item is a listed shot's file, and only the others need a
+  // stat and an order. Sorted as QDir::Name sorts (by UTF-16 code units, letter case counting).
+  QStringList names;
+  for (const QString& name :
+       folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted)) {
     // The index, its kept damaged copies and the save file's temporary are the store's own.
     if (name.startsWith(QLatin1String(kIndexName))) continue;
-    if (ItemOwned(name)) continue;
+    if (ownedNames_.value(name) > 0) continue;
+    names << name;
+  }
+  std::sort(names.begin(), names.end());
+  // From the last item to the first, so files found together are appended in reverse name order.
+  for (qsizetype i = names.size() - 1; i >= 0; --i) {
+    const QFileInfo item(folder.filePath(names[i]));
+    const QString& name = names[i];
+    if (!item.exists()) continue;
     if (name.startsWith(QLatin1String(PictureFile::kPartialPrefix)) && !item.isDir()) {
       // A picture whose writing was cut off by the end of an earlier run.
       if (QFile::remove(item.absoluteFilePath()))
@@ -304,7 +339,8 @@ bool ImageCache::ItemOwned(const QString& file) const {
 void ImageCache::listShot(const std::shared_ptr<FinalShot>& shot) {
   shots.push_back(shot);
   const QString path = QDir::cleanPath(shot->Location());
-  ++ownedNames_[QFileInfo(path).fileName()];
+  // The name as QFileInfo::fileName gives it, without a QFileInfo for each of 100,000 shots.
+  ++ownedNames_[path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)];
   ++ownedPaths_[path];
 }
 

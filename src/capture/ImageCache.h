@@ -14,6 +14,7 @@ class FinalShot;
 class ImageCache {
 public:
   // Finds or makes the folder, loads the index, adopts unlisted picture files and writes the index.
+  // Listed files are not opened at load: their kind is checked when they are deleted.
   ImageCache();
   ImageCache(const ImageCache&) = delete;
   ImageCache& operator=(const ImageCache&) = delete;
@@ -29,7 +30,8 @@ public:
   // Null outside 0 .. ItemCount() - 1.
   std::shared_ptr<FinalShot> GetShot(int32_t index) const;
   // Moves the shot's file to the Trash and removes the shot from the list; a shot whose file could
-  // not be moved stays listed. The index is not rewritten.
+  // not be moved stays listed. A file that is not a picture is unlisted but never trashed. The
+  // index is not rewritten.
   void DeleteItem(const std::shared_ptr<FinalShot>& shot);
   // Replaces "picdata.txt" atomically with the records of the list. False, logged, when it fails.
   bool SavePicData();

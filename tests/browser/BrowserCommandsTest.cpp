@@ -560,6 +560,31 @@ TEST_F(BrowserCommands, CopyRevealAndOpenReachTheDesktopForTheChosenShots) {
   FileManager::SetOpener({});
 }
 
+// A listed file that is no longer a picture (the index may name any file) is neither handed to the
+// desktop's default program nor moved to the Trash; the user hears which shot could not be opened.
+TEST_F(BrowserCommands, OpenAndDeleteActOnlyOnPictures) {
+  auto first = addShot(1);
+  auto second = addShot(2);
+  writeFile(second->Location(), "#!/bin/sh\necho not a picture\n");
+  class wImageBrowser* browser = browserWith({0, 1});
+  QList<QUrl> opened;
+  FileManager::SetOpener([&](const QUrl& url) { return opened << url, true; });
+  browser->OpenSelectionWithCreator("prvw");
+  FileManager::SetOpener({});
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(first->Location())});
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QFileInfo(second->Location()).fileName())) << messages[0].toStdString();
+
+  messages.clear();
+  PreferenceManager::SetPref("warndelete", false);
+  browser->doDelete();
+  EXPECT_EQ(cache().ItemCount(), 0);
+  EXPECT_TRUE(Trash::Contains(QFileInfo(first->Location()).fileName()));
+  EXPECT_FALSE(Trash::Contains(QFileInfo(second->Location()).fileName()));
+  EXPECT_EQ(readFile(second->Location()), "#!/bin/sh\necho not a picture\n");
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 // A delete among several shots: what is marked, previewed, read out and acted on is one shot.
 struct AfterDeleteCase {
   const char* name;

@@ -2,6 +2,7 @@
 #include "support/HangGuard.h"
 #include "StoreFixture.h"
 
+#include "platform/desktop/Trash.h"
 #include "platform/pictures/PictureFile.h"
 #include "shell/VectorStorage.h"
 
@@ -226,9 +227,10 @@ TEST_F(ImageCacheTest, AFailedIndexWriteIsLoggedNotTakenAsDone) {
 }
 }  // namespace
 
-// Only pictures are shots: a record naming anything else is dropped at load, and the file is
-// left alone (deleting the shot would have moved it to the Trash).
-TEST_F(ImageCacheTest, RecordsNamingAnythingButAPictureAreDropped) {
+// Listed files are not opened at load, so a record naming a regular file of any kind is listed;
+// what a stat tells apart (a FIFO, a device) is dropped at once. Deleting a listed file that is not
+// a picture unlists it and leaves the file where it is: only pictures go to the Trash.
+TEST_F(ImageCacheTest, OnlyPicturesAreTrashedWhateverTheIndexNames) {
   const QString a = putPicture("03000000001.pict", 1);
   const QString document = xdg.root() + "/report.odt";
   writeFile(document, "a document of the user's");
@@ -237,19 +239,30 @@ TEST_F(ImageCacheTest, RecordsNamingAnythingButAPictureAreDropped) {
   const QString zero = xdg.root() + "/zero";
   ASSERT_TRUE(QFile::link("/dev/zero", zero));
   QByteArray index = element(recordFor(a, 3000000001));
-  for (const QString& other : {document, fifo, zero}) index += element(recordFor(other, 3000000002));
+  for (const QString& other : {fifo, zero, document}) index += element(recordFor(other, 3000000002));
   writeFile(indexPath(), index);
 
   {
     HangGuard guard("loading an index that names a FIFO");
     makeCache();
   }
-  EXPECT_EQ(names(), QStringList{"03000000001.pict"});
-  EXPECT_EQ(logCount("ImageCache::Load: the file is not a picture; dropped: 3 record(s), the first is record 1: " +
-                     QFile::encodeName(document)),
+  EXPECT_EQ(names(), (QStringList{"03000000001.pict", "report.odt"}));
+  EXPECT_EQ(logCount("ImageCache::Load: the file is not a picture; dropped: 2 record(s), the first is record 1: " +
+                     QFile::encodeName(fifo)),
             1);
-  EXPECT_EQ(readFile(document), "a document of the user's");
   EXPECT_TRUE(keptCopies().isEmpty());
+
+  {
+    HangGuard guard("deleting shots");
+    cache().DeleteItem(cache().GetShot(1));
+    cache().DeleteItem(cache().GetShot(0));
+  }
+  EXPECT_EQ(cache().ItemCount(), 0);
+  EXPECT_EQ(readFile(document), "a document of the user's");
+  EXPECT_FALSE(Trash::Contains("report.odt"));
+  // The picture went to the Trash as before.
+  EXPECT_FALSE(QFileInfo::exists(a));
+  EXPECT_TRUE(Trash::Contains("03000000001.pict"));
 }
 
 // Capture times no date can hold are damage: the shot stays, with a usable date, and the index is kept.
