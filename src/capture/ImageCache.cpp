@@ -20,7 +20,10 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <exception>
+#include <utility>
 
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
@@ -86,8 +89,9 @@ void ImageCache::Initialize() {
       return;
     }
     CacheFolder = folder;
-    LoadPicData();
-    DetectNewItems();
+    const FolderListing listing = ReadFolder(CacheFolder);
+    LoadPicData(listing);
+    DetectNewItems(listing);
     log(QStringLiteral("ImageCache Ready"));
   } catch (const std::exception& e) {
     log(QStringLiteral("nilobject in ImageCache constructor"));
@@ -170,6 +174,13 @@ bool ImageCache::SavePicData() {
     data.append(record);
   }
 
+  // The start writes the index it has just read; when that would change nothing, the file stays.
+  const QByteArray unchanged = std::exchange(unchangedIndex_, QByteArray());
+  if (!unchanged.isNull() && data == unchanged) {
+    const QFileInfo index(QDir(CacheFolder).filePath(QLatin1String(kIndexName)));
+    if (index.isFile() && !index.isSymLink() && index.size() == data.size()) return true;
+  }
+
   // Written beside the old index and renamed over it: a failure never leaves half an index, and
   // a link at its name is replaced, never written through.
   QString why;
@@ -180,8 +191,9 @@ bool ImageCache::SavePicData() {
   return true;
 }
 
-void ImageCache::LoadPicData() {
+void ImageCache::LoadPicData(const FolderListing& listing) {
   log(QStringLiteral("ImageCache::Load"));
+  unchangedIndex_.clear();
   QDir folder(CacheFolder);
   if (!folder.exists()) {
     log(QStringLiteral("imagecache.load {creating cache folder}"));
@@ -246,16 +258,16 @@ void ImageCache::LoadPicData() {
       findings.note(QStringLiteral("names no picture file; skipped"), i, QString(), true);
       return;
     }
-    // One stat per shot: the files are not opened here, or a store of 100,000 shots would read
-    // 100,000 files before the first hot key is answered. Their kind is checked where a file is
-    // acted on (DeleteItem; opening and exporting read the picture).
-    const QFileInfo file(path);
-    if (!file.exists()) {
+    // The files are not opened here, or a store of 100,000 shots would read 100,000 files before
+    // the first hot key is answered. Their kind is checked where a file is acted on (DeleteItem;
+    // opening and exporting read the picture).
+    const FileKind kind = KindOf(path, listing);
+    if (kind == FileKind::Missing) {
       findings.note(QStringLiteral("the picture file is gone; dropped"), i, path, false);
       return;
     }
-    // A folder, a FIFO or a device is never a picture, and the stat already tells.
-    if (!file.isFile()) {
+    // A folder, a FIFO or a device is never a picture, and the directory already tells.
+    if (kind != FileKind::Regular) {
       findings.note(QStringLiteral("the file is not a picture; dropped"), i, path, false);
       return;
     }
@@ -278,7 +290,10 @@ void ImageCache::LoadPicData() {
   }
   log(QStringLiteral("%1 elements in vectorStorage").arg(count));
   findings.report();
-  if (!findings.damage().isEmpty()) keepDamagedIndex(indexPath, findings.damage());
+  if (!findings.damage().isEmpty())
+    keepDamagedIndex(indexPath, findings.damage());
+  else
+    unchangedIndex_ = data;
 }
 
 void ImageCache::keepDamagedIndex(const QString& indexPath, const QString& why) {
@@ -293,14 +308,16 @@ void ImageCache::keepDamagedIndex(const QString& indexPath, const QString& why) 
   }
 }
 
-void ImageCache::DetectNewItems() {
+void ImageCache::DetectNewItems(const FolderListing& listing) {
   log(QStringLiteral("ImageCache::clearOldPics"));
   const QDir folder(CacheFolder);
   // Names only, unsorted: nearly every item is a listed shot's file, and only the others need a
   // stat and an order. Sorted as QDir::Name sorts (by UTF-16 code units, letter case counting).
   QStringList names;
-  for (const QString& name :
-       folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+  const QStringList entries =
+      listing.read ? listing.kinds.keys()
+                   : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+  for (const QString& name : entries) {
     // The index, its kept damaged copies and the save file's temporary are the store's own.
     if (name.startsWith(QLatin1String(kIndexName))) continue;
     if (ownedNames_.value(name) > 0) continue;
@@ -330,6 +347,41 @@ void ImageCache::DetectNewItems() {
     log(QStringLiteral("ImageCache::clearOldPics: adopted ") + name);
   }
   SavePicData();
+}
+
+ImageCache::FolderListing ImageCache::ReadFolder(const QString& folder) {
+  FolderListing listing;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return listing;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    listing.kinds.insert(QFile::decodeName(name), entry->d_type);
+  }
+  // A listing cut short by an error is not used: every file is then asked about on its own.
+  listing.read = errno == 0;
+  ::closedir(dir);
+  if (!listing.read) listing.kinds.clear();
+  return listing;
+}
+
+ImageCache::FileKind ImageCache::KindOf(const QString& path, const FolderListing& listing) const {
+  // A file straight in the cache folder, as the program's own shots are, is looked up in the listing.
+  if (listing.read && path.size() > CacheFolder.size() + 1 && path.startsWith(CacheFolder) &&
+      path.at(CacheFolder.size()) == QLatin1Char('/') && path.indexOf(QLatin1Char('/'), CacheFolder.size() + 1) < 0) {
+    const QString name = path.mid(CacheFolder.size() + 1);
+    const auto it = listing.kinds.constFind(name);
+    // Not "." or "..", which the listing leaves out.
+    if (it == listing.kinds.constEnd() && name != QLatin1String(".") && name != QLatin1String(".."))
+      return FileKind::Missing;
+    if (it != listing.kinds.constEnd() && *it == DT_REG) return FileKind::Regular;
+    // A link is followed, and a file system that does not tell the kind is asked, as below.
+    if (it != listing.kinds.constEnd() && *it != DT_LNK && *it != DT_UNKNOWN) return FileKind::Other;
+  }
+  const QFileInfo file(path);
+  if (!file.exists()) return FileKind::Missing;
+  return file.isFile() ? FileKind::Regular : FileKind::Other;
 }
 
 bool ImageCache::ItemOwned(const QString& file) const {

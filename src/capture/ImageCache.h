@@ -35,17 +35,26 @@ public:
   void DeleteItem(const std::shared_ptr<FinalShot>& shot);
   // Replaces "picdata.txt" atomically with the records of the list. False, logged, when it fails.
   bool SavePicData();
-  void LoadPicData();
   // The image cache folder's absolute path; empty before a folder could be had.
   QString StorageFolder() const { return CacheFolder; }
-  // Adopts the folder's picture files that no listed shot owns, then SavePicData.
-  void DetectNewItems();
   // True when a listed shot's picture file has the name of the given file (folders are not compared).
   bool ItemOwned(const QString& file) const;
 
   static constexpr const char* kIndexName = "picdata.txt";
 
 private:
+  // The folder's entries by name with their kind as the directory gives it (a dirent d_type), read
+  // once for the load and the scan: a stat for each of 100,000 shots would slow every start.
+  struct FolderListing {
+    bool read = false;
+    QHash<QString, unsigned char> kinds;
+  };
+  enum class FileKind { Missing, Regular, Other };
+  static FolderListing ReadFolder(const QString& folder);
+  FileKind KindOf(const QString& path, const FolderListing& listing) const;
+  void LoadPicData(const FolderListing& listing);
+  // Adopts the folder's picture files that no listed shot owns, then SavePicData.
+  void DetectNewItems(const FolderListing& listing);
   void listShot(const std::shared_ptr<FinalShot>& shot);
   void unlistAt(size_t index);
   // Keeps a copy of an index that could not be read whole before it is rewritten.
@@ -58,4 +67,7 @@ private:
   QHash<QString, int> ownedPaths_;
   // Set when a damaged index could not be kept: it is then never overwritten in this run.
   bool indexLocked_ = false;
+  // The index as the load read it, when it was whole: the start's save leaves a file that would
+  // be written again unchanged alone (a store of 100,000 shots has an index of some 16 MB).
+  QByteArray unchangedIndex_;
 };

@@ -41,7 +41,14 @@ QByteArray ValueText::ToText(const QVariant& value) {
     case QMetaType::LongLong:
     case QMetaType::UInt: return QByteArray::number(value.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::Float: {
+      const double d = value.toDouble();
+      // A whole number well inside a double's exact range reads the same either way, and the
+      // integer form is much cheaper: every shot record holds its time as one.
+      if (std::abs(d) < 1e15 && d == std::trunc(d))
+        return QByteArray::number(qint64(d));
+      return QByteArray::number(d, 'g', 17);
+    }
     case QMetaType::QByteArray: return value.toByteArray();
     case QMetaType::QString: return value.toString().toUtf8();
     default: return value.isValid() ? value.toByteArray() : QByteArray();

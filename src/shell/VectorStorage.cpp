@@ -41,6 +41,9 @@ QByteArray VectorStorage::GetVString() const {
 }
 
 void VectorStorage::SetVString(const QByteArray& s) {
+  // Room for the whole elements at once: a store of 100,000 records reads 100,000 of these.
+  qsizetype whole = 0;
+  if (IsWhole(s, &whole)) Elements.reserve(Elements.size() + qMax<qsizetype>(whole, 1));
   ForEachElement(s, [this](const QByteArray& element) { Elements.append(element); });
 }
 

@@ -44,6 +44,18 @@ TEST(ValueText, ValuesWrittenAsTextReadBackEqual) {
   EXPECT_EQ(ValueText::ToText(5), "5");
 }
 
+// Reals as stored files hold them: whole numbers without a point or exponent (a shot's time), and
+// 17 significant digits otherwise, so each reads back to the same double.
+TEST(ValueText, RealsAreWrittenAsStoredFilesHoldThem) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{3000000000.0, "3000000000"}, {0.0, "0"},         {-0.0, "0"},
+               {-42.0, "-42"},               {0.5, "0.5"},       {999999999999999.0, "999999999999999"},
+               {1e15, "1000000000000000"},   {1e17, "1e+17"},    {1.0 / 3, "0.33333333333333331"}};
+  for (const auto& c : cases) EXPECT_EQ(ValueText::ToText(QVariant(c.value)), QByteArray(c.text)) << c.text;
+}
+
 TEST(ValueText, DecimalPointDoesNotFollowTheUsersLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
