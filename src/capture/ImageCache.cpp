@@ -38,7 +38,12 @@ constexpr qsizetype kMinRecordBytes = 16;
 class LoadFindings {
 public:
   void note(const QString& kind, qsizetype record, const QString& example, bool damage) {
-    Finding& f = kinds_[kind];
+    // A damaged index repeats one kind millions of times: the last one is found without a lookup.
+    if (!last_ || lastKind_ != kind) {
+      last_ = &kinds_[kind];
+      lastKind_ = kind;
+    }
+    Finding& f = *last_;
     if (f.count++ == 0) {
       f.firstRecord = record;
       f.example = example;
@@ -66,6 +71,9 @@ private:
   };
   QMap<QString, Finding> kinds_;
   QString damage_;
+  // QMap keeps its nodes in place as others are added.
+  Finding* last_ = nullptr;
+  QString lastKind_;
 };
 }  // namespace
 
