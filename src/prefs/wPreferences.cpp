@@ -432,6 +432,15 @@ void wPreferences::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void wPreferences::keyPressEvent(QKeyEvent* event) {
+  // A control that has no use for Escape passes it on to the window.
+  if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void wPreferences::SelectTab(const QString& name) {
   QList<QAction*> buttons;
   for (QAction* item : PrefsToolbar1->actions()) {

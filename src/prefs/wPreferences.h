@@ -9,6 +9,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -100,6 +101,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape closes the window from any control, as it does from a hot-key field.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void buildKeysPage(QWidget* page);

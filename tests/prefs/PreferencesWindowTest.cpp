@@ -172,6 +172,36 @@ TEST_F(PreferencesWindow, OpensOnTheKeysPageWithItsButtonMarkedAndSavesOnClose) 
   EXPECT_EQ(w->PrefsPages->currentIndex(), 0);
 }
 
+// Escape closes the window, and so saves it, from a control of every page, not only from a hot-key field.
+TEST_F(PreferencesWindow, EscapeClosesTheWindowFromAControlOfEveryPage) {
+  const struct {
+    const char* page;
+    QWidget* (*control)(class wPreferences*);
+  } cases[] = {
+      {"Keys", [](class wPreferences* p) -> QWidget* { return p->PushButton8; }},
+      {"Settings", [](class wPreferences* p) -> QWidget* { return p->CheckBox3; }},
+      {"PostProcessing", [](class wPreferences* p) -> QWidget* { return p->PPOption.value(0); }},
+      {"Pictures", [](class wPreferences* p) -> QWidget* { return p->EditField3; }},
+      {"Themes", [](class wPreferences* p) -> QWidget* { return p->ListBox2; }},
+      {"Advanced", [](class wPreferences* p) -> QWidget* { return p->Slider1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    RunTools::SetAppState(0);
+    open();
+    w->SelectTab(c.page);
+    QWidget* control = c.control(w);
+    ASSERT_TRUE(control);
+    control->setEnabled(true);
+    QFile::remove(PreferenceManager::PrefFile());
+    QTest::keyClick(control, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible()) << "Escape left the window open";
+    EXPECT_EQ(RunTools::AppState(), 0);
+    EXPECT_TRUE(QFileInfo::exists(PreferenceManager::PrefFile())) << "closing saves the preferences";
+    closeWindow();
+  }
+}
+
 TEST_F(PreferencesWindow, AFailedSaveOnCloseIsShown) {
   open();
   // A folder where the file belongs cannot be replaced by the file.
