@@ -24,11 +24,6 @@
 #include <unistd.h>
 
 namespace {
-double loadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // An index of n shots whose files are links to a few real pictures, plus 100 stray pictures nobody lists.
 void makeStore(const QString& folder, const QString& originals, int n) {
   QDir(folder).removeRecursively();
@@ -72,7 +67,7 @@ int main(int argc, char** argv) {
   bench::OffscreenRun run(argc, argv);
   bench::TempHome& home = run.home;
   PreferenceManager::SetPref("watermarkText", QByteArray("<date>, <time>"));
-  std::printf("load average at start: %.2f\n", loadAverage());
+  std::printf("load average at start: %.2f\n", bench::LoadAverage());
 
   // Hard links must share the originals' file system: they lie beside the cache folder.
   const QString originals = home.dir.path() + "/originals";
@@ -110,7 +105,7 @@ int main(int argc, char** argv) {
                 n, bench::Median(times), count, resident, peak);
     std::fflush(stdout);
   }
-  std::printf("load average at the end: %.2f\n", loadAverage());
+  std::printf("load average at the end: %.2f\n", bench::LoadAverage());
 
   makeStore(home.cacheFolder(), originals, 10000);
   GlobalCapture::GlobalCache = new ImageCache();

@@ -6,6 +6,7 @@
 // before each press, then with it left open.
 //
 //   key_to_browser [starts] [presses]     (defaults 3 and 15)
+#include "ScreenPicture.h"
 #include "shell/VectorStorage.h"
 #include "support/TempXdg.h"
 #include "support/VellicorProcess.h"
@@ -34,11 +35,6 @@ double median(std::vector<double> v) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-double loadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 QByteArray readFile(const QString& path) {
@@ -153,7 +149,7 @@ int main(int argc, char** argv) {
   const int presses = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  std::printf("load average at start: %.2f\n", loadAverage());
+  std::printf("load average at start: %.2f\n", bench::LoadAverage());
 
   Session s;
   if (!s.startWindowManager()) {
@@ -199,6 +195,6 @@ int main(int argc, char** argv) {
   printRow("browser closed before the press", closed);
   printRow("browser left open", open);
   if (missed) std::printf("  PRESSES NOT PREVIEWED within 5 s: %d\n", missed);
-  std::printf("load average at end: %.2f\n", loadAverage());
+  std::printf("load average at end: %.2f\n", bench::LoadAverage());
   return 0;
 }

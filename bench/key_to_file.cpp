@@ -143,10 +143,6 @@ void printRow(const char* name, const std::vector<double>& ms) {
               bench::Percentile(ms, 50), bench::Percentile(ms, 100));
 }
 
-double loadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +153,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QString scrot = QStandardPaths::findExecutable(QStringLiteral("scrot"));
   if (scrot.isEmpty()) std::printf("scrot is not installed: no yardstick\n");
-  std::printf("load average at start: %.2f\n", loadAverage());
+  std::printf("load average at start: %.2f\n", bench::LoadAverage());
 
   for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
     Run run(size.width(), size.height(), false);
@@ -204,7 +200,7 @@ int main(int argc, char** argv) {
                   bench::Percentile(ours, 50) / bench::Percentile(theirs, 50), ourSize / 1024, theirSize / 1024,
                   100 * (ourSize - theirSize) / theirSize);
     }
-    std::printf("  resident memory after the presses: %.0f MB; load average %.2f\n", run.ResidentMb(), loadAverage());
+    std::printf("  resident memory after the presses: %.0f MB; load average %.2f\n", run.ResidentMb(), bench::LoadAverage());
   }
 
   if (memoryShots > 0) {
@@ -230,6 +226,6 @@ int main(int argc, char** argv) {
                   browser ? "open on every shot" : "closed", start, run.ResidentMb(), memoryShots);
     }
   }
-  std::printf("load average at end: %.2f\n", loadAverage());
+  std::printf("load average at end: %.2f\n", bench::LoadAverage());
   return 0;
 }

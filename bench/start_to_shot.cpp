@@ -5,6 +5,7 @@
 // program can answer. The program's peak memory is read from /proc before it is ended.
 //
 //   start_to_shot [largest N] [starts]     (defaults 100000 and 3)
+#include "ScreenPicture.h"
 #include "shell/VectorStorage.h"
 #include "support/TempXdg.h"
 #include "support/VellicorProcess.h"
@@ -16,8 +17,6 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -25,21 +24,6 @@
 #include <unistd.h>
 
 namespace {
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double loadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 QByteArray element(const QByteArray& text) {
   return QByteArray(1, char(text.size() >> 8)) + QByteArray(1, char(text.size() & 0xFF)) + text;
 }
@@ -90,13 +74,6 @@ bool makeStore(const TempXdg& xdg, int n) {
   return true;
 }
 
-double peakMb(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-  return -1;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +81,7 @@ int main(int argc, char** argv) {
   const int starts = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  std::printf("load average at start: %.2f\n", loadAverage());
+  std::printf("load average at start: %.2f\n", bench::LoadAverage());
 
   XvfbServer server(1280, 800);
   if (!server.ok()) {
@@ -130,18 +107,18 @@ int main(int argc, char** argv) {
       }
       const QString index = xdg.supportFolder() + "/Image Cache/picdata.txt";
       VellicorProcess program(xdg, server.display());
-      const double t0 = nowMs();
+      const double t0 = bench::NowMs();
       if (!program.start()) return 1;
       bool answered = false;
-      while (nowMs() - t0 < 60000 && program.running()) {
+      while (bench::NowMs() - t0 < 60000 && program.running()) {
         input.tap("F7", 20);
         if (VellicorProcess::waitFor([&] { return listed(index) > n; }, 100)) {
           answered = true;
           break;
         }
       }
-      const double ms = nowMs() - t0;
-      peak = std::max(peak, peakMb(program.pid()));
+      const double ms = bench::NowMs() - t0;
+      peak = std::max(peak, bench::ResidentMb("VmHWM:", std::to_string(program.pid())));
       program.terminate();
       if (!answered) {
         std::fprintf(stderr, "no shot listed within 60 s with %d shots\n", n);
@@ -149,13 +126,13 @@ int main(int argc, char** argv) {
       }
       times.push_back(ms);
     }
-    const double m = median(times);
+    const double m = bench::Median(times);
     if (n == 0) emptyMedian = m;
     std::printf("%6d shots: start to the first F7 shot listed, median %6.0f ms (%+.0f ms against an empty cache), "
                 "peak memory %.0f MB\n",
                 n, m, m - emptyMedian, peak);
     std::fflush(stdout);
   }
-  std::printf("load average at the end: %.2f\n", loadAverage());
+  std::printf("load average at the end: %.2f\n", bench::LoadAverage());
   return 0;
 }

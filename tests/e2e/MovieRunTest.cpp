@@ -217,6 +217,19 @@ protected:
     if (!recordUntilF8(1)) return QRect();
     return s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
   }
+  // Starts the program and a recording of the stored region into "Movie Cache"; true once its
+  // frame store is made.
+  ::testing::AssertionResult startDiskRecording() {
+    if (!s.start()) return ::testing::AssertionFailure() << s.program->stderrText().constData();
+    s.input->moveTo(5, 5);
+    const QRect setup = openMovieSetup(s);
+    if (setup.isNull()) return ::testing::AssertionFailure() << "no movie set-up window";
+    click(setup, 167, kHarddrive);
+    QThread::msleep(100);
+    click(setup, 167, kStart);
+    if (!s.waitForLog(" -- FrameSeries.Constructor()")) return ::testing::AssertionFailure() << "the recording did not start";
+    return ::testing::AssertionSuccess();
+  }
   QString movieCache() const { return s.xdg.supportFolder() + "/Movie Cache"; }
   QStringList frameFiles() const { return QDir(movieCache()).entryList({QStringLiteral("*.pict")}, QDir::Files); }
   QString tempMovie() const { return s.xdg.supportFolder() + "/Recorded Movie.mov"; }
@@ -278,14 +291,7 @@ TEST_F(MovieSteps, ARecordingThatKeptNoFrameSaysWhyAndOffersNoSave) {
   ASSERT_TRUE(QDir().mkpath(movieCache()));
   const QString fifo = movieCache() + "/0000.pict";
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-  s.input->moveTo(5, 5);
-  QRect setup = openMovieSetup(s);
-  ASSERT_FALSE(setup.isNull());
-  click(setup, 167, kHarddrive);
-  QThread::msleep(100);
-  click(setup, 167, kStart);
-  ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()"));
+  ASSERT_TRUE(startDiskRecording());
   // The recording ends by itself at the frame after the one that could not be written.
   const auto noFrameLine = [&] {
     for (const QByteArray& line : s.logLines())
@@ -375,14 +381,7 @@ TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesSt
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("mine");
   }
-  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-  s.input->moveTo(5, 5);
-  QRect setup = openMovieSetup(s);
-  ASSERT_FALSE(setup.isNull());
-  click(setup, 167, kHarddrive);
-  QThread::msleep(100);
-  click(setup, 167, kStart);
-  ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()"));
+  ASSERT_TRUE(startDiskRecording());
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return frameFiles().size() >= 3; }, 10000)) << "no frames written";
   EXPECT_TRUE(QFileInfo::exists(keep)) << "the recording deleted the user's file";
   s.program->kill9();
@@ -401,7 +400,7 @@ TEST_F(MovieSteps, LeftoversOfAKilledRecordingGoAtTheNextStartAndTheUsersFilesSt
   EXPECT_TRUE(QFileInfo::exists(keep));
 
   // A disk-mode recording and its deletion leave the user's file too.
-  setup = openMovieSetup(s);
+  const QRect setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull());
   click(setup, 167, kHarddrive);
   QThread::msleep(100);
