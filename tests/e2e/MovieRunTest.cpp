@@ -66,6 +66,10 @@ QString ffprobe(const QString& path) {
     const QList<QByteArray> lines = s.logLines();
     return lines.mid(std::max<qsizetype>(0, lines.size() - 12)).join("\n").toStdString();
   };
+  // The dialog's name completer lists what an earlier prefix of the path matched (the temporary
+  // folder holds many); on a loaded machine its list may still be up when Return comes, and then
+  // Return only closes the list, as it would for a user, who presses Return again.
+  if (!s.waitForNoWindow(QStringLiteral("Save As"), 3000)) s.input->tap("Return");
   if (!s.waitForNoWindow(QStringLiteral("Save As")))
     return ::testing::AssertionFailure() << "the save dialog stayed open after Return; the log ends:\n"
                                          << lastLogLines();
