@@ -265,6 +265,47 @@ TEST_F(ImageCacheTest, OnlyPicturesAreTrashedWhateverTheIndexNames) {
   EXPECT_TRUE(Trash::Contains("03000000001.pict"));
 }
 
+// What stands at a listed name in the cache folder itself, where the load judges by the folder's
+// listing: a regular file or a link to one stays listed; anything else, or nothing, is dropped.
+TEST_F(ImageCacheTest, ListedNamesInTheCacheFolderAreJudgedByWhatStandsThere) {
+  const QString a = putPicture("03000000001.pict", 1);
+  const QString elsewhere = xdg.root() + "/elsewhere.png";
+  ASSERT_TRUE(PictureFile::Write(picture(2), elsewhere));
+  const struct {
+    const char* name;
+    bool listed;
+    void (*plant)(const QString& path, const QString& elsewhere);
+  } cases[] = {
+      {"03000000002.pict", true, [](const QString& path, const QString& to) { ASSERT_TRUE(QFile::link(to, path)); }},
+      {"03000000003.pict", false, [](const QString& path, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+      {"03000000004.pict", false, [](const QString& path, const QString&) { ASSERT_TRUE(QDir().mkpath(path)); }},
+      {"03000000005.pict", false, [](const QString& path, const QString&) { ASSERT_TRUE(QFile::link("/no/such/file", path)); }},
+      {"03000000006.pict", false, [](const QString& path, const QString&) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }},
+      {"03000000007.pict", false, [](const QString&, const QString&) {}},  // nothing there
+  };
+  QByteArray index = element(recordFor(a, 3000000001));
+  QStringList expected{"03000000001.pict"};
+  qint64 seconds = 3000000002;
+  for (const auto& c : cases) {
+    const QString path = cacheFolder() + "/" + c.name;
+    c.plant(path, elsewhere);
+    index += element(recordFor(path, seconds++));
+    if (c.listed) expected << c.name;
+  }
+  writeFile(indexPath(), index);
+  {
+    HangGuard guard("loading an index that names special files in the cache folder");
+    makeCache();
+  }
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(logCount("ImageCache::Load: the file is not a picture; dropped: 3 record(s), the first is record 2: " +
+                     QFile::encodeName(cacheFolder() + "/03000000003.pict")),
+            1);
+  EXPECT_EQ(logCount("ImageCache::Load: the picture file is gone; dropped: 2 record(s), the first is record 4: " +
+                     QFile::encodeName(cacheFolder() + "/03000000005.pict")),
+            1);
+}
+
 // Capture times no date can hold are damage: the shot stays, with a usable date, and the index is kept.
 TEST_F(ImageCacheTest, SecondsBeyondAnyDateAreDamage) {
   const char* const values[] = {"1e300", "-1e19", "99999999999999999999"};
