@@ -306,6 +306,18 @@ TEST_F(ImageCacheTest, ListedNamesInTheCacheFolderAreJudgedByWhatStandsThere) {
             1);
 }
 
+// Every start leaves the index as its shots would write it: a record read in another spelling is
+// written again, even when that leaves the file's length as it was.
+TEST_F(ImageCacheTest, AStartRewritesAnIndexItReadsInAnotherSpelling) {
+  const QString a = putPicture("03000000001.pict", 1);
+  QByteArray lower = recordFor(a, 3000000001);
+  lower.replace("False", "false").replace("True", "true");
+  writeFile(indexPath(), element(lower));
+  makeCache();
+  ASSERT_EQ(cache().ItemCount(), 1);
+  EXPECT_EQ(readFile(indexPath()), element(recordFor(a, 3000000001)));
+}
+
 // Capture times no date can hold are damage: the shot stays, with a usable date, and the index is kept.
 TEST_F(ImageCacheTest, SecondsBeyondAnyDateAreDamage) {
   const char* const values[] = {"1e300", "-1e19", "99999999999999999999"};
