@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, ExporterAlpha,
                          [](const auto& info) { return std::string(info.param.extension); });
 
 // The Targa header byte by byte, as the format defines it: no image id, no colour map, image type 2
-// (uncompressed true-colour), an empty colour map specification, origin 0,0, width and height
+// (uncompressed true-colour), five zero bytes for the colour map fields, origin 0,0, width and height
 // little-endian, 24 or 32 bits per pixel, and a descriptor whose low four bits count the alpha
 // bits of a pixel and whose bit 5 says the first row stored is the top one (bit 4 clear: left
 // to right). Then the pixels in blue, green, red (alpha) order from the top-left, and the closing
