@@ -14,8 +14,8 @@ public:
   virtual bool AsyncCommandKey() = 0;
   // Marks the start of one hot-key poll. Until the next call, a key that went down since the
   // previous call reads as held even when it was released again in between, so a tap shorter
-  // than the poll period is not missed. Read the keys right after the call: such reports end
-  // after a short while when no next call comes.
+  // than the poll period is not missed. Such reports last until EndPoll or the next call, however
+  // long the poll's reads take.
   virtual void BeginPoll() {}
   // Ends the poll's reads: from here on only the keys held now read as held, so a tap that the
   // poll caught is not taken again by other readers (the region overlay's arrows, say). The reads

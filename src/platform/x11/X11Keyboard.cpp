@@ -18,10 +18,6 @@ constexpr int kShift = 56, kRightShift = 60;
 constexpr int kControl = 59, kRightControl = 62;
 constexpr int kOption = 58, kRightOption = 61;
 constexpr int kCommand = 55, kRightCommand = 54;
-// A poll reads its keys right after BeginPoll. Its reports of taps end after this long even
-// without a next poll, so they do not linger while nobody polls (the hot-key timer is off while
-// the preferences window captures a key combination).
-constexpr qint64 kReportLifetimeMs = 250;
 // A poll's reads share the key map BeginPoll read for this long at most.
 constexpr qint64 kPollKeysLifetimeMs = 20;
 
@@ -245,7 +241,6 @@ void X11Keyboard::EndPoll() {
 
 bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   if (!ok()) return false;
-  if (reported_.any() && sincePoll_.elapsed() > kReportLifetimeMs) reported_.reset();
   // Outside a poll, or in one that lasts, the keys are read anew.
   if (pollKeysValid_ && sincePoll_.elapsed() > kPollKeysLifetimeMs) pollKeysValid_ = false;
   // Keeps the event queue short even when nobody polls (the hot-key timer is off while the

@@ -55,7 +55,8 @@ private:
   int xkbEventBase_ = -1;
   // X key codes by Mac code.
   std::array<std::vector<unsigned char>, 128> keyCodes_;
-  // X key codes that went down since the last BeginPoll, and those reported until the next one.
+  // X key codes that went down since the last BeginPoll, and those reported until EndPoll or the
+  // next BeginPoll: a poll that a loaded machine slows down still sees its taps.
   std::bitset<256> wentDown_;
   // Keys down as the raw events tell, set again from the server's key map at every poll.
   std::bitset<256> heldByEvents_;

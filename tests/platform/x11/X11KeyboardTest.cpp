@@ -121,15 +121,22 @@ TEST_F(X11KeyboardTest, EndPollLeavesOnlyTheKeysHeldNow) {
   client.Key(XK_F7, false);
 }
 
-// Without a next poll (the hot-key timer is off while the preferences window is open) a reported
-// tap must not read as held for long.
-TEST_F(X11KeyboardTest, ReportedTapExpiresWithoutANextPoll) {
+// A loaded machine may stop the program between a poll's start and its reads: Shift-F6 is read
+// after three other combinations. The tap the poll caught is still there when its reads come,
+// and gone once the poll ends.
+TEST_F(X11KeyboardTest, ASlowPollStillSeesItsTapUntilItEnds) {
   keyboard.BeginPoll();
+  client.Key(XK_Shift_L, true);
   client.Tap(XK_F6, 5);
+  client.Key(XK_Shift_L, false);
   keyboard.BeginPoll();
-  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncShiftKey());
   QThread::msleep(400);
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncShiftKey());
+  keyboard.EndPoll();
   EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_FALSE(keyboard.AsyncShiftKey());
 }
 
 TEST_F(X11KeyboardTest, TapReadBetweenPollsStillCountsForTheNextPoll) {
