@@ -1,6 +1,9 @@
 #include "platform/ValueText.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -56,17 +59,35 @@ TEST(ValueText, RealsAreWrittenAsStoredFilesHoldThem) {
   for (const auto& c : cases) EXPECT_EQ(ValueText::ToText(QVariant(c.value)), QByteArray(c.text)) << c.text;
 }
 
+namespace {
+// Switches LC_NUMERIC to a locale with a decimal comma: one the machine has, or else German
+// compiled by localedef into a folder of the test's own (LOCPATH), so a bare machine runs it too.
+bool switchToADecimalComma(const QTemporaryDir& folder) {
+  const auto comma = [] { return *std::localeconv()->decimal_point == ','; };
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name) && comma()) return true;
+  QProcess localedef;
+  localedef.start(QStringLiteral("localedef"),
+                  {"-i", "de_DE", "-f", "UTF-8", "-c", folder.filePath(QStringLiteral("de_DE.UTF-8"))});
+  if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit) return false;
+  qputenv("LOCPATH", QFile::encodeName(folder.path()));
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && comma();
+}
+}  // namespace
+
 TEST(ValueText, DecimalPointDoesNotFollowTheUsersLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
-  // Any locale with a decimal comma that this machine has; without one there is nothing to show.
-  bool switched = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"})
-    if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') {
-      switched = true;
-      break;
-    }
+  const QByteArray savedLocPath = qgetenv("LOCPATH");
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const bool switched = switchToADecimalComma(folder);
   EXPECT_DOUBLE_EQ(ValueText::ToDouble(QVariant(QByteArray("1.5"))), 1.5);
+  EXPECT_EQ(ValueText::ToText(QVariant(2.25)), QByteArray("2.25"));
   std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
+  if (savedLocPath.isNull())
+    qunsetenv("LOCPATH");
+  else
+    qputenv("LOCPATH", savedLocPath);
+  ASSERT_TRUE(switched) << "no locale with a decimal comma could be had (localedef from the locales package)";
 }
