@@ -10,7 +10,9 @@ namespace {
 class Desktop : public ::testing::Test {
 protected:
   void start(bool windowManager) {
-    if (windowManager) ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+    if (windowManager) {
+      ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+    }
     s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   }
@@ -26,6 +28,14 @@ protected:
   QStringList keys;
 };
 }  // namespace
+
+// The tests below map their windows as soon as the window manager is up; on a loaded machine that
+// is before it handles requests unless the start waits for that.
+TEST_F(Desktop, AWindowMappedAsSoonAsTheWindowManagerIsUpIsShown) {
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  s.input->createWindow(QRect(100, 100, 200, 100), 0x336699, "First Window");
+  EXPECT_FALSE(s.waitForWindow("First Window").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+}
 
 TEST_F(Desktop, AHotKeyIsNotAlsoTypedIntoTheFocusedWindow) {
   start(true);

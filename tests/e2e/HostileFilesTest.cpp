@@ -172,7 +172,9 @@ bool plantUntrustedStore(const ProgramSession& s, const QString& shot, const QSt
     EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
     EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), path == fifo ? 0666 : mode), 0);
   }
-  if (folder != thumbnails(s)) EXPECT_TRUE(QFile::link(folder, thumbnails(s)));
+  if (folder != thumbnails(s)) {
+    EXPECT_TRUE(QFile::link(folder, thumbnails(s)));
+  }
   return !::testing::Test::HasFailure();
 }
 
@@ -286,7 +288,9 @@ protected:
   QString plantAt(const QString& path) {
     const QString target = s.xdg.root() + "/elsewhere/" + QFileInfo(path).fileName();
     QDir().mkpath(QFileInfo(path).path());
-    if (GetParam() == AtName::DanglingLink) EXPECT_TRUE(QFile::link(target, path));
+    if (GetParam() == AtName::DanglingLink) {
+      EXPECT_TRUE(QFile::link(target, path));
+    }
     return target;
   }
   // After a dangling link: the link stands as it was, nothing is at its target, and the user is

@@ -12,7 +12,8 @@ public:
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
-  // Starts it and waits until it manages the screen (it announces itself on the root window).
+  // Starts it and waits until it manages the screen: it has announced itself on the root window
+  // and frames the windows mapped from now on.
   bool start();
   QByteArray errors();
 
