@@ -4,41 +4,37 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <vector>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
+// The windows a root window property of the manager's names (_NET_SUPPORTING_WM_CHECK, _NET_CLIENT_LIST).
+std::vector<Window> RootWindows(Display* d, const char* property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Window> windows;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False, XA_WINDOW, &type,
+                         &format, &items, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* ids = reinterpret_cast<const unsigned long*>(data);
+    windows.assign(ids, ids + items);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
 // Whether a window manager has put up its _NET_SUPPORTING_WM_CHECK window.
 bool Announced(const QString& display) {
   Display* d = XOpenDisplay(display.toLocal8Bit().constData());
   if (!d) return false;
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                        &items, &after, &data) == Success &&
-                     items == 1;
-  if (data) XFree(data);
+  const bool found = RootWindows(d, "_NET_SUPPORTING_WM_CHECK").size() == 1;
   XCloseDisplay(d);
-  return found;
-}
-
-// Whether this window is in the manager's _NET_CLIENT_LIST.
-bool Listed(Display* d, Window window) {
-  const Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &items, &after,
-                         &data) == Success &&
-      data && format == 32)
-    for (unsigned long i = 0; i < items && !found; ++i) found = reinterpret_cast<unsigned long*>(data)[i] == window;
-  if (data) XFree(data);
   return found;
 }
 
@@ -75,7 +71,12 @@ bool HandlesRequests(const QString& display) {
       10000);
   XDestroyWindow(d, probe);
   XSync(d, False);
-  const bool released = VellicorProcess::waitFor([&] { return !Listed(d, probe); }, 10000);
+  const bool released = VellicorProcess::waitFor(
+      [&] {
+        const std::vector<Window> clients = RootWindows(d, "_NET_CLIENT_LIST");
+        return std::find(clients.begin(), clients.end(), probe) == clients.end();
+      },
+      10000);
   XCloseDisplay(d);
   return framed && released;
 }

@@ -55,6 +55,17 @@ void collect(Display* d, Window w, QStringList& names, const QString& wanted, QL
   }
   if (children) XFree(children);
 }
+
+// The first viewable window of this name and its place, or None.
+Window firstNamed(Display* d, const QString& name, QRect* place = nullptr) {
+  QStringList names;
+  QList<QRect> found;
+  QList<Window> ids;
+  collect(d, DefaultRootWindow(d), names, name, &found, &ids);
+  if (ids.isEmpty()) return None;
+  if (place) *place = found.first();
+  return ids.first();
+}
 }  // namespace
 
 XTestDriver::XTestDriver(const QString& display) {
@@ -154,17 +165,14 @@ QString XTestDriver::focusedWindowName() {
 
 QRect XTestDriver::windowFrameGeometry(const QString& name) {
   Display* d = dpy(display_);
-  QStringList names;
-  QList<QRect> found;
-  QList<Window> ids;
-  collect(d, DefaultRootWindow(d), names, name, &found, &ids);
-  if (ids.isEmpty()) return QRect();
-  QRect outer = found.first();
+  QRect outer;
+  const Window id = firstNamed(d, name, &outer);
+  if (id == None) return QRect();
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, ids.first(), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+  if (XGetWindowProperty(d, id, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
                          &format, &count, &after, &data) == Success &&
       data) {
     if (type == XA_CARDINAL && format == 32 && count == 4) {
@@ -185,12 +193,8 @@ QList<QRect> XTestDriver::windowGeometries(const QString& name) {
 
 bool XTestDriver::closeWindow(const QString& name) {
   Display* d = dpy(display_);
-  QStringList names;
-  QList<QRect> found;
-  QList<Window> ids;
-  collect(d, DefaultRootWindow(d), names, name, &found, &ids);
-  if (ids.isEmpty()) return false;
-  const Window id = ids.first();
+  const Window id = firstNamed(d, name);
+  if (id == None) return false;
   // What a window manager sends when its close button is pressed.
   XEvent e{};
   e.xclient.type = ClientMessage;
