@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     else app.Deactivate();
   });
   // The end of the desktop session quits like the Quit command.
-  QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { app.Close(); });
+  QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { app.Quit(); });
 
   // The tray icon stands in for the Dock icon: its menu holds the menus, a click reopens. The
   // start-up settings may switch it off.
@@ -55,5 +55,8 @@ int main(int argc, char** argv) {
 
   app.Open();
   if (app.HasQuit()) return 0;
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // Every loop has returned: nothing runs that could still use what Close tears down.
+  app.Close();
+  return status;
 }

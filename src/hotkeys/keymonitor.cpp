@@ -88,9 +88,10 @@ void keymonitor::TestKeys() {
     ~PollEnd() { Keyboard::Current().EndPoll(); }
   } pollEnd;
   if (busy_) return;
-  // No command may run before the image cache exists, nor while start-up shows a message.
+  // No command may run before the image cache exists, while start-up shows a message, nor once
+  // a quit is under way.
   if (!GlobalCapture::GlobalCache) return;
-  if (TheApp() && TheApp()->IsOpening()) return;
+  if (TheApp() && (TheApp()->IsOpening() || TheApp()->QuitRequested())) return;
   if (MessageBoxes::Showing()) return;
 
   const bool invoke = held(GlobalCapture::key_invoke);

@@ -111,6 +111,12 @@ bool CloseResultWindows() {
   return true;
 }
 
+void DiscardUnsaved() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* display = qobject_cast<class wMovieDisplay*>(w)) display->DiscardUnsaved();
+  EraseMovieFiles();
+}
+
 void RemoveLeftovers() {
   FrameSeries::RemoveLeftoverFrames();
   const QString temp = MovieExporter::TempMovieFile();

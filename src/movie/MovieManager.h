@@ -28,6 +28,9 @@ void Discard(const std::shared_ptr<FrameSeries>& frames);
 // Closes every result window; one holding an unsaved recording asks first. False when one of
 // them stays open (the user chose Cancel), so whatever needed them gone does not go on.
 bool CloseResultWindows();
+// At quit, when nobody can be asked: every result window's unsaved recording and the last
+// recording's frames are discarded as Delete would, so no picture of the screen stays on disk.
+void DiscardUnsaved();
 // At start-up: frame files and the temporary movie an earlier run left behind (killed while
 // recording or writing, or quit with an unsaved recording). The single-instance lock is held, so
 // no other run uses them.

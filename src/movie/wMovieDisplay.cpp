@@ -285,6 +285,11 @@ void wMovieDisplay::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void wMovieDisplay::DiscardUnsaved() {
+  if (theExporter && theExporter->Writing()) return;
+  DiscardRecording();
+}
+
 void wMovieDisplay::DropExporter() {
   const bool movieKept = theExporter && theExporter->ExportedMovie && theExporter->ExportedMovie->Finished();
   const bool hadMovie = bool(theExporter);

@@ -33,6 +33,9 @@ public:
   void ShowNoFrames(std::shared_ptr<FrameSeries> frames, const QString& reason);
   // True while the window holds a recording that was not saved.
   bool Unsaved() const;
+  // Drops the recording without asking, as Delete would; a movie being written is left to its
+  // writer. For a quit that cannot ask.
+  void DiscardUnsaved();
   // True once the window has agreed to close (its deletion may still be pending).
   bool Closing() const { return closing_; }
   // The time-remaining read-out from the progress bar and startTime.

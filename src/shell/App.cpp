@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -141,6 +142,8 @@ void App::Close() {
   if (closed_) return;
   closed_ = true;
   runStep("SavePrefs", [] { PreferenceManager::SavePrefs(); });
+  // Nobody is left to ask: an unsaved recording goes as Delete would, so its frames do not stay on disk.
+  runStep("Recording", [] { MovieManager::DiscardUnsaved(); });
   runStep("timer", [this] {
     if (mytimer) {
       mytimer->SetMode(0);
@@ -154,16 +157,19 @@ void App::Close() {
 
 void App::Quit() {
   if (closed_) return;
-  if (opening_) {
-    quitRequested_ = true;
-    // A start-up message waits for the user in a loop of its own: every running loop ends now,
-    // and any loop started before start-up stops returns at once, so the quit does not wait
-    // for a click. Start-up then stops after its current step and Close runs.
+  const bool asked = quitRequested_;
+  quitRequested_ = true;
+  // Every running loop ends now, a dialog's or a message's first, and any loop started later
+  // returns at once, so the quit waits for no click.
+  if (!asked) {
+    RunTools::DebugWrite(QStringLiteral("Quit requested"));
     QCoreApplication::exit(0);
-    return;
   }
+  // Nothing is torn down from inside a loop: whoever opened it still runs once it returns and
+  // uses what Close deletes. Start-up closes after its current step; main closes once the
+  // outermost loop has returned.
+  if (opening_ || QThread::currentThread()->loopLevel() > 0) return;
   Close();
-  QCoreApplication::exit(0);
 }
 
 void App::QuitAsked() {

@@ -20,12 +20,15 @@ public:
   void EnableMenuItems();
   bool HandleAppleEvent(const QString& eventClass, const QString& eventID);
 
-  // Ends the program through Close. Inside Open it ends start-up after the current step, and a
-  // message that step waits on closes at once.
+  // Ends the program through Close. Every running event loop ends at once (a message or dialog
+  // returns as cancelled); Close itself runs only outside them: inside Open after the current
+  // step, else once the outermost loop has returned (main), or at once when no loop runs.
   void Quit();
   // The user's Quit: an unsaved recording is asked about first, and Cancel keeps the program.
   void QuitAsked();
   bool HasQuit() const { return closed_; }
+  // True from the moment a quit was asked for, while the loops it ends are still returning.
+  bool QuitRequested() const { return quitRequested_ || closed_; }
   bool IsOpening() const { return opening_; }
 
   // The Close Window command: nothing during a region selection, else closes the front window.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -490,14 +491,19 @@ bool runAsAnotherUser(ProgramSession& s) {
   return true;
 }
 
-// The program ended by itself, through its Quit (which takes the crash marker away).
-::testing::AssertionResult quitCleanly(ProgramSession& s, int limitMs) {
+// The program ended by itself, through its Quit (which takes the crash marker away), with status 0
+// and, in the build with the sanitizers, without a report.
+::testing::AssertionResult quitCleanly(ProgramSession& s, int limitMs, int sig = SIGTERM) {
   QElapsedTimer clock;
   clock.start();
-  if (!s.program->terminate(SIGTERM, limitMs)) {
+  if (!s.program->terminate(sig, limitMs)) {
     s.program->kill9();
-    return ::testing::AssertionFailure() << "still running " << limitMs << " ms after SIGTERM";
+    return ::testing::AssertionFailure() << "still running " << limitMs << " ms after signal " << sig;
   }
+  const QByteArray report = s.program->sanitizerReport();
+  if (!report.isEmpty()) return ::testing::AssertionFailure() << "the sanitizers reported:\n" << report.constData();
+  if (s.program->exitCode() != 0)
+    return ::testing::AssertionFailure() << "ended with status " << s.program->exitCode();
   if (QFileInfo::exists(s.xdg.supportFolder() + "/pidfile"))
     return ::testing::AssertionFailure() << "ended after " << clock.elapsed() << " ms without quitting cleanly";
   return ::testing::AssertionSuccess();
@@ -562,10 +568,16 @@ TEST_P(CrashLogNotAFile, NoReporterAndTheThingIsSetAside) {
 INSTANTIATE_TEST_SUITE_P(AtCrashLog, CrashLogNotAFile, ::testing::ValuesIn(kCrashLogs),
                          [](const ::testing::TestParamInfo<CrashLogCase>& info) { return std::string(info.param.name); });
 
-// SIGTERM while the program waits for the user in a loop of its own, or records.
+// A quit signal while the program waits for the user in a loop of its own, or records: it ends
+// at once and cleanly, frees nothing still in use (the run with the sanitizers shows it), and
+// leaves no frame of a recording nobody saved.
 namespace {
-// From the tools window's movie area to a recording in memory of the stored region.
-bool startRecording(ProgramSession& s);
+// From the tools window's movie area to a recording, in memory or in "Movie Cache", of the stored
+// region.
+bool startRecording(ProgramSession& s, bool onDisk, const Rect& region = Rect(200, 150, 320, 240));
+// The recording's result window, after F8 ended the recording.
+bool stopRecording(ProgramSession& s);
+QString movieCache(const ProgramSession& s) { return s.xdg.supportFolder() + "/Movie Cache"; }
 
 struct WaitingState {
   const char* name;
@@ -593,10 +605,50 @@ const WaitingState kWaitingStates[] = {
        blocker.close();
        return s.program->start() && !s.waitForWindow(QStringLiteral("Vellicor"), 20000).isNull();
      }},
-    {"Recording", startRecording},
+    {"Recording", [](ProgramSession& s) { return startRecording(s, false); }},
+    {"RecordingIntoMovieCache",
+     [](ProgramSession& s) {
+       return startRecording(s, true) &&
+              VellicorProcess::waitFor([&] { return QFileInfo::exists(movieCache(s) + "/0001.pict"); });
+     }},
+    {"ResultWindowOfARecording", [](ProgramSession& s) { return startRecording(s, true) && stopRecording(s); }},
+    {"SaveQuestionOfARecording",
+     [](ProgramSession& s) {
+       if (!startRecording(s, true) || !stopRecording(s)) return false;
+       // Closing the window with an unsaved recording asks first.
+       s.input->keyDown("Control_L");
+       s.input->tap("w");
+       s.input->keyUp("Control_L");
+       return VellicorProcess::waitFor([&] {
+         return s.input->focusedWindowName() == QStringLiteral("Vellicor") &&
+                !s.input->windowGeometry(QStringLiteral("Finished Movie")).isNull();
+       });
+     }},
+    {"HotKeysSaveDialog",
+     [](ProgramSession& s) {
+       // After a shot, the save dialog: it opens inside the hot-key monitor's key handling.
+       s.setPrefs({{"PPFunction", "3"}, {"showcursor", "False"}});
+       if (!s.start()) return false;
+       s.input->tap("F7");
+       return s.waitForLog("HandleKeyPress: 2") && !s.waitForWindow(QStringLiteral("Save As")).isNull();
+     }},
+    {"HotKeysFailureBox",
+     [](ProgramSession& s) {
+       // An image cache the user may not write in: the shot cannot be stored, and a box says so
+       // from inside the hot-key monitor's key handling.
+       if (!QDir().mkpath(s.cacheFolder()) || !runAsAnotherUser(s)) return false;
+       if (::chmod(QFile::encodeName(s.cacheFolder()).constData(), 0555) != 0) return false;
+       if (!s.start()) return false;
+       return pressUntilWindow(s, "F7", QStringLiteral("Vellicor")) && s.waitForLog("HandleKeyPress: 2");
+     }},
 };
 
 class QuitSignalWhileWaiting : public ::testing::TestWithParam<WaitingState> {};
+
+// The frame files still in "Movie Cache".
+QStringList framesLeft(const ProgramSession& s) {
+  return QDir(movieCache(s)).entryList({QStringLiteral("*.pict")}, QDir::Files | QDir::System | QDir::Hidden);
+}
 }  // namespace
 
 TEST_P(QuitSignalWhileWaiting, EndsTheProgramAtOnce) {
@@ -604,12 +656,60 @@ TEST_P(QuitSignalWhileWaiting, EndsTheProgramAtOnce) {
   ProgramSession s;
   ASSERT_TRUE(s.x.ok());
   s.setPrefs({{"PPFunction", "0"}});
-  ASSERT_TRUE(c.reach(s)) << c.name << ": " << s.program->stderrText().constData();
+  ASSERT_TRUE(c.reach(s)) << c.name << ": " << s.input->mappedWindowNames().join(", ").toStdString() << "\n"
+                          << s.program->stderrText().right(3000).constData();
   EXPECT_TRUE(quitCleanly(s, kQuitLimitMs)) << c.name;
+  // The screen's pictures of a recording nobody saved do not stay on disk until the next start.
+  EXPECT_EQ(framesLeft(s), QStringList()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(States, QuitSignalWhileWaiting, ::testing::ValuesIn(kWaitingStates),
                          [](const ::testing::TestParamInfo<WaitingState>& info) { return std::string(info.param.name); });
+
+// A quit signal while a movie is being written: the user asked for the movie, so it is written
+// whole first, then the program ends cleanly and the recording's frames go.
+TEST(QuitSignalWhileWritingAMovie, TheMovieIsWrittenWholeAndThenTheProgramEnds) {
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  const QString home = s.xdg.root() + "/home";
+  ASSERT_TRUE(QDir().mkpath(home));
+  s.setEnv("HOME", home);
+  // The whole screen, so that writing takes a while.
+  ASSERT_TRUE(startRecording(s, true, Rect(0, 0, 1280, 1024)));
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(movieCache(s) + "/0045.pict"); }, 30000));
+  ASSERT_TRUE(stopRecording(s));
+  // Save, and the offered name in the home folder.
+  s.input->tap("Return");
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Save As")).isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Save As")));
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForLog("recMovie::ProcessFrames()"));
+  ASSERT_TRUE(s.program->terminate(SIGTERM, 120000)) << "still running two minutes after the signal";
+  EXPECT_EQ(s.program->sanitizerReport(), QByteArray());
+  EXPECT_EQ(s.program->exitCode(), 0);
+  EXPECT_FALSE(QFileInfo::exists(s.xdg.supportFolder() + "/pidfile")) << "did not quit cleanly";
+  // The signal came while the frames were being written. A clean quit moved the log to the Trash.
+  QFile log(s.xdg.trashFiles() + "/crash.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  const qsizetype began = lines.indexOf("recMovie::ProcessFrames()");
+  const qsizetype quit = lines.indexOf("Quit requested");
+  const qsizetype ended = lines.indexOf("~recMovie::ProcessFrames()");
+  ASSERT_TRUE(began >= 0 && quit > began && ended > quit)
+      << "the signal did not come during the writing; the log ends:\n"
+      << lines.mid(std::max<qsizetype>(0, lines.size() - 20)).join("\n").constData();
+  // Every frame recorded is in the saved movie, as another reader counts them.
+  int recorded = -1;
+  for (const QByteArray& line : lines)
+    if (line.startsWith("NumberFrames = ")) recorded = line.mid(15).toInt();
+  ASSERT_GT(recorded, 0);
+  QProcess ffprobe;
+  ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                            "stream=nb_read_frames", "-of", "csv=p=0", home + "/Screen Movie.mov"});
+  ASSERT_TRUE(ffprobe.waitForFinished(60000));
+  EXPECT_EQ(ffprobe.readAllStandardOutput().trimmed().toInt(), recorded);
+  EXPECT_EQ(framesLeft(s), QStringList());
+}
 
 // Under a file-size limit (ulimit -f) a shot cannot be written: the user is told, as on a full
 // disk, and the program goes on.
@@ -806,8 +906,7 @@ INSTANTIATE_TEST_SUITE_P(ScratchFolder, ForeignMovieCache, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<MovieCacheCase>& info) { return std::string(info.param.name); });
 
 namespace {
-bool startRecording(ProgramSession& s) {
-  const Rect region(200, 150, 320, 240);
+bool startRecording(ProgramSession& s, bool onDisk, const Rect& region) {
   s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
               {"movieregion", region.Serialize()}});
   if (!s.start()) return false;
@@ -817,8 +916,19 @@ bool startRecording(ProgramSession& s) {
   s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
   const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
   if (setup.isNull() || !s.waitForFocus(QStringLiteral("Movie Capture"))) return false;
+  if (onDisk) {
+    const QPoint disk = inMovieSetup(setup, kMovieOnDisk);
+    s.input->click(disk.x(), disk.y());
+  }
   const QPoint start = inMovieSetup(setup, kMovieStart);
   s.input->click(start.x(), start.y());
   return s.waitForLog(" -- FrameSeries.Constructor()");
+}
+
+bool stopRecording(ProgramSession& s) {
+  // Some frames first, so there is a recording to lose.
+  if (!VellicorProcess::waitFor([&] { return QFileInfo::exists(movieCache(s) + "/0002.pict"); })) return false;
+  return s.tapUntilLogged("F8", " -- MovieManager.stopRecordingMovie()") &&
+         !s.waitForWindow(QStringLiteral("Finished Movie")).isNull() && s.waitForFocus(QStringLiteral("Finished Movie"));
 }
 }  // namespace

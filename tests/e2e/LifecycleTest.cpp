@@ -52,6 +52,7 @@ TEST_F(Lifecycle, CleanQuitBySignalLeavesSupportFolderEmpty) {
     startAndWait(p);
     EXPECT_TRUE(p.terminate(sig)) << "signal " << sig;
     EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.sanitizerReport(), QByteArray()) << "signal " << sig;
     EXPECT_EQ(filesIn(xdg.supportFolder()), QStringList()) << "signal " << sig;
   }
 }

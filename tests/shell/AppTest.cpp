@@ -5,9 +5,12 @@
 #include "platform/dialogs/MessageBoxes.h"
 #include "support/TempXdg.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -68,4 +71,53 @@ TEST_F(AppFixture, CloseRunsOnceAndRemovesTheMarker) {
   app.Close();
   EXPECT_EQ(app.mytimer, nullptr);
   EXPECT_FALSE(QFileInfo::exists(xdg.supportFolder() + "/pidfile"));
+}
+
+// A quit that comes while a dialog or message waits in a loop of its own ends that loop, but the
+// program's objects (the hot-key monitor, the image cache) stay until every loop has returned:
+// the code that opened the loop still runs on them once it returns.
+TEST_F(AppFixture, AQuitInsideANestedLoopClosesOnlyOnceTheLoopsHaveReturned) {
+  App app;
+  app.Open();
+  ASSERT_FALSE(app.HasQuit());
+  bool closedInside = true, monitorInside = false, innerEnded = false;
+  QTimer::singleShot(0, [&] {
+    QEventLoop dialog;
+    QTimer::singleShot(0, [&] { app.Quit(); });
+    // Ends only because the quit ends it; the guard keeps a broken quit from hanging the test.
+    QTimer::singleShot(5000, &dialog, [&] { dialog.exit(1); });
+    innerEnded = dialog.exec() == 0;
+    // Back in the caller of the dialog: nothing it uses is gone yet.
+    closedInside = app.HasQuit();
+    monitorInside = app.mytimer != nullptr;
+    // A loop opened after the quit returns at once instead of waiting.
+    QEventLoop later;
+    QTimer::singleShot(5000, &later, [&] { later.exit(1); });
+    EXPECT_NE(later.exec(), 1) << "a loop opened after the quit waited";
+  });
+  // A quit that never ends the loops must not hang the test.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+  guard.start(8000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(innerEnded);
+  EXPECT_FALSE(closedInside) << "Close ran inside the loop that its caller still waits on";
+  EXPECT_TRUE(monitorInside);
+  EXPECT_TRUE(app.QuitRequested());
+  // Once the outermost loop returned, main closes.
+  app.Close();
+  EXPECT_TRUE(app.HasQuit());
+  EXPECT_EQ(app.mytimer, nullptr);
+  EXPECT_FALSE(QFileInfo::exists(xdg.supportFolder() + "/pidfile"));
+}
+
+// Outside any loop (a step of start-up's own, a test) a quit closes at once.
+TEST_F(AppFixture, AQuitOutsideAnyLoopClosesAtOnce) {
+  App app;
+  app.Open();
+  ASSERT_FALSE(app.HasQuit());
+  app.Quit();
+  EXPECT_TRUE(app.HasQuit());
+  EXPECT_EQ(app.mytimer, nullptr);
 }

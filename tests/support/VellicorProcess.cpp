@@ -6,16 +6,32 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 VellicorProcess::VellicorProcess(const TempXdg& xdg, const QString& display) : xdg_(xdg), display_(display) {
   process_.setProcessEnvironment(xdg_.environment(display_));
-  process_.setProgram(QStringLiteral(VELLICOR_BINARY));
+  process_.setProgram(Program());
   process_.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
 VellicorProcess::~VellicorProcess() {
   if (running()) kill9();
+}
+
+QString VellicorProcess::Program() {
+  const QString other = qEnvironmentVariable("VELLICOR_PROGRAM");
+  return other.isEmpty() ? QStringLiteral(VELLICOR_BINARY) : other;
+}
+
+QByteArray VellicorProcess::sanitizerReport() {
+  const QByteArray text = stderrText();
+  // The first lines of an AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer report.
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: "}) {
+    const qsizetype at = text.indexOf(mark);
+    if (at >= 0) return text.mid(std::max<qsizetype>(0, text.lastIndexOf('\n', at) + 1), 4000);
+  }
+  return QByteArray();
 }
 
 void VellicorProcess::setEnv(const QString& name, const QString& value) {

@@ -24,6 +24,11 @@ public:
   int exitCode() const { return process_.exitCode(); }
   bool running() const { return process_.state() != QProcess::NotRunning; }
   QByteArray stderrText();
+  // The start of the first sanitizer report in what the program wrote to stderr; empty when none.
+  QByteArray sanitizerReport();
+  // The program the tests run: VELLICOR_PROGRAM when set (the build with the sanitizers), else the
+  // one built beside the tests.
+  static QString Program();
   qint64 pid() const { return process_.processId(); }
 
   // Polls cond every 20 ms, processing events, until it holds or timeoutMs passes.
