@@ -3,6 +3,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
+# The program once more with AddressSanitizer and UBSan, for the quit-signal runs (tests/CMakeLists.txt).
+cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLICOR_SANITIZE=ON \
+  -DVELLICOR_TESTS=OFF >/dev/null
+cmake --build "$root/build-sanitize" --parallel "$(nproc)" --target vellicor
 
 xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
