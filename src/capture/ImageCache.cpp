@@ -322,15 +322,22 @@ void ImageCache::DetectNewItems(const FolderListing& listing) {
   // Names only, unsorted: nearly every item is a listed shot's file, and only the others need a
   // stat and an order. Sorted as QDir::Name sorts (by UTF-16 code units, letter case counting).
   QStringList names;
+  QStringList indexNames;
   const QStringList entries =
       listing.read ? listing.kinds.keys()
                    : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
   for (const QString& name : entries) {
     // The index, its kept damaged copies and the save file's temporary are the store's own.
-    if (name.startsWith(QLatin1String(kIndexName))) continue;
+    if (name.startsWith(QLatin1String(kIndexName))) {
+      indexNames << name;
+      continue;
+    }
     if (ownedNames_.value(name) > 0) continue;
     names << name;
   }
+  // An index write cut off by the end of an earlier run left its new file beside the index.
+  for (const QString& name : StoredFile::RemoveReplaceLeftovers(CacheFolder, {QLatin1String(kIndexName)}, indexNames))
+    log(QStringLiteral("ImageCache::clearOldPics: removed a new index an earlier run did not finish: ") + name);
   std::sort(names.begin(), names.end());
   // From the last item to the first, so files found together are appended in reverse name order.
   for (qsizetype i = names.size() - 1; i >= 0; --i) {

@@ -147,6 +147,10 @@ void readFile() {
     log(QStringLiteral("Preferences Item is nil, aborting."));
     return;
   }
+  // A save cut off by the end of an earlier run left its new file beside the preferences.
+  const QFileInfo file(path);
+  for (const QString& name : StoredFile::RemoveReplaceLeftovers(file.path(), {file.fileName()}))
+    log(QStringLiteral("Removed a new preferences file an earlier run did not finish: ") + name);
   QByteArray content;
   QString why;
   const StoredFile::Status status = StoredFile::Read(path, kMaxFileBytes, content, &why);

@@ -50,6 +50,11 @@ QString UserCopy() {
 bool TrayIconWanted() {
   // The user's copy, kept when the program folder could not be written, comes first.
   const QString folder = ProgramFolder();
+  // Writes cut off by the end of an earlier run left their new files beside both copies. The
+  // program folder may not be the user's to write: what cannot be removed there stays, unsaid.
+  if (!folder.isEmpty()) StoredFile::RemoveReplaceLeftovers(folder, {QLatin1String(kFileName)});
+  if (!UserFolders::Preferences().isEmpty())
+    StoredFile::RemoveReplaceLeftovers(UserFolders::Preferences(), {QLatin1String(kUserFileName)});
   const QString places[] = {UserCopy(), folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName))};
   QByteArray content;
   // Read at every start: a FIFO or device in its place must not hold start-up.

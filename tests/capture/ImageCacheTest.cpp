@@ -362,6 +362,25 @@ TEST_F(ImageCacheTest, HalfWrittenPicturesAreNeverShots) {
   EXPECT_FALSE(QFileInfo::exists(cacheFolder() + "/" + PictureFile::kPartialPrefix + "abc"));
   EXPECT_TRUE(QFileInfo::exists(cacheFolder() + "/cut.png"));
 }
+// An index write a killed run left beside the index goes at the next start, found in the one
+// listing of the folder the start reads anyway; names that only look like it stay and are not shots.
+TEST_F(ImageCacheTest, TheNewIndexOfAKilledWriteGoesAtStart) {
+  const QString a = putPicture("03000000001.pict", 1);
+  writeFile(indexPath(), element(recordFor(a, 3000000001)));
+  const QString leftover = cacheFolder() + "/picdata.txt.vellicor-new-21i3v9";
+  writeFile(leftover, element(recordFor(a, 3000000001)).left(10));
+  const QStringList alike = {"notes.txt.vellicor-new-abc123", "picdata.txt.vellicor-new-ABC123",
+                             "picdata.txt.vellicor-new-abc.bak"};
+  for (const QString& name : alike) writeFile(cacheFolder() + "/" + name, "left");
+  ASSERT_TRUE(QDir().mkpath(cacheFolder() + "/picdata.txt.vellicor-new-dir1"));
+  makeCache();
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+  EXPECT_TRUE(logHas("picdata.txt.vellicor-new-21i3v9"));
+  for (const QString& name : alike) EXPECT_TRUE(QFileInfo::exists(cacheFolder() + "/" + name)) << name.toStdString();
+  EXPECT_TRUE(QFileInfo(cacheFolder() + "/picdata.txt.vellicor-new-dir1").isDir());
+  EXPECT_EQ(names(), QStringList{"03000000001.pict"});
+}
+
 namespace {
 // The index is replaced whole or not at all: a write that fails half-way (a full disk, a quota)
 // leaves the previous index as it was, every record readable.

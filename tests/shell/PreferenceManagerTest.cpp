@@ -403,3 +403,32 @@ TEST_F(Preferences, TheWatermarkTextIsBoundedWhereItIsStored) {
   EXPECT_EQ(ValueText::ToText(PreferenceManager::GetPref("watermarkText")),
             QString(PreferenceManager::kMaxWatermarkChars - 1, 'a').toUtf8());
 }
+
+// A preferences file of exactly the longest length read is read; one byte longer it is not.
+TEST_F(Preferences, AFileOfTheLongestLengthIsReadAndOneByteMoreIsNot) {
+  for (const qint64 extra : {qint64(0), qint64(1)}) {
+    SCOPED_TRACE(extra);
+    // Whole pairs and the line end, filled up with long values to the length wanted; the last
+    // pair, "last" and its value, takes 8 bytes besides the value.
+    const qint64 length = PreferenceManager::kMaxFileBytes + extra;
+    QByteArray content = pairs({"FadeDelay", "7"});
+    for (int n = 0; length - 1 - content.size() > 65000; ++n)
+      content += pairs({QByteArray("f") + QByteArray::number(n).rightJustified(4, '0'), QByteArray(60000, 'x')});
+    const QByteArray last(length - 1 - content.size() - 8, 'y');
+    content += pairs({"last", last}) + '\n';
+    ASSERT_EQ(content.size(), length);
+    writeAll(file(), content);
+
+    const int errorsBefore = log.count("Error reading prefs file, aborting.");
+    PreferenceManager::Reset();
+    PreferenceManager::LoadPrefs();
+    if (extra == 0) {
+      EXPECT_EQ(log.count("Error reading prefs file, aborting."), errorsBefore);
+      EXPECT_EQ(PreferenceManager::GetPref("FadeDelay").toByteArray(), QByteArray("7"));
+      EXPECT_EQ(PreferenceManager::GetPref("last").toByteArray(), last);
+    } else {
+      EXPECT_EQ(log.count("Error reading prefs file, aborting."), errorsBefore + 1);
+      EXPECT_EQ(PreferenceManager::GetPref("FadeDelay"), QVariant(5));
+    }
+  }
+}

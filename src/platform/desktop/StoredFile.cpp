@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +29,32 @@ Status fail(Status status, const QString& text, QString* why) {
 constexpr qint64 kPieceBytes = 1 << 20;
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+std::function<quint64()> newNameSource;
+
+const QLatin1String kNewInfix(".vellicor-new-");
+
+// The name of Replace's new file for storedName: the random part is the value in base 36.
+QString newName(const QString& storedName, quint64 value) {
+  return storedName + kNewInfix + QString::number(value, 36);
+}
+
+// Removes the leftovers among names from the folder open as dir.
+QStringList removeLeftovers(int dir, const QStringList& names) {
+  QStringList removed;
+  const uid_t user = ::geteuid();
+  for (const QString& name : names) {
+    const QByteArray entry = QFile::encodeName(name);
+    struct stat st {};
+    // Looked at as it stands (a link is not followed); unlinkat never follows one either, so a
+    // link put at the name in between is what goes, not what it names.
+    if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != user)
+      continue;
+    if (::unlinkat(dir, entry.constData(), 0) == 0) removed << name;
+  }
+  return removed;
+}
 }  // namespace
 
 Status Open(const QString& path, qint64 maxBytes, QFile& file, QString* why) {
@@ -122,9 +151,8 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
   QByteArray temp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-    temp = QFile::encodeName(target.dir().filePath(QStringLiteral("%1.vellicor-new-%2")
-                                                       .arg(target.fileName())
-                                                       .arg(QRandomGenerator::global()->generate64(), 0, 36)));
+    const quint64 random = newNameSource ? newNameSource() : QRandomGenerator::global()->generate64();
+    temp = QFile::encodeName(target.dir().filePath(newName(target.fileName(), random)));
     // Named after the file, so its folder knows it as the file's own. O_EXCL: always a new
     // file of ours, never something planted at its name.
     fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
@@ -167,6 +195,42 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
   }
   return true;
 }
+
+bool IsReplaceLeftover(const QString& name, const QString& storedName) {
+  const QString start = storedName + kNewInfix;
+  if (storedName.isEmpty() || !name.startsWith(start)) return false;
+  // Spelled back from its value, so only what Replace writes matches: no capitals, leading
+  // zeros, signs or blanks, nothing beyond 64 bits.
+  bool ok = false;
+  const quint64 value = name.mid(start.size()).toULongLong(&ok, 36);
+  return ok && newName(storedName, value) == name;
+}
+
+QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames) {
+  QStringList entries;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return {};
+  while (const dirent* entry = ::readdir(dir)) entries << QFile::decodeName(entry->d_name);
+  ::closedir(dir);
+  return RemoveReplaceLeftovers(folder, storedNames, entries);
+}
+
+QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames, const QStringList& entries) {
+  QStringList leftovers;
+  for (const QString& name : entries)
+    if (std::any_of(storedNames.begin(), storedNames.end(),
+                    [&](const QString& stored) { return IsReplaceLeftover(name, stored); }))
+      leftovers << name;
+  // Nearly always none: the folder is then not opened at all.
+  if (leftovers.isEmpty()) return {};
+  const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return {};
+  const QStringList removed = removeLeftovers(dir, leftovers);
+  ::close(dir);
+  return removed;
+}
+
+void SetNewNameSource(std::function<quint64()> source) { newNameSource = std::move(source); }
 
 QString KeepDamagedCopy(const QString& path) {
   const QString stamp =

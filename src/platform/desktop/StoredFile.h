@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QFile;
 
@@ -30,6 +33,19 @@ Status ReadTail(const QString& path, qint64 maxBytes, QByteArray& data, QString*
 // so a failed write leaves the old file as it was. A link at the name is replaced itself, never
 // written through; a regular file's permissions are kept. why (when given) says what went wrong.
 bool Replace(const QString& path, const QByteArray& bytes, QString* why = nullptr);
+// True when name is one Replace gives the new file it writes for storedName:
+// "<storedName>.vellicor-new-<random part>", the random part exactly as Replace spells it.
+bool IsReplaceLeftover(const QString& name, const QString& storedName);
+// A run killed while it replaced a stored file leaves the new file beside it for good. These
+// remove, in folder, the leftovers of Replace for any of storedNames: only regular files (never a
+// link, nor what it names, a folder or a special file) that belong to this user. The first lists
+// the folder itself; the second looks only at entries, names in folder already listed. A failure
+// (a folder that cannot be written) leaves the file. The names removed.
+QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames);
+QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames, const QStringList& entries);
+// Replace takes the random part of its new names from source; an empty one restores the random
+// generator. For tests.
+void SetNewNameSource(std::function<quint64()> source);
 // Copies a file that could not be read whole to "<path>.damaged-<yyyyMMdd-hhmmss>" (or that name
 // with "-2", "-3", ... when taken) beside it. The copy's name, or empty when it could not be made.
 QString KeepDamagedCopy(const QString& path);

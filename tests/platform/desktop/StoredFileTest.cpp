@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using Status = StoredFile::Status;
@@ -17,7 +19,54 @@ void write(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(bytes);
 }
+
+QByteArray contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replace's new names come from the given values in turn, the last one over and over.
+class NewNames {
+public:
+  explicit NewNames(QList<quint64> values) : values_(std::move(values)) {
+    StoredFile::SetNewNameSource([this] { return values_.size() > 1 ? values_.takeFirst() : values_.first(); });
+  }
+  ~NewNames() { StoredFile::SetNewNameSource({}); }
+
+private:
+  QList<quint64> values_;
+};
 }  // namespace
+
+// The bound is what the file may hold: a file of exactly that length is read, one byte more is
+// refused, whether it is read whole or only opened. Bounds about one piece of reading too.
+TEST(StoredFile, AFileOfExactlyItsBoundIsReadAndOneByteMoreIsNot) {
+  QTemporaryDir dir;
+  for (const qint64 bound : {qint64(0), qint64(1), qint64(4096), qint64(1 << 20) - 1, qint64(1 << 20),
+                             qint64(1 << 20) + 1, qint64(3 << 20)}) {
+    SCOPED_TRACE(bound);
+    const QString exact = dir.path() + "/exact";
+    const QString over = dir.path() + "/over";
+    QByteArray bytes(bound + 1, 'b');
+    for (qint64 i = 0; i < bytes.size(); i += 997) bytes[i] = char('0' + i % 10);
+    write(exact, bytes.left(bound));
+    write(over, bytes);
+
+    QByteArray data = "left over";
+    EXPECT_EQ(StoredFile::Read(exact, bound, data), Status::Ok);
+    EXPECT_EQ(data, bytes.left(bound));
+    QFile opened;
+    EXPECT_EQ(StoredFile::Open(exact, bound, opened), Status::Ok);
+    EXPECT_EQ(opened.size(), bound);
+
+    data = "left over";
+    EXPECT_EQ(StoredFile::Read(over, bound, data), Status::TooLarge);
+    EXPECT_EQ(data, QByteArray());
+    QFile refused;
+    EXPECT_EQ(StoredFile::Open(over, bound, refused), Status::TooLarge);
+    EXPECT_FALSE(refused.isOpen());
+  }
+}
 
 // Whatever is in place of a stored file, reading returns at once with a bounded result.
 TEST(StoredFile, OnlyRegularFilesWithinTheBoundAreRead) {
@@ -129,4 +178,124 @@ TEST(StoredFile, ReplaceWritesTheNameNeverThroughALink) {
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 4)
       << QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ").toStdString();
+}
+
+// Something planted at the name Replace picks for its new file, a link above all, is never
+// opened: Replace goes on under another name, and the place a link names stays as it was.
+TEST(StoredFile, ReplaceNeverWritesThroughSomethingAtItsNewName) {
+  QTemporaryDir dir;
+  const QString users = dir.path() + "/users-file";
+  const QString nowhere = dir.path() + "/nowhere";
+  write(users, "the user's own");
+  const struct {
+    const char* what;
+    QString linkTo;
+  } cases[] = {{"a link to the user's file", users}, {"a link to nothing", nowhere}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.path() + "/data";
+    write(path, "old");
+    // 123456789 is "21i3v9" in base 36; the name after it is free.
+    const QString planted = dir.path() + "/data.vellicor-new-21i3v9";
+    ASSERT_TRUE(QFile::link(c.linkTo, planted));
+    {
+      NewNames names({123456789, 987654321});
+      QString why;
+      ASSERT_TRUE(StoredFile::Replace(path, "new bytes", &why)) << why.toStdString();
+    }
+    EXPECT_EQ(contents(path), QByteArray("new bytes"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    EXPECT_EQ(QFileInfo(planted).symLinkTarget(), c.linkTo);
+    EXPECT_EQ(contents(users), QByteArray("the user's own"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"data", "data.vellicor-new-21i3v9", "users-file"}));
+    ASSERT_TRUE(QFile::remove(planted));
+  }
+  // Every name it tries is taken: the file stays as it was and nothing is written anywhere.
+  write(dir.path() + "/data", "old");
+  ASSERT_TRUE(QFile::link(users, dir.path() + "/data.vellicor-new-21i3v9"));
+  NewNames names({123456789});
+  QString why;
+  EXPECT_FALSE(StoredFile::Replace(dir.path() + "/data", "new bytes", &why));
+  EXPECT_FALSE(why.isEmpty());
+  EXPECT_EQ(contents(dir.path() + "/data"), QByteArray("old"));
+  EXPECT_EQ(contents(users), QByteArray("the user's own"));
+}
+
+// After a killed run: the new files Replace left for the stored names go; anything that only
+// looks like one stays, and so does whatever a link there names.
+TEST(StoredFile, LeftoversOfAKilledReplaceGoAndLookAlikesStay) {
+  QTemporaryDir dir;
+  const QString d = dir.path() + "/folder";
+  ASSERT_TRUE(QDir().mkpath(d));
+  const QString users = dir.path() + "/users-file";
+  write(users, "the user's own");
+  enum class Kind { File, LinkToUsersFile, DanglingLink, Folder, Fifo, OtherUsersFile };
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* name;
+    Kind kind;
+    bool goes;
+  } cases[] = {
+      {"picdata.txt.vellicor-new-21i3v9", Kind::File, true},
+      {"Vellicor Prefs.vellicor-new-0", Kind::File, true},
+      // The largest random part there is: 2^64 - 1.
+      {"picdata.txt.vellicor-new-3w5e11264sgsf", Kind::File, true},
+      // Other stems, the stored name itself and its kept copies.
+      {"notes.txt.vellicor-new-abc123", Kind::File, false},
+      {"xpicdata.txt.vellicor-new-abc123", Kind::File, false},
+      {"picdata.txt", Kind::File, false},
+      {"picdata.txt.damaged-20240101-120000", Kind::File, false},
+      {"Vellicor Prefs.vellicor-partial-abc123", Kind::File, false},
+      // Our stem with a random part Replace never writes.
+      {"picdata.txt.vellicor-new-", Kind::File, false},
+      {"picdata.txt.vellicor-new-ABC123", Kind::File, false},
+      {"picdata.txt.vellicor-new-0abc", Kind::File, false},
+      {"picdata.txt.vellicor-new- abc", Kind::File, false},
+      {"picdata.txt.vellicor-new-+abc", Kind::File, false},
+      {"picdata.txt.vellicor-new-abc.bak", Kind::File, false},
+      {"picdata.txt.vellicor-new-abc-2", Kind::File, false},
+      {"picdata.txt.vellicor-new-3w5e11264sgsg", Kind::File, false},  // 2^64, beyond any value
+      // Our names, but not a regular file of ours.
+      {"picdata.txt.vellicor-new-link1", Kind::LinkToUsersFile, false},
+      {"picdata.txt.vellicor-new-link2", Kind::DanglingLink, false},
+      {"picdata.txt.vellicor-new-dir1", Kind::Folder, false},
+      {"picdata.txt.vellicor-new-fifo1", Kind::Fifo, false},
+      {"picdata.txt.vellicor-new-other1", Kind::OtherUsersFile, false},
+  };
+  for (const auto& c : cases) {
+    const QString path = d + "/" + c.name;
+    const QByteArray name = QFile::encodeName(path);
+    switch (c.kind) {
+      case Kind::File: write(path, "left"); break;
+      case Kind::LinkToUsersFile: ASSERT_TRUE(QFile::link(users, path)); break;
+      case Kind::DanglingLink: ASSERT_TRUE(QFile::link(dir.path() + "/nowhere", path)); break;
+      case Kind::Folder: ASSERT_TRUE(QDir().mkpath(path)); break;
+      case Kind::Fifo: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); break;
+      case Kind::OtherUsersFile:
+        // Only root can give a file away; for others the case is left out.
+        if (!root) break;
+        write(path, "left");
+        ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+        break;
+    }
+  }
+  if (!root) std::cout << "[ INFO     ] another user's file is left out when not run as root\n";
+
+  const QStringList removed = StoredFile::RemoveReplaceLeftovers(d, {"picdata.txt", "Vellicor Prefs"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.kind == Kind::OtherUsersFile && !root) continue;
+    struct stat st {};
+    const bool there = ::lstat(QFile::encodeName(d + "/" + c.name).constData(), &st) == 0;
+    EXPECT_EQ(there, !c.goes);
+    EXPECT_EQ(removed.contains(c.name), c.goes);
+  }
+  EXPECT_EQ(contents(users), QByteArray("the user's own"));
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/nowhere"));
+
+  // A folder that is not there has nothing to remove.
+  EXPECT_EQ(StoredFile::RemoveReplaceLeftovers(dir.path() + "/missing", {"picdata.txt"}), QStringList());
 }
