@@ -146,7 +146,7 @@ TEST(MovieCacheRun, ANameSwappedMidRecordingGetsNoFrameAndTheMovieHoldsTheRecord
   ASSERT_FALSE(result.isNull()) << s.log().right(2000).constData();
 
   const QStringList leaked = frameFiles(theirs);
-  EXPECT_EQ(leaked, QStringList()) << "frames went to the other user's folder";
+  EXPECT_TRUE(leaked.isEmpty()) << "frames went to the other user's folder: " << leaked.join(", ").toStdString();
   const int ours = int(frameFiles(moved).size());
   EXPECT_GT(ours, atSwap) << "the recording's own folder got no frame after the swap";
   // What the other user may do with frames in their folder: delete them.
@@ -160,7 +160,10 @@ TEST(MovieCacheRun, ANameSwappedMidRecordingGetsNoFrameAndTheMovieHoldsTheRecord
   ASSERT_TRUE(answerSaveDialog(s, path));
   // Every frame of the recording, from its own folder, in the movie.
   EXPECT_EQ(loggedFrameCount(s), ours);
-  for (const QByteArray& line : s.logLines()) EXPECT_FALSE(line.endsWith("=nil")) << line.constData();
+  QList<QByteArray> missing;
+  for (const QByteArray& line : s.logLines())
+    if (line.endsWith("=nil")) missing << line;
+  EXPECT_TRUE(missing.isEmpty()) << "frames missing from the movie: " << missing.join(", ").constData();
   EXPECT_EQ(moviePackets(path), ours);
   ASSERT_TRUE(s.quit());
   out.removeRecursively();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include <QDir>
 #include <QDirIterator>
@@ -250,8 +251,8 @@ namespace {
 constexpr uid_t kOtherUser = 12345;
 
 // Every entry under folder and the folder itself, links not followed, each with its owner, mode
-// and size: the same list before and after means nothing there was touched.
-QStringList snapshot(const QString& folder) {
+// and size, one a line: the same list before and after means nothing there was touched.
+std::string snapshot(const QString& folder) {
   const auto describe = [](const QString& path, const QString& shown) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return shown + QStringLiteral(" missing");
@@ -265,7 +266,7 @@ QStringList snapshot(const QString& folder) {
     found << describe(path, QDir(folder).relativeFilePath(path));
   }
   found.sort();
-  return found;
+  return found.join(QLatin1Char('\n')).toStdString();
 }
 
 bool giveTree(const QString& folder, uid_t uid) {
@@ -306,7 +307,7 @@ TEST_F(FrameSeriesTest, OnlyAPrivateMovieCacheOfTheUsersTakesFrames) {
     touch(movieCache() + "/notes.txt");
     if (c.anotherUsers) ASSERT_TRUE(giveTree(movieCache(), kOtherUser));
     ASSERT_EQ(::chmod(QFile::encodeName(movieCache()).constData(), c.mode), 0);
-    const QStringList before = snapshot(movieCache());
+    const std::string before = snapshot(movieCache());
     // The set-up window's check and the store agree.
     const QString problem = FrameSeries::ScratchFolderProblem();
     EXPECT_EQ(problem.isEmpty(), c.taken) << problem.toStdString();
@@ -327,7 +328,7 @@ TEST_F(FrameSeriesTest, OnlyAPrivateMovieCacheOfTheUsersTakesFrames) {
     // The recording's clean-up leaves the user's file, so the folder stays, still private.
     if (c.taken) {
       EXPECT_EQ(modeOf(movieCache()), mode_t(0700));
-      EXPECT_EQ(QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
+      EXPECT_EQ(QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "notes.txt");
     } else {
       EXPECT_EQ(snapshot(movieCache()), before);
     }
@@ -357,7 +358,7 @@ TEST_F(FrameSeriesTest, WhatIsPutAtTheNameMidRecordingGetsNothing) {
     if (c.link) writeFrame(theirs, "0000.pict", solid(region.size(), qRgb(255, 0, 0)));
     if (::geteuid() == 0) ASSERT_TRUE(giveTree(theirs, kOtherUser));
     ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
-    const QStringList before = snapshot(theirs);
+    const std::string before = snapshot(theirs);
     const QString theirsNow = c.link ? theirs : name;
     {
       FrameSeries store(true);
@@ -374,8 +375,8 @@ TEST_F(FrameSeriesTest, WhatIsPutAtTheNameMidRecordingGetsNothing) {
       store.Finish();
       EXPECT_EQ(store.NumberFrames, 5);
       EXPECT_EQ(snapshot(theirsNow), before) << "frames went to the folder now at the name";
-      EXPECT_EQ(QDir(moved).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-                (QStringList{"0000.pict", "0001.pict", "0002.pict", "0003.pict", "0004.pict"}));
+      EXPECT_EQ(QDir(moved).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(' ').toStdString(),
+                "0000.pict 0001.pict 0002.pict 0003.pict 0004.pict");
       // Read back from the recording's own folder: exactly what was added.
       for (int i = 0; i < 5; ++i) EXPECT_EQ(store.Frame(i), pattern(region, i)) << i;
 
@@ -383,7 +384,7 @@ TEST_F(FrameSeriesTest, WhatIsPutAtTheNameMidRecordingGetsNothing) {
       EXPECT_EQ(snapshot(theirsNow), before) << "the clean-up touched the folder now at the name";
       EXPECT_EQ(c.link ? QFileInfo(name).isSymLink() : QFileInfo(name).isDir(), true);
       // The recording's frames went all the same, from where they are.
-      EXPECT_EQ(QDir(moved).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+      EXPECT_EQ(QDir(moved).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
     }
     EXPECT_EQ(snapshot(theirsNow), before);
   }
@@ -421,7 +422,7 @@ TEST_F(FrameSeriesTest, StartUpCleanUpLeavesWhatIsNotAPrivateMovieCache) {
     if (c.anotherUsers) ASSERT_TRUE(giveTree(folder, kOtherUser));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
     if (c.link) ASSERT_TRUE(QFile::link(folder, movieCache()));
-    const QStringList before = snapshot(folder);
+    const std::string before = snapshot(folder);
     FrameSeries::RemoveLeftoverFrames();
     EXPECT_EQ(snapshot(folder), before);
     if (c.link) EXPECT_TRUE(QFileInfo(movieCache()).isSymLink());
