@@ -1,12 +1,15 @@
 #include "movie/FrameFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/desktop/HeldFolder.h"
+
 #include <QRegularExpression>
 
 #include <zstd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr char kMagic[4] = {'V', 'F', 'R', '1'};
@@ -17,10 +20,41 @@ constexpr int kLevel = 1;
 bool supported(QImage::Format f) {
   return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Up to size bytes from fd, fewer at its end; false on a read error.
+bool readUpTo(int fd, char* into, size_t size, size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = ::read(fd, into + *got, size - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    *got += size_t(n);
+  }
+  return true;
+}
+
+// The open file's bytes, when it is a regular file; fd is closed.
+bool readWhole(int fd, QByteArray& bytes) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // A frame file is not written to once it is listed: its size now is its whole size.
+  bytes.resize(qsizetype(st.st_size));
+  size_t got = 0;
+  const bool ok = readUpTo(fd, bytes.data(), size_t(bytes.size()), &got);
+  ::close(fd);
+  bytes.truncate(qsizetype(got));
+  return ok;
+}
 }  // namespace
 
 namespace FrameFile {
-bool Write(const QImage& picture, const QString& path, QString* error) {
+bool Write(const QImage& picture, const HeldFolder& folder, const QString& name, QString* error) {
   const auto fail = [error](const QString& why) {
     if (error) *error = why;
     return false;
@@ -44,27 +78,26 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
   std::memcpy(out.data() + 4, fields, sizeof fields);
   const size_t got = ZSTD_compress(out.data() + kHeader, size_t(out.size()) - kHeader, source, raw, kLevel);
   if (ZSTD_isError(got)) return fail(QString::fromLatin1(ZSTD_getErrorName(got)));
-  QFile file(path);
-  // 0600: a frame is a picture of the user's screen. Unbuffered: a write that fails says why at
-  // once, not later in a flush that loses the reason.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
-                 QFile::ReadOwner | QFile::WriteOwner))
-    return fail(file.errorString());
-  const qint64 length = qint64(kHeader + got);
+  // 0600: a frame is a picture of the user's screen. Written straight to the descriptor: a write
+  // that fails says why at once, not later in a flush that loses the reason.
+  const int fd = folder.CreateFile(name);
+  if (fd < 0) return fail(errnoText(errno));
+  const size_t length = kHeader + got;
   // A disk that fills up first takes part of a write without an error; only the next write
   // fails and says why, so the rest is written until it does.
-  qint64 done = 0;
-  while (done < length) {
-    const qint64 n = file.write(out.constData() + done, length - done);
-    if (n <= 0) break;
-    done += n;
+  size_t done = 0;
+  QString why;
+  while (done < length && why.isEmpty()) {
+    const ssize_t n = ::write(fd, out.constData() + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) why = errnoText(errno);
+    else if (n == 0) why = errnoText(ENOSPC);
+    else done += size_t(n);
   }
-  // Read at once: closing and removing the file set errors of their own.
-  QString why = done == length && file.flush() ? QString() : file.errorString();
-  file.close();
-  if (why.isEmpty() && file.error() != QFileDevice::NoError) why = file.errorString();
+  // Read at once: removing the file sets errno of its own.
+  if (::close(fd) != 0 && why.isEmpty()) why = errnoText(errno);
   if (!why.isEmpty()) {
-    file.remove();
+    folder.Remove(name);
     return fail(why);
   }
   return true;
@@ -75,21 +108,26 @@ bool IsFrameName(const QString& name) {
   return pattern.match(name).hasMatch();
 }
 
-bool IsOwnFrameFile(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isSymLink() || !info.isFile() || !IsFrameName(info.fileName())) return false;
-  if (info.size() == 0) return true;
-  QFile file(path);
-  // Opened without waiting: only a regular file gets here, but it may have changed since.
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+bool IsOwnFrameFile(const HeldFolder& folder, const QString& name) {
+  struct stat st {};
+  if (!IsFrameName(name) || !folder.StatEntry(name, &st) || !S_ISREG(st.st_mode)) return false;
+  if (st.st_size == 0) return true;
+  const int fd = folder.OpenFile(name);
+  if (fd < 0) return false;
+  // Judged again on the opened file: it may have changed since.
   char head[4] = {};
-  return file.read(head, 4) == 4 && std::memcmp(head, kMagic, 4) == 0;
+  size_t got = 0;
+  struct stat opened {};
+  const bool frame = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && readUpTo(fd, head, 4, &got) &&
+                     got == 4 && std::memcmp(head, kMagic, 4) == 0;
+  ::close(fd);
+  return frame;
 }
 
-QImage Read(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QImage();
-  const QByteArray bytes = file.readAll();
+QImage Read(const HeldFolder& folder, const QString& name) {
+  const int fd = folder.OpenFile(name);
+  QByteArray bytes;
+  if (fd < 0 || !readWhole(fd, bytes)) return QImage();
   if (bytes.size() < kHeader || std::memcmp(bytes.constData(), kMagic, 4) != 0) return QImage();
   int32_t fields[3];
   std::memcpy(fields, bytes.constData() + 4, sizeof fields);

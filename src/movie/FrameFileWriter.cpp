@@ -9,7 +9,7 @@ namespace {
 constexpr size_t kMaxQueued = 6;
 }  // namespace
 
-FrameFileWriter::FrameFileWriter(int workers) {
+FrameFileWriter::FrameFileWriter(const HeldFolder& folder, int workers) : folder_(folder) {
   for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -22,10 +22,10 @@ FrameFileWriter::~FrameFileWriter() {
   for (std::thread& t : workers_) t.join();
 }
 
-void FrameFileWriter::Queue(int index, const QString& path, const QImage& picture) {
+void FrameFileWriter::Queue(int index, const QString& name, const QImage& picture) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
-  queue_.push_back(Job{index, path, picture});
+  queue_.push_back(Job{index, name, picture});
   lock.unlock();
   changed_.notify_all();
 }
@@ -37,12 +37,12 @@ void FrameFileWriter::Work() {
     if (queue_.empty()) break;
     Job job = std::move(queue_.front());
     queue_.pop_front();
-    inFlight_.push_back(job.path);
+    inFlight_.push_back(job.index);
     lock.unlock();
     changed_.notify_all();
 
     QString why;
-    const bool ok = FrameFile::Write(job.picture, job.path, &why);
+    const bool ok = FrameFile::Write(job.picture, folder_, job.name, &why);
     job.picture = QImage();
 
     lock.lock();
@@ -50,7 +50,7 @@ void FrameFileWriter::Work() {
       firstFailure_ = job.index;
       failureReason_ = why;
     }
-    inFlight_.erase(std::find(inFlight_.begin(), inFlight_.end(), job.path));
+    inFlight_.erase(std::find(inFlight_.begin(), inFlight_.end(), job.index));
     changed_.notify_all();
   }
 }
@@ -60,11 +60,11 @@ void FrameFileWriter::Wait() {
   changed_.wait(lock, [this] { return queue_.empty() && inFlight_.empty(); });
 }
 
-void FrameFileWriter::WaitFor(const QString& path) {
+void FrameFileWriter::WaitFor(int index) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] {
-    const bool queued = std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
-    return !queued && std::find(inFlight_.begin(), inFlight_.end(), path) == inFlight_.end();
+    const bool queued = std::any_of(queue_.begin(), queue_.end(), [&](const Job& j) { return j.index == index; });
+    return !queued && std::find(inFlight_.begin(), inFlight_.end(), index) == inFlight_.end();
   });
 }
 

@@ -22,12 +22,16 @@ int64_t FrameSeries::MemoryBound = int64_t(1) << 30;
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
 
-// A folder of our own that nobody else can write in: another user could otherwise read the
-// frames, or replace and delete them under the recording.
-bool isPrivateFolder(const QString& folder) {
-  struct stat st {};
-  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+QString movieCacheIn(const QString& location) {
+  return QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
+}
+
+// Another user could otherwise read the frames, or replace and delete them under the recording.
+QString notPrivateText(const QString& folder) {
+  return QStringLiteral("The folder \"%1\" belongs to another user or can be changed by others, so the frames of "
+                        "a recording cannot be kept there. Choose another scratch folder in the preferences, or "
+                        "record in memory.")
+      .arg(QDir::toNativeSeparators(folder));
 }
 
 QString writeFailure(const QString& why) {
@@ -39,7 +43,7 @@ FrameSeries::FrameSeries(bool useHD) : UseHD(useHD) {
   log(QStringLiteral(" -- FrameSeries.Constructor()"));
   if (UseHD) {
     PrepareScratchFolder();
-    writer_ = std::make_unique<FrameFileWriter>();
+    writer_ = std::make_unique<FrameFileWriter>(folder_);
   } else {
     packed_ = std::make_unique<PackedFrames>(MemoryBound);
   }
@@ -63,7 +67,7 @@ void FrameSeries::PrepareScratchFolder() {
     location = App::SupportFolder();
     PreferenceManager::SetPref(QStringLiteral("scratchfolder"), QFile::encodeName(location));
   }
-  FrameStorageFolder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
+  FrameStorageFolder = movieCacheIn(location);
   const QByteArray name = QFile::encodeName(FrameStorageFolder);
   struct stat st {};
   // A link in its place would have the frames written, and later deleted, somewhere else.
@@ -72,24 +76,35 @@ void FrameSeries::PrepareScratchFolder() {
   int error = ::mkdir(name.constData(), 0700) == 0 ? 0 : errno;
   // Something else than a folder at the name stays as it is.
   if (error == EEXIST && ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode)) error = 0;
+  // Held open from here on and judged as opened: in a scratch folder others may write in, the
+  // name may be given to another folder at any time, and that one must get nothing.
+  if (error == 0) {
+    folder_ = HeldFolder(FrameStorageFolder);
+    error = folder_.OpenError();
+  }
   if (error != 0) {
-    prepareError_ = QStringLiteral("The folder \"%1\" could not be made: %2")
-                        .arg(QDir::toNativeSeparators(FrameStorageFolder), QString::fromLocal8Bit(std::strerror(error)));
+    // One that cannot even be opened may be another user's.
+    const QString problem = ScratchFolderProblem();
+    prepareError_ = !problem.isEmpty() ? problem
+                                       : QStringLiteral("The folder \"%1\" could not be made: %2")
+                                             .arg(QDir::toNativeSeparators(FrameStorageFolder),
+                                                  QString::fromLocal8Bit(std::strerror(error)));
     FrameStorageFolder.clear();
+    folder_ = HeldFolder();
     return;
   }
-  const QString problem = ScratchFolderProblem();
-  if (!problem.isEmpty()) {
+  if (!folder_.IsPrivate()) {
     // Nothing is written, emptied or removed there.
-    prepareError_ = problem;
+    prepareError_ = notPrivateText(FrameStorageFolder);
     FrameStorageFolder.clear();
+    folder_ = HeldFolder();
     return;
   }
   // Ours: others may not read the frames in it either.
-  ::chmod(name.constData(), 0700);
+  folder_.MakePrivate();
   // The folder may hold the user's own files: only frames an earlier recording left go.
-  DeleteFrameFiles(FrameStorageFolder);
-  if (!QFileInfo(FrameStorageFolder).isWritable())
+  DeleteFrameFiles(folder_);
+  if (!folder_.IsWritable())
     prepareError_ = QStringLiteral("The folder \"%1\" cannot be written in.")
                         .arg(QDir::toNativeSeparators(FrameStorageFolder));
 }
@@ -97,21 +112,21 @@ void FrameSeries::PrepareScratchFolder() {
 QString FrameSeries::ScratchFolderProblem() {
   QString location = ScratchLocation();
   if (location.isEmpty()) location = App::SupportFolder();
-  const QString folder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
+  const QString folder = movieCacheIn(location);
   struct stat st {};
   // Missing, or a link or file in its place: the store makes it, or says why it cannot.
   if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return QString();
-  if (isPrivateFolder(folder)) return QString();
-  return QStringLiteral("The folder \"%1\" belongs to another user or can be changed by others, so the frames of "
-                        "a recording cannot be kept there. Choose another scratch folder in the preferences, or "
-                        "record in memory.")
-      .arg(QDir::toNativeSeparators(folder));
+  // Judged as the store would open it; one it cannot open (another user's private one) as it
+  // stands.
+  const HeldFolder held(folder);
+  if (held.IsOpen() ? held.IsPrivate() : HeldFolder::IsPrivate(st)) return QString();
+  return notPrivateText(folder);
 }
 
-void FrameSeries::DeleteFrameFiles(const QString& folder) {
-  const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& item : items)
-    if (FrameFile::IsOwnFrameFile(item.filePath())) QFile::remove(item.filePath());
+void FrameSeries::DeleteFrameFiles(const HeldFolder& folder) {
+  const QStringList names = folder.Entries();
+  for (const QString& name : names)
+    if (FrameFile::IsOwnFrameFile(folder, name)) folder.Remove(name);
 }
 
 void FrameSeries::RemoveLeftoverFrames() {
@@ -119,12 +134,14 @@ void FrameSeries::RemoveLeftoverFrames() {
   const QString chosen = ScratchLocation();
   if (!chosen.isEmpty()) locations << chosen;
   for (const QString& location : std::as_const(locations)) {
-    const QString folder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Movie Cache")));
+    const QString path = movieCacheIn(location);
+    // Never through a link: it may lead to anyone's files.
+    const HeldFolder folder(path);
     // Another user's folder of that name is not ours to empty.
-    if (!isPrivateFolder(folder)) continue;
+    if (!folder.IsPrivate()) continue;
     DeleteFrameFiles(folder);
     // Only an empty folder goes; the user's files keep theirs.
-    QDir().rmdir(folder);
+    folder.RemoveIfStillAt(path);
   }
 }
 
@@ -146,15 +163,15 @@ bool FrameSeries::AddMemoryFrame(const QImage& picture) {
 }
 
 bool FrameSeries::AddDiskFrame(const QImage& picture) {
-  if (!writer_ || picture.isNull() || FrameStorageFolder.isEmpty()) return false;
+  if (!writer_ || picture.isNull() || FrameStorageFolder.isEmpty() || !folder_.IsOpen()) return false;
   // A write that failed ends the recording at the next frame; Finish drops what follows it.
   if (writer_->FirstFailure() >= 0) {
     refusedReason_ = writeFailure(writer_->FailureReason());
     return false;
   }
-  const QString path = FrameStorageFolder + QLatin1Char('/') + FrameFileName(NumberFrames);
-  writer_->Queue(NumberFrames, path, picture);
-  framelocs.append(path);
+  const QString name = FrameFileName(NumberFrames);
+  writer_->Queue(NumberFrames, name, picture);
+  framelocs.append(FrameStorageFolder + QLatin1Char('/') + name);
   if (NumberFrames == 0) firstSize_ = picture.size();
   ++NumberFrames;
   return true;
@@ -174,21 +191,24 @@ void FrameSeries::Finish() {
 void FrameSeries::TruncateAt(int32_t n) {
   log(QStringLiteral("Frame %1 could not be written; the movie ends before it").arg(n));
   while (framelocs.size() > n) {
-    const QString path = framelocs.takeLast();
-    if (FrameFile::IsOwnFrameFile(path)) QFile::remove(path);
+    framelocs.removeLast();
+    const QString name = FrameFileName(int32_t(framelocs.size()));
+    if (FrameFile::IsOwnFrameFile(folder_, name)) folder_.Remove(name);
   }
   NumberFrames = n;
 }
 
 QImage FrameSeries::Frame(int32_t i) {
   if (!UseHD) return packed_ ? packed_->Get(i) : QImage();
-  const QString path = framelocs.value(i);
-  if (!path.isEmpty() && writer_) writer_->WaitFor(path);
-  if (path.isEmpty() || !QFileInfo::exists(path)) {
+  const bool listed = i >= 0 && i < framelocs.size();
+  if (listed && writer_) writer_->WaitFor(i);
+  const QString name = FrameFileName(i);
+  struct stat st {};
+  if (!listed || !folder_.StatEntry(name, &st)) {
     log(QStringLiteral("Frame %1 doesn't exist").arg(i));
     return QImage();
   }
-  return FrameFile::Read(path);
+  return FrameFile::Read(folder_, name);
 }
 
 void FrameSeries::Cleanup(const QString& source) {
@@ -197,22 +217,25 @@ void FrameSeries::Cleanup(const QString& source) {
   if (writer_) writer_->Wait();
   if (packed_) packed_->Clear();
   // Only the files this store wrote: another store's frames in the same folder are not ours.
-  for (const QString& path : std::as_const(framelocs))
-    if (FrameFile::IsOwnFrameFile(path)) QFile::remove(path);
+  for (int32_t i = 0; i < framelocs.size(); ++i) {
+    const QString name = FrameFileName(i);
+    if (FrameFile::IsOwnFrameFile(folder_, name)) folder_.Remove(name);
+  }
   framelocs.clear();
   NumberFrames = 0;
-  if (!FrameStorageFolder.isEmpty()) {
-    const QFileInfo folder(FrameStorageFolder);
-    // rmdir removes only an empty folder, so files put there by anyone else stay.
-    if (folder.isDir() && !folder.isSymLink()) QDir().rmdir(FrameStorageFolder);
-  }
+  // rmdir removes only an empty folder, so files put there by anyone else stay; and only the
+  // folder held, not another one put at its name.
+  if (!FrameStorageFolder.isEmpty()) folder_.RemoveIfStillAt(FrameStorageFolder);
 }
 
 QString FrameSeries::DataSize() {
   double total = 0;
   if (UseHD) {
     Finish();
-    for (const QString& path : std::as_const(framelocs)) total += double(QFileInfo(path).size());
+    for (int32_t i = 0; i < framelocs.size(); ++i) {
+      struct stat st {};
+      if (folder_.StatEntry(FrameFileName(i), &st) && S_ISREG(st.st_mode)) total += double(st.st_size);
+    }
   } else {
     if (FrameCount() < 0) return QStringLiteral("No Data");
     // The frames as whole 32-bit pictures, as the user knows them, not their packed size.

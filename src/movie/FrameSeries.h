@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/desktop/HeldFolder.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -10,7 +12,9 @@ class FrameFileWriter;
 class PackedFrames;
 
 // One recording's frames: in memory (packed losslessly) or as numbered picture files in the
-// scratch folder "Movie Cache". Frame(i) gives back exactly the pixels added.
+// scratch folder "Movie Cache". Frame(i) gives back exactly the pixels added. The folder is held
+// open from the start: its frames are made, read and deleted in it, whatever comes to stand at
+// its name later.
 class FrameSeries {
 public:
   explicit FrameSeries(bool useHD);
@@ -31,7 +35,7 @@ public:
   bool AddDiskFrame(const QImage& picture);
   bool AddFrame(const QImage& picture);
   // Deletes the frame files directly inside folder; anything else there stays.
-  static void DeleteFrameFiles(const QString& folder);
+  static void DeleteFrameFiles(const HeldFolder& folder);
   // At start-up: the frame files an earlier run left in "Movie Cache" (killed while recording or
   // writing), in the chosen scratch folder and in the support folder.
   static void RemoveLeftoverFrames();
@@ -52,7 +56,7 @@ public:
   static QString FrameFileName(int32_t n);
 
   const bool UseHD;
-  // Disk mode: the frame files in order. Empty in memory mode.
+  // Disk mode: the frame files in order, by the path they were made at. Empty in memory mode.
   QStringList framelocs;
   // Disk mode: "Movie Cache" in the scratch folder; empty in memory mode.
   QString FrameStorageFolder;
@@ -67,6 +71,8 @@ private:
   void TruncateAt(int32_t n);
 
   std::unique_ptr<PackedFrames> packed_;
+  // Disk mode: "Movie Cache", held open; the writer, which writes in it, goes first.
+  HeldFolder folder_;
   std::unique_ptr<FrameFileWriter> writer_;
   // The first frame's size, for DataSize.
   QSize firstSize_;

@@ -1,13 +1,20 @@
 #include "MovieFixture.h"
 #include "movie/FrameFile.h"
+#include "platform/desktop/HeldFolder.h"
 #include "support/FileSizeLimit.h"
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
+#include <string>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 class FrameSeriesTest : public MovieFixture {
@@ -21,6 +28,12 @@ protected:
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
+  }
+  // A frame file as a recording leaves it, name in folder.
+  static void writeFrame(const QString& folder, const QString& name, const QImage& picture) {
+    const HeldFolder held(folder);
+    ASSERT_TRUE(held.IsOpen()) << folder.toStdString();
+    ASSERT_TRUE(FrameFile::Write(picture, held, name)) << name.toStdString();
   }
 };
 
@@ -85,8 +98,8 @@ TEST_F(FrameSeriesTest, MemoryFramesSurviveKeyFramesAndOutOfOrderReads) {
 
 TEST_F(FrameSeriesTest, NewDiskStoreDeletesEarlierFramesAndNothingElse) {
   QDir().mkpath(movieCache() + "/keep");
-  ASSERT_TRUE(FrameFile::Write(solid({4, 4}, qRgb(1, 2, 3)), movieCache() + "/0000.pict"));
-  ASSERT_TRUE(FrameFile::Write(solid({4, 4}, qRgb(1, 2, 3)), movieCache() + "/12345.pict"));
+  writeFrame(movieCache(), "0000.pict", solid({4, 4}, qRgb(1, 2, 3)));
+  writeFrame(movieCache(), "12345.pict", solid({4, 4}, qRgb(1, 2, 3)));
   // A frame file cut off before its first byte.
   QFile(movieCache() + "/0007.pict").open(QIODevice::WriteOnly);
   // The user's own files, one of them under a frame's name.
@@ -108,7 +121,7 @@ TEST_F(FrameSeriesTest, LeftoversOfAnEarlierRunGoAtStartInBothScratchFolders) {
   const QString folders[] = {movieCache(), chosen.path() + "/Movie Cache"};
   for (const QString& folder : folders) {
     QDir().mkpath(folder);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(FrameFile::Write(solid({4, 4}, qRgb(i, 2, 3)), folder + "/" + FrameSeries::FrameFileName(i)));
+    for (int i = 0; i < 3; ++i) writeFrame(folder, FrameSeries::FrameFileName(i), solid({4, 4}, qRgb(i, 2, 3)));
   }
   touch(folders[1] + "/keep.txt");
   PreferenceManager::SetPref("scratchfolder", QFile::encodeName(chosen.path()));
@@ -228,5 +241,192 @@ TEST_F(FrameSeriesTest, FullScratchDiskKeepsNoFrameAndSaysTheSystemsReason) {
         << c.name;
     EXPECT_EQ(QDir(movieCache()).entryList(QDir::Files), QStringList()) << c.name;
   }
+}
+}  // namespace
+
+// "Movie Cache" in a scratch folder others may write in: only a private one of the user's is
+// used, and once a recording holds it, what comes to stand at its name gets nothing.
+namespace {
+// Owns what the tests give to another user; only root can.
+constexpr uid_t kOtherUser = 12345;
+
+// Every entry under folder and the folder itself, links not followed, each with its owner, mode
+// and size, one a line: the same list before and after means nothing there was touched.
+std::string snapshot(const QString& folder) {
+  const auto describe = [](const QString& path, const QString& shown) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return shown + QStringLiteral(" missing");
+    return QStringLiteral("%1 uid %2 mode %3 size %4").arg(shown).arg(st.st_uid).arg(st.st_mode, 0, 8).arg(st.st_size);
+  };
+  QStringList found{describe(folder, QStringLiteral("."))};
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    found << describe(path, QDir(folder).relativeFilePath(path));
+  }
+  found.sort();
+  return found.join(QLatin1Char('\n')).toStdString();
+}
+
+bool giveTree(const QString& folder, uid_t uid) {
+  bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, uid) == 0;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && ok;
+  return ok;
+}
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(FrameSeriesTest, OnlyAPrivateMovieCacheOfTheUsersTakesFrames) {
+  struct Case {
+    const char* name;
+    bool anotherUsers;
+    mode_t mode;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"another user's, others cannot write in it", true, 0755, false},
+      {"own, its group can write in it", false, 0770, false},
+      {"own, others can read it", false, 0755, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.anotherUsers && ::geteuid() != 0) {
+      std::cout << "needs root to give a folder to another user; left out: " << c.name << "\n";
+      continue;
+    }
+    QDir(movieCache()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(movieCache()));
+    // What its owner's own recording left, and a file of theirs.
+    writeFrame(movieCache(), "0000.pict", solid({4, 4}, qRgb(1, 2, 3)));
+    touch(movieCache() + "/notes.txt");
+    if (c.anotherUsers) ASSERT_TRUE(giveTree(movieCache(), kOtherUser));
+    ASSERT_EQ(::chmod(QFile::encodeName(movieCache()).constData(), c.mode), 0);
+    const std::string before = snapshot(movieCache());
+    // The set-up window's check and the store agree.
+    const QString problem = FrameSeries::ScratchFolderProblem();
+    EXPECT_EQ(problem.isEmpty(), c.taken) << problem.toStdString();
+    {
+      FrameSeries store(true);
+      EXPECT_EQ(store.PrepareError().isEmpty(), c.taken) << store.PrepareError().toStdString();
+      EXPECT_EQ(store.AddFrame(solid({8, 8}, qRgb(4, 5, 6))), c.taken);
+      store.Finish();
+      if (c.taken) {
+        EXPECT_EQ(modeOf(movieCache()), mode_t(0700)) << "made private while recording";
+        EXPECT_EQ(store.Frame(0), solid({8, 8}, qRgb(4, 5, 6)));
+      } else {
+        EXPECT_EQ(store.PrepareError(), problem);
+        EXPECT_TRUE(store.PrepareError().contains(QDir::toNativeSeparators(movieCache()))) << store.PrepareError().toStdString();
+        EXPECT_EQ(snapshot(movieCache()), before);
+      }
+    }
+    // The recording's clean-up leaves the user's file, so the folder stays, still private.
+    if (c.taken) {
+      EXPECT_EQ(modeOf(movieCache()), mode_t(0700));
+      EXPECT_EQ(QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "notes.txt");
+    } else {
+      EXPECT_EQ(snapshot(movieCache()), before);
+    }
+  }
+}
+
+// Another user renames "Movie Cache" away part-way through a recording and puts something of
+// theirs at its name: a link to their folder (holding a picture of their choosing under the
+// first frame's name), or an empty folder of theirs.
+TEST_F(FrameSeriesTest, WhatIsPutAtTheNameMidRecordingGetsNothing) {
+  struct Case {
+    const char* name;
+    bool link;
+  };
+  const Case cases[] = {{"a link to their folder", true}, {"their folder", false}};
+  const QRect region(0, 0, 30, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A scratch folder anyone may write in, and not sticky: anyone may rename what is in it.
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    PreferenceManager::SetPref("scratchfolder", QFile::encodeName(shared.path()));
+    const QString name = shared.path() + "/Movie Cache";
+    const QString moved = shared.path() + "/moved away";
+    const QString theirs = shared.path() + "/theirs";
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    if (c.link) writeFrame(theirs, "0000.pict", solid(region.size(), qRgb(255, 0, 0)));
+    if (::geteuid() == 0) ASSERT_TRUE(giveTree(theirs, kOtherUser));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    const std::string before = snapshot(theirs);
+    const QString theirsNow = c.link ? theirs : name;
+    {
+      FrameSeries store(true);
+      ASSERT_TRUE(store.PrepareError().isEmpty()) << store.PrepareError().toStdString();
+      for (int i = 0; i < 2; ++i) ASSERT_TRUE(store.AddFrame(pattern(region, i)));
+      store.Finish();
+      ASSERT_EQ(::rename(QFile::encodeName(name).constData(), QFile::encodeName(moved).constData()), 0);
+      if (c.link) {
+        ASSERT_TRUE(QFile::link(theirs, name));
+      } else {
+        ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(name).constData()), 0);
+      }
+      for (int i = 2; i < 5; ++i) ASSERT_TRUE(store.AddFrame(pattern(region, i)));
+      store.Finish();
+      EXPECT_EQ(store.NumberFrames, 5);
+      EXPECT_EQ(snapshot(theirsNow), before) << "frames went to the folder now at the name";
+      EXPECT_EQ(QDir(moved).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name).join(' ').toStdString(),
+                "0000.pict 0001.pict 0002.pict 0003.pict 0004.pict");
+      // Read back from the recording's own folder: exactly what was added.
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(store.Frame(i), pattern(region, i)) << i;
+
+      store.Cleanup("test");
+      EXPECT_EQ(snapshot(theirsNow), before) << "the clean-up touched the folder now at the name";
+      EXPECT_EQ(c.link ? QFileInfo(name).isSymLink() : QFileInfo(name).isDir(), true);
+      // The recording's frames went all the same, from where they are.
+      EXPECT_EQ(QDir(moved).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(), "");
+    }
+    EXPECT_EQ(snapshot(theirsNow), before);
+  }
+}
+
+// At start-up, frame-named files in a "Movie Cache" that is not a private folder of the user's,
+// reached through a link or not, are not the program's to delete. (Leftovers in a private one go:
+// LeftoversOfAnEarlierRunGoAtStartInBothScratchFolders.)
+TEST_F(FrameSeriesTest, StartUpCleanUpLeavesWhatIsNotAPrivateMovieCache) {
+  struct Case {
+    const char* name;
+    bool link;
+    bool anotherUsers;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"own folder others can write in", false, false, 0777},
+      {"link to an own private folder", true, false, 0700},
+      {"link to another user's folder", true, true, 0755},
+  };
+  QDir().mkpath(xdg.supportFolder());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.anotherUsers && ::geteuid() != 0) {
+      std::cout << "needs root to give a folder to another user; left out: " << c.name << "\n";
+      continue;
+    }
+    QTemporaryDir elsewhere;
+    const QString folder = c.link ? elsewhere.path() + "/frames" : movieCache();
+    QDir(movieCache()).removeRecursively();
+    QFile::remove(movieCache());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < 3; ++i) writeFrame(folder, FrameSeries::FrameFileName(i), solid({4, 4}, qRgb(i, 2, 3)));
+    touch(folder + "/keep.txt");
+    if (c.anotherUsers) ASSERT_TRUE(giveTree(folder, kOtherUser));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+    if (c.link) ASSERT_TRUE(QFile::link(folder, movieCache()));
+    const std::string before = snapshot(folder);
+    FrameSeries::RemoveLeftoverFrames();
+    EXPECT_EQ(snapshot(folder), before);
+    if (c.link) EXPECT_TRUE(QFileInfo(movieCache()).isSymLink());
+  }
+  QFile::remove(movieCache());
 }
 }  // namespace
