@@ -219,11 +219,20 @@ void wMovieDisplay::PushButton4_Action() {
   // The exporter reports its progress to the accessor's window: this one.
   current = this;
   startTime = double(Clock::Current().Ticks());
+  // The progress as it was before the write: a failed save puts it back, so the window does not
+  // go on showing a write that is over.
+  const int barMinimum = ProgressBar1->minimum();
+  const int barMaximum = ProgressBar1->maximum();
+  const int barValue = ProgressBar1->value();
+  const QString estimate = StaticText1->text();
   // The write is modal: the window's own buttons wait, and the window cannot close under it.
   for (QPushButton* b : {PushButton4, PushButton5, PushButton6}) b->setEnabled(false);
   const bool saved = theExporter->SaveMovieTo(MovieDestination);
   for (QPushButton* b : {PushButton4, PushButton5, PushButton6}) b->setEnabled(true);
   if (!saved) {
+    ProgressBar1->setRange(barMinimum, barMaximum);
+    ProgressBar1->setValue(barValue);
+    StaticText1->setText(estimate);
     MessageBoxes::Show(theExporter->Error());
     return;
   }

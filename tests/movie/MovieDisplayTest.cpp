@@ -1,5 +1,6 @@
 // The movie result window on the offscreen platform: its time estimate, saving a real recording's
 // frames and playing the saved movie.
+#include "MovieCheck.h"
 #include "MovieFixtures.h"
 #include "movie/FrameSeries.h"
 #include "movie/MovieExporter.h"
@@ -13,6 +14,7 @@
 #include "platform/dialogs/SaveQuestion.h"
 #include "shell/PreferenceManager.h"
 #include "shell/Rect.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
 
 #include <QApplication>
@@ -30,6 +32,9 @@
 #include "support/TextFit.h"
 #include <QStackedWidget>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace MovieFixtures;
 
@@ -348,6 +353,59 @@ TEST_F(MovieDisplay, NameWithoutAnExtensionGetsMov) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
+// A save that fails says why with the system's reason, and the window's progress is as it was
+// before Save, not a bar and estimate of a write that is over; the next Save to a good place works.
+TEST_F(MovieDisplay, FailedSaveGivesTheReasonAndPutsTheProgressBack) {
+  struct Case {
+    const char* what;
+    const char* destination;  // empty: the movie's folder
+    rlim_t room;              // bytes a file may grow to during the save; 0 for no limit
+    int error;                // the reason the message gives
+  };
+  // sysfs is another file system than the support folder's, and lets nobody make a file.
+  const Case cases[] = {{"no file may be made there", "/sys/vellicor-movie.mov", 0, EACCES},
+                        {"the disk fills up", "", 1000, EFBIG}};
+  constexpr int kFrames = 25;  // the bar moves every tenth frame
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    class wMovieDisplay* w = recorded(32, 24, kFrames);
+    const int minimum = w->ProgressBar1->minimum();
+    const int maximum = w->ProgressBar1->maximum();
+    const int value = w->ProgressBar1->value();
+    const QString estimate = w->StaticText1->text();
+    saveAnswer = *c.destination ? QString::fromLatin1(c.destination) : out.filePath(QStringLiteral("lost.mov"));
+    if (c.room) {
+      FileSizeLimit full(c.room);
+      w->PushButton4->click();
+    } else {
+      w->PushButton4->click();
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(c.error)))) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(QString::fromLocal8Bit(std::strerror(EXDEV)))) << messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+    EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
+    EXPECT_EQ(w->ProgressBar1->minimum(), minimum);
+    EXPECT_EQ(w->ProgressBar1->maximum(), maximum);
+    EXPECT_EQ(w->ProgressBar1->value(), value);
+    EXPECT_EQ(w->StaticText1->text(), estimate);
+    EXPECT_TRUE(w->StaticText1->isVisibleTo(w));
+    EXPECT_TRUE(w->PushButton4->isEnabled());
+
+    saveAnswer = out.filePath(QStringLiteral("saved.mov"));
+    w->PushButton4->click();
+    EXPECT_EQ(messages.size(), 1) << messages.join("; ").toStdString();
+    EXPECT_EQ(w->PagePanel1->currentIndex(), 1);
+    EXPECT_EQ(MovieCheck::probe(saveAnswer).frames, kFrames);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QFile::remove(saveAnswer);
+    for (const QString& kept : QDir(xdg.supportFolder()).entryList({"Recorded Movie *.mov"}, QDir::Files))
+      QFile::remove(QDir(xdg.supportFolder()).filePath(kept));
+  }
+}
+
 TEST_F(MovieDisplay, SaveThatCannotMakeTheTemporaryMovieNamesTheCause) {
   // Something that is no file stands at the temporary movie's name.
   ASSERT_TRUE(QDir().mkpath(MovieExporter::TempMovieFile()));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "movie/MovieExporter.h"
 #include "platform/CancelKeys.h"
@@ -202,6 +203,59 @@ TEST_F(MovieExporterTest, WriteCannotStartTwiceAndAFailedMoveKeepsTheMovie) {
   EXPECT_EQ(MovieCheck::probe(out.filePath("second try.mov")).frames, 15);
   EXPECT_EQ(logCount("recMovie::ProcessFrames()"), 1);
   EXPECT_FALSE(QFileInfo::exists(keptPath));
+}
+
+// A written movie goes to another file system by a copy: each failed try gives the system's reason
+// for it, not the first rename's "cross-device link", leaves nothing at the destination and keeps
+// the movie; the next try with room copies it whole, without writing it anew.
+TEST_F(MovieExporterTest, AMoveToAnotherDiskThatFailsSaysWhyAndTheNextTryCopiesTheKeptMovie) {
+  QTemporaryDir other(QStringLiteral("/dev/shm/vellicor-exporter-XXXXXX"));
+  struct stat here {}, there {};
+  if (!other.isValid() || ::stat(QFile::encodeName(xdg.supportFolder()).constData(), &here) != 0 ||
+      ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  struct stat sys {};
+  ASSERT_EQ(::stat("/sys", &sys), 0);
+  ASSERT_NE(sys.st_dev, here.st_dev);
+  auto store = record(15, {64, 48}, 10);
+  MovieExporter exporter(recording, store);
+  const QString destination = other.filePath(QStringLiteral("movie.mov"));
+  const QString cross = QString::fromLocal8Bit(std::strerror(EXDEV));
+  struct Try {
+    const char* what;
+    QString destination;
+    rlim_t room;  // bytes a file may grow to; 0 for no limit
+    int error;
+  };
+  // sysfs lets nobody, root included, make a file; a full disk takes 1000 bytes of the movie.
+  const Try tries[] = {{"no file may be made there", QStringLiteral("/sys/vellicor-movie.mov"), 0, EACCES},
+                       {"the disk fills up", destination, 1000, EFBIG}};
+  QString kept;
+  for (const Try& t : tries) {
+    bool saved = true;
+    if (t.room) {
+      FileSizeLimit full(t.room);
+      saved = exporter.SaveMovieTo(t.destination);
+    } else {
+      saved = exporter.SaveMovieTo(t.destination);
+    }
+    EXPECT_FALSE(saved) << t.what;
+    EXPECT_TRUE(exporter.Error().contains("(" + QString::fromLocal8Bit(std::strerror(t.error)) + ")"))
+        << t.what << ": " << exporter.Error().toStdString();
+    EXPECT_FALSE(exporter.Error().contains(cross)) << t.what << ": " << exporter.Error().toStdString();
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << t.what;
+    EXPECT_FALSE(QFileInfo::exists(t.destination)) << t.what;
+    const QStringList keptNames = QDir(xdg.supportFolder()).entryList({"Recorded Movie *.mov"}, QDir::Files);
+    ASSERT_EQ(keptNames.size(), 1) << t.what;
+    kept = QDir(xdg.supportFolder()).filePath(keptNames[0]);
+    EXPECT_EQ(MovieCheck::probe(kept).frames, 15) << t.what;
+  }
+  ASSERT_GT(QFileInfo(kept).size(), 1000) << "too small for the disk to fill up part-way";
+  ASSERT_TRUE(exporter.SaveMovieTo(destination)) << exporter.Error().toStdString();
+  EXPECT_EQ(MovieCheck::probe(destination).frames, 15);
+  EXPECT_FALSE(QFileInfo::exists(kept));
+  EXPECT_EQ(logCount("recMovie::ProcessFrames()"), 1);
 }
 
 // A movie kept after a failed move never takes the name of another kept movie.

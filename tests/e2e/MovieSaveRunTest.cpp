@@ -1,0 +1,209 @@
+#include "shell/Rect.h"
+#include "support/ProgramSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+// A movie save that fails, in the real program: the message gives the system's reason, the result
+// window's progress is as it was before Save, and a later Save to a good place writes the movie.
+namespace {
+const QRect kRegion(200, 150, 320, 240);
+// In the content of their windows, which sits at the bottom of each, under its menu bar.
+const QPoint kStart(430 + 27, 127 + 10);
+const QPoint kSave(249 + 34, 232 + 10);
+// The result window's progress group: its bar and time estimate.
+const QRect kProgress(20, 152, 300, 64);
+constexpr int kSetupHeight = 167;
+constexpr int kResultHeight = 270;
+
+QPoint inContent(const QRect& window, int contentHeight, QPoint p) {
+  return QPoint(window.left() + p.x(), window.bottom() + 1 - contentHeight + p.y());
+}
+
+// Types a path of lower-case letters, digits and / - . into the focused field.
+void typePath(XTestDriver& input, const QString& text) {
+  for (QChar c : text) {
+    const char* sym = c == '/' ? "slash" : c == '-' ? "minus" : c == '.' ? "period" : nullptr;
+    const QByteArray plain(1, char(c.toLatin1()));
+    input.tap(sym ? sym : plain.constData(), 5);
+  }
+}
+
+QString ffprobe(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                      QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("stream=codec_type,width,height"), QStringLiteral("-of"),
+                                      QStringLiteral("csv=p=0"), path});
+  p.waitForFinished(30000);
+  return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Sets the program's file-size limit from outside, as a disk that fills up and gets room again.
+bool limitFileSize(const ProgramSession& s, rlim_t limit) {
+  const rlimit value{limit, RLIM_INFINITY};
+  return ::prlimit(pid_t(s.program->pid()), RLIMIT_FSIZE, &value, nullptr) == 0;
+}
+
+struct FailedSave {
+  const char* name;
+  // Where the save goes, from the session's output folder.
+  QString (*destination)(const QDir& out);
+  // Room for the save, in bytes past what the log holds already; 0 for no limit.
+  rlim_t room;
+  // The reason the message gives.
+  int error;
+};
+void PrintTo(const FailedSave& c, std::ostream* out) { *out << c.name; }
+
+const FailedSave kFailedSaves[] = {
+    // Another file system than the program's folders, where nobody, root included, may make a file.
+    {"NoFileMayBeMadeThere", [](const QDir&) { return QStringLiteral("/sys/vellicor-out.mov"); }, 0, EACCES},
+    // Less room than the movie needs, its first frame alone.
+    {"TheDiskFillsUp", [](const QDir& out) { return out.filePath(QStringLiteral("lost.mov")); }, 16 * 1024, EFBIG},
+};
+
+class MovieSaveRun : public ::testing::TestWithParam<FailedSave> {
+protected:
+  void SetUp() override {
+    const Rect region(kRegion.left(), kRegion.top(), kRegion.width(), kRegion.height());
+    s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+                {"movieregion", region.Serialize()}});
+    out.removeRecursively();
+    ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
+  }
+  void TearDown() override { out.removeRecursively(); }
+
+  void click(const QRect& window, int contentHeight, QPoint p) {
+    const QPoint at = inContent(window, contentHeight, p);
+    s.input->click(at.x(), at.y());
+  }
+
+  // From F8 to a finished recording of the stored region: the result window, or an empty rectangle.
+  QRect record() {
+    if (!s.start()) {
+      ADD_FAILURE() << s.program->stderrText().constData();
+      return {};
+    }
+    // Narrow stripes of many colours: a picture that does not pack small, so the movie is
+    // larger than the room a full disk leaves.
+    for (int i = 0; i < kRegion.width() / 5; ++i)
+      s.input->createWindow(QRect(kRegion.left() + i * 5, kRegion.top(), 5, kRegion.height()),
+                            (0x2f1b07u * unsigned(i + 1)) & 0xffffffu, QStringLiteral("Stripe %1").arg(i));
+    s.input->moveTo(5, 5);
+    const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
+    if (tools.isNull()) return {};
+    s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
+    const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+    if (setup.isNull() || !s.waitForNoWindow(QStringLiteral("Vellicor Tools")) ||
+        !s.waitForFocus(QStringLiteral("Movie Capture")))
+      return {};
+    QThread::msleep(200);
+    click(setup, kSetupHeight, kStart);
+    if (!s.waitForLog(" -- FrameSeries.Constructor()")) return {};
+    // Long enough for the bar to move: it moves every tenth frame.
+    QThread::msleep(2000);
+    s.input->tap("F8", 300);
+    return s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  }
+
+  // Clicks Save and answers the save dialog with path.
+  ::testing::AssertionResult save(const QRect& result, const QString& path) {
+    QThread::msleep(200);
+    click(result, kResultHeight, kSave);
+    if (s.waitForWindow(QStringLiteral("Save As")).isNull())
+      return ::testing::AssertionFailure() << "no save dialog: " << s.input->mappedWindowNames().join(", ").toStdString();
+    if (!s.waitForFocus(QStringLiteral("Save As"), 10000))
+      return ::testing::AssertionFailure() << "the save dialog did not take the keyboard";
+    s.input->keyDown("Control_L");
+    s.input->tap("a");
+    s.input->keyUp("Control_L");
+    typePath(*s.input, path);
+    s.input->tap("Return");
+    // Return may only close the name completer's list, as for a user, who presses it again.
+    if (!s.waitForNoWindow(QStringLiteral("Save As"), 3000)) s.input->tap("Return");
+    if (!s.waitForNoWindow(QStringLiteral("Save As")))
+      return ::testing::AssertionFailure() << "the save dialog stayed open after Return";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The logged message of the failed save, once there; empty after a minute without one.
+  QString failureMessage() {
+    QString message;
+    VellicorProcess::waitFor([&] {
+      for (const QByteArray& line : s.logLines())
+        if (line.startsWith("The movie could not be ")) message = QString::fromUtf8(line);
+      return !message.isEmpty();
+    }, 60000);
+    return message;
+  }
+
+  QImage progress(const QRect& result) {
+    return s.input->grabRoot(QRect(inContent(result, kResultHeight, kProgress.topLeft()), kProgress.size()));
+  }
+
+  ProgramSession s;
+  // A folder name that typePath can type.
+  QDir out{QDir::temp().filePath(QStringLiteral("vellicor-save-%1").arg(QCoreApplication::applicationPid()))};
+};
+
+TEST_P(MovieSaveRun, TheMessageGivesTheReasonAndTheProgressIsAsBeforeSave) {
+  const FailedSave& c = GetParam();
+  const QRect result = record();
+  ASSERT_FALSE(result.isNull()) << s.log().constData();
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Finished Movie"))) << s.input->focusedWindowName().toStdString();
+  const QImage before = progress(result);
+
+  // The log goes on growing below the limit; only the movie is too large for it.
+  const rlim_t limit = c.room ? rlim_t(QFileInfo(s.xdg.supportFolder() + "/crash.log").size()) + c.room : 0;
+  if (limit) {
+    ASSERT_TRUE(limitFileSize(s, limit)) << std::strerror(errno);
+  }
+  const QString destination = c.destination(out);
+  ASSERT_TRUE(save(result, destination));
+  const QString message = failureMessage();
+  ASSERT_FALSE(message.isEmpty()) << "no message; at the destination: " << QFileInfo(destination).size()
+                                   << " bytes; the log:\n" << s.log().constData();
+  EXPECT_TRUE(message.contains(errnoText(c.error))) << message.toStdString();
+  EXPECT_FALSE(message.contains(errnoText(EXDEV))) << message.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(destination));
+  // Room again.
+  if (limit) {
+    ASSERT_TRUE(limitFileSize(s, RLIM_INFINITY));
+  }
+
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Vellicor")).isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor"), 10000)) << s.input->focusedWindowName().toStdString();
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Vellicor")));
+  // The bar and the estimate as they were before Save, not those of the write that is over.
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return progress(result) == before; }, 5000))
+      << "the progress differs from before Save";
+
+  // A later Save to a good place writes the whole movie.
+  const QString good = out.filePath(QStringLiteral("good.mov"));
+  ASSERT_TRUE(save(result, good));
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(good); }, 60000)) << s.log().constData();
+  EXPECT_EQ(ffprobe(good), QStringLiteral("video,320,240"));
+  // The limit was below what the movie needs: the failure was the full disk's.
+  if (limit) {
+    EXPECT_GT(QFileInfo(good).size(), qint64(limit));
+  }
+  ASSERT_TRUE(s.quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovieSaveRun, ::testing::ValuesIn(kFailedSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
