@@ -22,7 +22,9 @@
 #include "support/FakeScreens.h"
 #include "support/FakeScreenGrabber.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -72,10 +74,16 @@ protected:
   }
 
   void TearDown() override {
-    if (QWidget* w = wMovieDisplay()) {
-      w->close();
-      delete w;
-    }
+    // Every result window a test left, not only the last: a later test closing one would ask
+    // about its unsaved recording with nobody to answer.
+    QList<QPointer<class wMovieDisplay>> displays;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* display = qobject_cast<class wMovieDisplay*>(w)) displays << display;
+    for (const QPointer<class wMovieDisplay>& display : std::as_const(displays))
+      if (display) {
+        display->DiscardUnsaved();
+        delete display.data();
+      }
     MovieManager::EraseMovieFiles();
     MovieManager::movSettings.reset();
     MovieRecorder::Defaults = MovieRecorder::Services();
