@@ -632,6 +632,20 @@ const WaitingState kWaitingStates[] = {
        s.input->tap("F7");
        return s.waitForLog("HandleKeyPress: 2") && !s.waitForWindow(QStringLiteral("Save As")).isNull();
      }},
+    {"HotKeysPrintDialog",
+     [](ProgramSession& s) {
+       s.setPrefs({{"PPFunction", "2"}, {"showcursor", "False"}});
+       if (!s.start()) return false;
+       s.input->tap("F7");
+       return s.waitForLog("HandleKeyPress: 2") && !s.waitForWindow(QStringLiteral("Print")).isNull();
+     }},
+    {"HotKeysRegionOverlay",
+     [](ProgramSession& s) {
+       // The region shot's overlay waits for the drag in a loop opened by the hot key.
+       if (!s.start()) return false;
+       s.input->tap("F6");
+       return s.waitForLog("HandleKeyPress: 3") && s.waitForOverlay();
+     }},
     {"HotKeysFailureBox",
      [](ProgramSession& s) {
        // An image cache the user may not write in: the shot cannot be stored, and a box says so
