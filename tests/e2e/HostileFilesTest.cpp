@@ -1,4 +1,6 @@
+#include "support/MovieRunSteps.h"
 #include "support/ProgramSession.h"
+#include "support/UnprivilegedChild.h"
 
 #include "platform/pictures/PictureFile.h"
 #include "shell/Rect.h"
@@ -471,20 +473,11 @@ namespace {
 // A quit signal ends the program within this, whatever it is waiting for.
 constexpr int kQuitLimitMs = 3000;
 
-// Gives every entry under folder (and folder) to uid, links themselves and not what they name.
-bool giveTree(const QString& folder, uid_t uid) {
-  bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, uid) == 0;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && ok;
-  return ok;
-}
-
 // Root reads every file: the program runs as another user, owning its folders, so a file it may
 // not read is one it cannot read.
 bool runAsAnotherUser(ProgramSession& s) {
   if (::geteuid() != 0) return true;
-  if (!giveTree(s.xdg.root(), kOtherUser)) return false;
+  if (!UnprivilegedChild::GiveTree(s.xdg.root(), kOtherUser)) return false;
   s.program->setChildSetup([] {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(126);
   });
@@ -850,12 +843,6 @@ INSTANTIATE_TEST_SUITE_P(Names, LinkAtAWrittenName, ::testing::ValuesIn(kLinkCas
 // A "Movie Cache" in the scratch folder that is not private: the recording does not start, the
 // user is told, the set-up window stays, and nothing is written, emptied or removed there.
 namespace {
-// The set-up window's Start and disk-mode buttons, in its content's coordinates; the content sits
-// at the bottom of the window, under its menu bar, 167 pixels high.
-const QPoint kMovieStart(430 + 27, 127 + 10);
-const QPoint kMovieOnDisk(38 + 10, 76 + 10);
-QPoint inMovieSetup(const QRect& window, QPoint p) { return QPoint(window.left() + p.x(), window.bottom() + 1 - 167 + p.y()); }
-
 struct MovieCacheCase {
   const char* name;
   uid_t owner;  // 0: the user running the program
@@ -885,7 +872,7 @@ TEST_P(ForeignMovieCache, RecordingIsRefusedAndTheFolderUntouched) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   const uid_t owner = c.owner != 0 ? c.owner : ::geteuid();
-  ASSERT_TRUE(giveTree(cache, owner));
+  ASSERT_TRUE(UnprivilegedChild::GiveTree(cache, owner));
   ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), c.mode), 0);
   const QStringList before = tree(cache);
   const Rect region(200, 150, 320, 240);
@@ -894,16 +881,9 @@ TEST_P(ForeignMovieCache, RecordingIsRefusedAndTheFolderUntouched) {
   ASSERT_TRUE(s.start()) << c.name << ": " << s.program->stderrText().constData();
 
   s.input->moveTo(5, 5);
-  const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
-  ASSERT_FALSE(tools.isNull());
-  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
-  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+  const QRect setup = MovieRunSteps::openMovieSetup(s, MovieRunSteps::ToolsWindow::NotAwaited);
   ASSERT_FALSE(setup.isNull());
-  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Movie Capture")));
-  const QPoint onDisk = inMovieSetup(setup, kMovieOnDisk);
-  s.input->click(onDisk.x(), onDisk.y());
-  const QPoint start = inMovieSetup(setup, kMovieStart);
-  s.input->click(start.x(), start.y());
+  MovieRunSteps::pressStartOnDisk(s, setup);
 
   EXPECT_FALSE(s.waitForWindow(QStringLiteral("Vellicor"), 10000).isNull()) << c.name << ": no message";
   EXPECT_FALSE(s.input->windowGeometry(QStringLiteral("Movie Capture")).isNull()) << c.name << ": the set-up window closed";
@@ -923,20 +903,9 @@ namespace {
 bool startRecording(ProgramSession& s, bool onDisk, const Rect& region) {
   s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
               {"movieregion", region.Serialize()}});
-  if (!s.start()) return false;
-  s.input->moveTo(5, 5);
-  const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
-  if (tools.isNull()) return false;
-  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
-  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
-  if (setup.isNull() || !s.waitForFocus(QStringLiteral("Movie Capture"))) return false;
-  if (onDisk) {
-    const QPoint disk = inMovieSetup(setup, kMovieOnDisk);
-    s.input->click(disk.x(), disk.y());
-  }
-  const QPoint start = inMovieSetup(setup, kMovieStart);
-  s.input->click(start.x(), start.y());
-  return s.waitForLog(" -- FrameSeries.Constructor()");
+  return bool(MovieRunSteps::startRecording(
+      s, onDisk ? MovieRunSteps::FrameStore::OnDisk : MovieRunSteps::FrameStore::InMemory,
+      MovieRunSteps::ToolsWindow::NotAwaited));
 }
 
 bool stopRecording(ProgramSession& s) {

@@ -1,10 +1,10 @@
 #include "shell/Rect.h"
+#include "support/MovieRunSteps.h"
 #include "support/ProgramSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 #include <cerrno>
@@ -14,40 +14,14 @@
 
 #include <gtest/gtest.h>
 
+using namespace MovieRunSteps;
+
 // A movie save that fails, in the real program: the message gives the system's reason, the result
 // window's progress is as it was before Save, and a later Save to a good place writes the movie.
 namespace {
 const QRect kRegion(200, 150, 320, 240);
-// In the content of their windows, which sits at the bottom of each, under its menu bar.
-const QPoint kStart(430 + 27, 127 + 10);
-const QPoint kSave(249 + 34, 232 + 10);
-// The result window's progress group: its bar and time estimate.
+// The result window's progress group, its bar and time estimate, in the window's content.
 const QRect kProgress(20, 152, 300, 64);
-constexpr int kSetupHeight = 167;
-constexpr int kResultHeight = 270;
-
-QPoint inContent(const QRect& window, int contentHeight, QPoint p) {
-  return QPoint(window.left() + p.x(), window.bottom() + 1 - contentHeight + p.y());
-}
-
-// Types a path of lower-case letters, digits and / - . into the focused field.
-void typePath(XTestDriver& input, const QString& text) {
-  for (QChar c : text) {
-    const char* sym = c == '/' ? "slash" : c == '-' ? "minus" : c == '.' ? "period" : nullptr;
-    const QByteArray plain(1, char(c.toLatin1()));
-    input.tap(sym ? sym : plain.constData(), 5);
-  }
-}
-
-QString ffprobe(const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                      QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                      QStringLiteral("stream=codec_type,width,height"), QStringLiteral("-of"),
-                                      QStringLiteral("csv=p=0"), path});
-  p.waitForFinished(30000);
-  return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-}
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -86,11 +60,6 @@ protected:
   }
   void TearDown() override { out.removeRecursively(); }
 
-  void click(const QRect& window, int contentHeight, QPoint p) {
-    const QPoint at = inContent(window, contentHeight, p);
-    s.input->click(at.x(), at.y());
-  }
-
   // From F8 to a finished recording of the stored region: the result window, or an empty rectangle.
   QRect record() {
     if (!s.start()) {
@@ -103,15 +72,10 @@ protected:
       s.input->createWindow(QRect(kRegion.left() + i * 5, kRegion.top(), 5, kRegion.height()),
                             (0x2f1b07u * unsigned(i + 1)) & 0xffffffu, QStringLiteral("Stripe %1").arg(i));
     s.input->moveTo(5, 5);
-    const QRect tools = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
-    if (tools.isNull()) return {};
-    s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
-    const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
-    if (setup.isNull() || !s.waitForNoWindow(QStringLiteral("Vellicor Tools")) ||
-        !s.waitForFocus(QStringLiteral("Movie Capture")))
-      return {};
+    const QRect setup = openMovieSetup(s);
+    if (setup.isNull()) return {};
     QThread::msleep(200);
-    click(setup, kSetupHeight, kStart);
+    click(s, setup, kSetupHeight, kStart);
     if (!s.waitForLog(" -- FrameSeries.Constructor()")) return {};
     // Long enough for the bar to move: it moves every tenth frame.
     QThread::msleep(2000);
@@ -119,24 +83,11 @@ protected:
     return s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
   }
 
-  // Clicks Save and answers the save dialog with path.
+  // Clicks Save and answers the save dialog with path; the test waits for what the save does.
   ::testing::AssertionResult save(const QRect& result, const QString& path) {
     QThread::msleep(200);
-    click(result, kResultHeight, kSave);
-    if (s.waitForWindow(QStringLiteral("Save As")).isNull())
-      return ::testing::AssertionFailure() << "no save dialog: " << s.input->mappedWindowNames().join(", ").toStdString();
-    if (!s.waitForFocus(QStringLiteral("Save As"), 10000))
-      return ::testing::AssertionFailure() << "the save dialog did not take the keyboard";
-    s.input->keyDown("Control_L");
-    s.input->tap("a");
-    s.input->keyUp("Control_L");
-    typePath(*s.input, path);
-    s.input->tap("Return");
-    // Return may only close the name completer's list, as for a user, who presses it again.
-    if (!s.waitForNoWindow(QStringLiteral("Save As"), 3000)) s.input->tap("Return");
-    if (!s.waitForNoWindow(QStringLiteral("Save As")))
-      return ::testing::AssertionFailure() << "the save dialog stayed open after Return";
-    return ::testing::AssertionSuccess();
+    click(s, result, kResultHeight, kSave);
+    return answerSaveDialog(s, path, SaveEnd::DialogClosed);
   }
 
   // The logged message of the failed save, once there; empty after a minute without one.
@@ -196,7 +147,7 @@ TEST_P(MovieSaveRun, TheMessageGivesTheReasonAndTheProgressIsAsBeforeSave) {
   const QString good = out.filePath(QStringLiteral("good.mov"));
   ASSERT_TRUE(save(result, good));
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(good); }, 60000)) << s.log().constData();
-  EXPECT_EQ(ffprobe(good), QStringLiteral("video,320,240"));
+  EXPECT_EQ(videoStream(good), QStringLiteral("video,320,240"));
   // The limit was below what the movie needs: the failure was the full disk's.
   if (limit) {
     EXPECT_GT(QFileInfo(good).size(), qint64(limit));

@@ -2,6 +2,7 @@
 #include "movie/FrameFile.h"
 #include "platform/desktop/HeldFolder.h"
 #include "support/FileSizeLimit.h"
+#include "support/UnprivilegedChild.h"
 
 #include <cerrno>
 #include <cstring>
@@ -269,14 +270,6 @@ std::string snapshot(const QString& folder) {
   return found.join(QLatin1Char('\n')).toStdString();
 }
 
-bool giveTree(const QString& folder, uid_t uid) {
-  bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, uid) == 0;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && ok;
-  return ok;
-}
-
 mode_t modeOf(const QString& path) {
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -305,7 +298,7 @@ TEST_F(FrameSeriesTest, OnlyAPrivateMovieCacheOfTheUsersTakesFrames) {
     // What its owner's own recording left, and a file of theirs.
     writeFrame(movieCache(), "0000.pict", solid({4, 4}, qRgb(1, 2, 3)));
     touch(movieCache() + "/notes.txt");
-    if (c.anotherUsers) ASSERT_TRUE(giveTree(movieCache(), kOtherUser));
+    if (c.anotherUsers) ASSERT_TRUE(UnprivilegedChild::GiveTree(movieCache(), kOtherUser));
     ASSERT_EQ(::chmod(QFile::encodeName(movieCache()).constData(), c.mode), 0);
     const std::string before = snapshot(movieCache());
     // The set-up window's check and the store agree.
@@ -356,7 +349,7 @@ TEST_F(FrameSeriesTest, WhatIsPutAtTheNameMidRecordingGetsNothing) {
     const QString theirs = shared.path() + "/theirs";
     ASSERT_TRUE(QDir().mkpath(theirs));
     if (c.link) writeFrame(theirs, "0000.pict", solid(region.size(), qRgb(255, 0, 0)));
-    if (::geteuid() == 0) ASSERT_TRUE(giveTree(theirs, kOtherUser));
+    if (::geteuid() == 0) ASSERT_TRUE(UnprivilegedChild::GiveTree(theirs, kOtherUser));
     ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
     const std::string before = snapshot(theirs);
     const QString theirsNow = c.link ? theirs : name;
@@ -419,7 +412,7 @@ TEST_F(FrameSeriesTest, StartUpCleanUpLeavesWhatIsNotAPrivateMovieCache) {
     ASSERT_TRUE(QDir().mkpath(folder));
     for (int i = 0; i < 3; ++i) writeFrame(folder, FrameSeries::FrameFileName(i), solid({4, 4}, qRgb(i, 2, 3)));
     touch(folder + "/keep.txt");
-    if (c.anotherUsers) ASSERT_TRUE(giveTree(folder, kOtherUser));
+    if (c.anotherUsers) ASSERT_TRUE(UnprivilegedChild::GiveTree(folder, kOtherUser));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
     if (c.link) ASSERT_TRUE(QFile::link(folder, movieCache()));
     const std::string before = snapshot(folder);

@@ -1,4 +1,9 @@
 #pragma once
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
+
 #include <functional>
 
 #include <grp.h>
@@ -25,5 +30,16 @@ inline int Run(const std::function<int()>& step) {
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// Gives folder and every entry under it to uid (as owner and group), links themselves and not
+// what they name: for a tree that must be another user's, or that a step run as uid must own.
+// Only root can give it to another user; false when any entry could not be given.
+inline bool GiveTree(const QString& folder, uid_t uid) {
+  bool ok = ::lchown(QFile::encodeName(folder).constData(), uid, uid) == 0;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0 && ok;
+  return ok;
 }
 }  // namespace UnprivilegedChild
