@@ -1,5 +1,6 @@
 #include "movie/FrameFile.h"
 
+#include "platform/desktop/Descriptor.h"
 #include "platform/desktop/HeldFolder.h"
 
 #include <QRegularExpression>
@@ -21,21 +22,6 @@ bool supported(QImage::Format f) {
   return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// Up to size bytes from fd, fewer at its end; false on a read error.
-bool readUpTo(int fd, char* into, size_t size, size_t* got) {
-  *got = 0;
-  while (*got < size) {
-    const ssize_t n = ::read(fd, into + *got, size - *got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    *got += size_t(n);
-  }
-  return true;
-}
-
 // The open file's bytes, when it is a regular file; fd is closed.
 bool readWhole(int fd, QByteArray& bytes) {
   struct stat st {};
@@ -46,7 +32,7 @@ bool readWhole(int fd, QByteArray& bytes) {
   // A frame file is not written to once it is listed: its size now is its whole size.
   bytes.resize(qsizetype(st.st_size));
   size_t got = 0;
-  const bool ok = readUpTo(fd, bytes.data(), size_t(bytes.size()), &got);
+  const bool ok = Descriptor::ReadUpTo(fd, bytes.data(), size_t(bytes.size()), &got) == 0;
   ::close(fd);
   bytes.truncate(qsizetype(got));
   return ok;
@@ -81,24 +67,13 @@ bool Write(const QImage& picture, const HeldFolder& folder, const QString& name,
   // 0600: a frame is a picture of the user's screen. Written straight to the descriptor: a write
   // that fails says why at once, not later in a flush that loses the reason.
   const int fd = folder.CreateFile(name);
-  if (fd < 0) return fail(errnoText(errno));
-  const size_t length = kHeader + got;
-  // A disk that fills up first takes part of a write without an error; only the next write
-  // fails and says why, so the rest is written until it does.
-  size_t done = 0;
-  QString why;
-  while (done < length && why.isEmpty()) {
-    const ssize_t n = ::write(fd, out.constData() + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) why = errnoText(errno);
-    else if (n == 0) why = errnoText(ENOSPC);
-    else done += size_t(n);
-  }
+  if (fd < 0) return fail(Descriptor::ErrorText(errno));
+  int failure = Descriptor::WriteAll(fd, out.constData(), kHeader + got);
   // Read at once: removing the file sets errno of its own.
-  if (::close(fd) != 0 && why.isEmpty()) why = errnoText(errno);
-  if (!why.isEmpty()) {
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
     folder.Remove(name);
-    return fail(why);
+    return fail(Descriptor::ErrorText(failure));
   }
   return true;
 }
@@ -118,8 +93,8 @@ bool IsOwnFrameFile(const HeldFolder& folder, const QString& name) {
   char head[4] = {};
   size_t got = 0;
   struct stat opened {};
-  const bool frame = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && readUpTo(fd, head, 4, &got) &&
-                     got == 4 && std::memcmp(head, kMagic, 4) == 0;
+  const bool frame = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                     Descriptor::ReadUpTo(fd, head, 4, &got) == 0 && got == 4 && std::memcmp(head, kMagic, 4) == 0;
   ::close(fd);
   return frame;
 }

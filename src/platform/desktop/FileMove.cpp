@@ -1,11 +1,12 @@
 #include "platform/desktop/FileMove.h"
 
+#include "platform/desktop/Descriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include <unistd.h>
 
 namespace {
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+using Descriptor::ErrorText;
 
 // Copies the file at source into a new file at copy: 0, or the system's reason (errno) read at
 // the call that failed. A failed copy removes what it made.
@@ -47,20 +48,10 @@ int CopyInto(const QByteArray& source, const QByteArray& copy) {
   ::fchmod(out, st.st_mode & 0777);
   std::vector<char> buffer(1 << 20);
   for (;;) {
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(errno);
+    size_t got = 0;
+    if (const int error = Descriptor::ReadUpTo(in, buffer.data(), buffer.size(), &got)) return fail(error);
     if (got == 0) break;
-    const char* p = buffer.data();
-    ssize_t left = got;
-    // A disk that fills up takes part of a write without an error; the next write says why.
-    while (left > 0) {
-      const ssize_t n = ::write(out, p, size_t(left));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
-      p += n;
-      left -= n;
-    }
+    if (const int error = Descriptor::WriteAll(out, buffer.data(), got)) return fail(error);
   }
   // A network disk or a failing one may report a lost write only here.
   if (::fsync(out) != 0) return fail(errno);
@@ -85,19 +76,19 @@ bool MoveFile(const QString& from, const QString& to, QString* why) {
   // Read at once: the calls below set errno of their own.
   const int error = errno;
   // Only a regular file is copied: reading a FIFO or device would block or never end.
-  if (error != EXDEV || !QFileInfo(from).isFile()) return fail(errnoText(error));
+  if (error != EXDEV || !QFileInfo(from).isFile()) return fail(ErrorText(error));
   // Copied under a name of its own first, so a copy that fails half-way never replaces to.
   const QByteArray part = QFile::encodeName(to + QStringLiteral(".part"));
-  if (const int copyError = CopyInto(source, part)) return fail(errnoText(copyError));
+  if (const int copyError = CopyInto(source, part)) return fail(ErrorText(copyError));
   if (::rename(part.constData(), target.constData()) != 0) {
     const int renameError = errno;
     ::unlink(part.constData());
-    return fail(errnoText(renameError));
+    return fail(ErrorText(renameError));
   }
   if (::unlink(source.constData()) != 0) {
     const int removeError = errno;
     ::unlink(target.constData());
-    return fail(QStringLiteral("the original could not be removed: ") + errnoText(removeError));
+    return fail(QStringLiteral("the original could not be removed: ") + ErrorText(removeError));
   }
   return true;
 }

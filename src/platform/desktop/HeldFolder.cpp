@@ -7,8 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-HeldFolder::HeldFolder(const QString& path) {
-  fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+HeldFolder::HeldFolder(const QString& path, Links links) {
+  const int follow = links == Links::Followed ? 0 : O_NOFOLLOW;
+  fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | follow | O_CLOEXEC);
   openError_ = fd_ < 0 ? errno : 0;
 }
 

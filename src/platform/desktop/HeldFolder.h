@@ -9,9 +9,13 @@
 // that name, changes nothing for the files: they stay in the folder that was opened.
 class HeldFolder {
 public:
+  // Whether a link at the folder's own path is followed to the folder it names.
+  enum class Links { Refused, Followed };
+
   HeldFolder() = default;
-  // Opens the folder at path; a link there, or anything but a folder, is not opened.
-  explicit HeldFolder(const QString& path);
+  // Opens the folder at path; anything but a folder, and a link there unless links are followed,
+  // is not opened.
+  explicit HeldFolder(const QString& path, Links links = Links::Refused);
   ~HeldFolder();
   HeldFolder(HeldFolder&& other) noexcept;
   HeldFolder& operator=(HeldFolder&& other) noexcept;

@@ -1,9 +1,10 @@
 #include "platform/desktop/NewFile.h"
 
+#include "platform/desktop/Descriptor.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,26 +23,17 @@ bool Write(const QString& path, const QByteArray& bytes, QString* why) {
     const int error = errno;
     if (why)
       *why = error == EEXIST ? QStringLiteral("a file or link of that name is there already")
-                             : QString::fromLocal8Bit(std::strerror(error));
+                             : Descriptor::ErrorText(error);
     return false;
   }
   // The reason is read at the failing call: closing and removing the file set errors of their own.
   const auto fail = [&](int error, bool open) {
     if (open) ::close(fd);
     ::unlink(name.constData());
-    if (why) *why = QString::fromLocal8Bit(std::strerror(error));
+    if (why) *why = Descriptor::ErrorText(error);
     return false;
   };
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  // A disk that fills up takes part of a write without an error; the next write says why.
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : ENOSPC, true);
-    p += n;
-    left -= n;
-  }
+  if (const int error = Descriptor::WriteAll(fd, bytes.constData(), size_t(bytes.size()))) return fail(error, true);
   // A network disk or a failing one may report a lost write only here: until both succeed the
   // file is not known to be whole, and a cut-off file must not stay under the name.
   if (::fsync(fd) != 0) return fail(errno, true);

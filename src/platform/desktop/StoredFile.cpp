@@ -1,7 +1,10 @@
 #include "platform/desktop/StoredFile.h"
 
+#include "platform/desktop/Descriptor.h"
+
 #include "platform/Clock.h"
 #include "platform/desktop/FreeFileName.h"
+#include "platform/desktop/HeldFolder.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,8 +15,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ Status fail(Status status, const QString& text, QString* why) {
 // Files are read in pieces of at most this much.
 constexpr qint64 kPieceBytes = 1 << 20;
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+using Descriptor::ErrorText;
 
 std::function<quint64()> newNameSource;
 
@@ -39,22 +40,33 @@ QString newName(const QString& storedName, quint64 value) {
   return storedName + kNewInfix + QString::number(value, 36);
 }
 
-// Removes the leftovers among names from the folder open as dir.
-QStringList removeLeftovers(int dir, const QStringList& names) {
+// Removes the leftovers among names from the folder: only regular files of this user. Looked at
+// as they stand (a link is not followed), and unlinkat never follows one either, so a link put at
+// the name in between is what goes, not what it names.
+QStringList removeLeftovers(const HeldFolder& folder, const QStringList& names) {
   QStringList removed;
   const uid_t user = ::geteuid();
   for (const QString& name : names) {
-    const QByteArray entry = QFile::encodeName(name);
     struct stat st {};
-    // Looked at as it stands (a link is not followed); unlinkat never follows one either, so a
-    // link put at the name in between is what goes, not what it names.
-    if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != user)
-      continue;
-    if (::unlinkat(dir, entry.constData(), 0) == 0) removed << name;
+    if (!folder.StatEntry(name, &st) || !S_ISREG(st.st_mode) || st.st_uid != user) continue;
+    if (folder.Remove(name)) removed << name;
   }
   return removed;
 }
+
+// The names among entries that Replace gives the new files of storedNames.
+QStringList leftoversAmong(const QStringList& entries, const QStringList& storedNames) {
+  QStringList leftovers;
+  for (const QString& name : entries)
+    if (std::any_of(storedNames.begin(), storedNames.end(),
+                    [&](const QString& stored) { return StoredFile::IsReplaceLeftover(name, stored); }))
+      leftovers << name;
+  return leftovers;
+}
+
+// The program's own folders may be reached through a link (a configuration folder kept
+// elsewhere): that is the user's choice, and followed.
+HeldFolder ownFolder(const QString& folder) { return HeldFolder(folder, HeldFolder::Links::Followed); }
 }  // namespace
 
 Status Open(const QString& path, qint64 maxBytes, QFile& file, QString* why) {
@@ -64,13 +76,13 @@ Status Open(const QString& path, qint64 maxBytes, QFile& file, QString* why) {
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return fail(Status::Missing, QStringLiteral("no such file"), why);
-    return fail(error == ENXIO ? Status::NotRegular : Status::Unreadable, errnoText(error), why);
+    return fail(error == ENXIO ? Status::NotRegular : Status::Unreadable, ErrorText(error), why);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
-    return fail(Status::Unreadable, errnoText(error), why);
+    return fail(Status::Unreadable, ErrorText(error), why);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -159,38 +171,30 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (why) *why = errnoText(errno);
+    if (why) *why = ErrorText(errno);
     return false;
   }
   const auto failed = [&](int error) {
     ::close(fd);
     ::unlink(temp.constData());
-    if (why) *why = errnoText(error);
+    if (why) *why = ErrorText(error);
     return false;
   };
   if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) return failed(errno);
-  const char* p = bytes.constData();
-  qint64 left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(qMin<qint64>(left, kPieceBytes)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
-    p += n;
-    left -= n;
-  }
+  if (const int error = Descriptor::WriteAll(fd, bytes.constData(), size_t(bytes.size()))) return failed(error);
   // On disk before the rename, so a crash never leaves an empty file at the name.
   if (::fsync(fd) != 0) return failed(errno);
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(temp.constData());
-    if (why) *why = errnoText(error);
+    if (why) *why = ErrorText(error);
     return false;
   }
   // rename replaces whatever is at the name, a link included, and never follows it.
   if (::rename(temp.constData(), name.constData()) != 0) {
     const int error = errno;
     ::unlink(temp.constData());
-    if (why) *why = errnoText(error);
+    if (why) *why = ErrorText(error);
     return false;
   }
   return true;
@@ -207,27 +211,14 @@ bool IsReplaceLeftover(const QString& name, const QString& storedName) {
 }
 
 QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames) {
-  QStringList entries;
-  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (!dir) return {};
-  while (const dirent* entry = ::readdir(dir)) entries << QFile::decodeName(entry->d_name);
-  ::closedir(dir);
-  return RemoveReplaceLeftovers(folder, storedNames, entries);
+  const HeldFolder held = ownFolder(folder);
+  return removeLeftovers(held, leftoversAmong(held.Entries(), storedNames));
 }
 
 QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames, const QStringList& entries) {
-  QStringList leftovers;
-  for (const QString& name : entries)
-    if (std::any_of(storedNames.begin(), storedNames.end(),
-                    [&](const QString& stored) { return IsReplaceLeftover(name, stored); }))
-      leftovers << name;
+  const QStringList leftovers = leftoversAmong(entries, storedNames);
   // Nearly always none: the folder is then not opened at all.
-  if (leftovers.isEmpty()) return {};
-  const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return {};
-  const QStringList removed = removeLeftovers(dir, leftovers);
-  ::close(dir);
-  return removed;
+  return leftovers.isEmpty() ? QStringList() : removeLeftovers(ownFolder(folder), leftovers);
 }
 
 void SetNewNameSource(std::function<quint64()> source) { newNameSource = std::move(source); }

@@ -1,5 +1,6 @@
 #include "platform/pictures/PictureFile.h"
 
+#include "platform/desktop/Descriptor.h"
 #include "platform/desktop/StoredFile.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -321,24 +321,15 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
     fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (fd < 0) return fail(Descriptor::ErrorText(errno));
   if (beforeWrite()) beforeWrite()();
-  const char* p = data.data();
-  qsizetype left = qsizetype(data.size());
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const QString why = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
-      ::close(fd);
-      ::unlink(partial.constData());
-      return fail(why);
-    }
-    p += n;
-    left -= n;
+  if (const int error = Descriptor::WriteAll(fd, data.data(), data.size())) {
+    ::close(fd);
+    ::unlink(partial.constData());
+    return fail(Descriptor::ErrorText(error));
   }
   if (::close(fd) != 0) {
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    const QString why = Descriptor::ErrorText(errno);
     ::unlink(partial.constData());
     return fail(why);
   }
@@ -348,7 +339,7 @@ bool Write(const QImage& picture, const QString& path, QString* error) {
     // File systems without it: a hard link also refuses an existing name.
     if (error == EINVAL || error == ENOSYS) error = ::link(partial.constData(), name.constData()) == 0 ? 0 : errno;
     ::unlink(partial.constData());
-    if (error != 0) return fail(QString::fromLocal8Bit(std::strerror(error)));
+    if (error != 0) return fail(Descriptor::ErrorText(error));
   }
   return true;
 }
