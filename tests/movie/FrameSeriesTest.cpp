@@ -298,7 +298,9 @@ TEST_F(FrameSeriesTest, OnlyAPrivateMovieCacheOfTheUsersTakesFrames) {
     // What its owner's own recording left, and a file of theirs.
     writeFrame(movieCache(), "0000.pict", solid({4, 4}, qRgb(1, 2, 3)));
     touch(movieCache() + "/notes.txt");
-    if (c.anotherUsers) ASSERT_TRUE(UnprivilegedChild::GiveTree(movieCache(), kOtherUser));
+    if (c.anotherUsers) {
+      ASSERT_TRUE(UnprivilegedChild::GiveTree(movieCache(), kOtherUser));
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(movieCache()).constData(), c.mode), 0);
     const std::string before = snapshot(movieCache());
     // The set-up window's check and the store agree.
@@ -349,7 +351,9 @@ TEST_F(FrameSeriesTest, WhatIsPutAtTheNameMidRecordingGetsNothing) {
     const QString theirs = shared.path() + "/theirs";
     ASSERT_TRUE(QDir().mkpath(theirs));
     if (c.link) writeFrame(theirs, "0000.pict", solid(region.size(), qRgb(255, 0, 0)));
-    if (::geteuid() == 0) ASSERT_TRUE(UnprivilegedChild::GiveTree(theirs, kOtherUser));
+    if (::geteuid() == 0) {
+      ASSERT_TRUE(UnprivilegedChild::GiveTree(theirs, kOtherUser));
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
     const std::string before = snapshot(theirs);
     const QString theirsNow = c.link ? theirs : name;
@@ -412,13 +416,19 @@ TEST_F(FrameSeriesTest, StartUpCleanUpLeavesWhatIsNotAPrivateMovieCache) {
     ASSERT_TRUE(QDir().mkpath(folder));
     for (int i = 0; i < 3; ++i) writeFrame(folder, FrameSeries::FrameFileName(i), solid({4, 4}, qRgb(i, 2, 3)));
     touch(folder + "/keep.txt");
-    if (c.anotherUsers) ASSERT_TRUE(UnprivilegedChild::GiveTree(folder, kOtherUser));
+    if (c.anotherUsers) {
+      ASSERT_TRUE(UnprivilegedChild::GiveTree(folder, kOtherUser));
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
-    if (c.link) ASSERT_TRUE(QFile::link(folder, movieCache()));
+    if (c.link) {
+      ASSERT_TRUE(QFile::link(folder, movieCache()));
+    }
     const std::string before = snapshot(folder);
     FrameSeries::RemoveLeftoverFrames();
     EXPECT_EQ(snapshot(folder), before);
-    if (c.link) EXPECT_TRUE(QFileInfo(movieCache()).isSymLink());
+    if (c.link) {
+      EXPECT_TRUE(QFileInfo(movieCache()).isSymLink());
+    }
   }
   QFile::remove(movieCache());
 }

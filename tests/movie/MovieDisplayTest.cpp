@@ -296,7 +296,9 @@ TEST_F(MovieDisplay, ClosingAnUnsavedRecordingAsksFirst) {
     EXPECT_EQ(frames->NumberFrames, c.windowStays ? 2 : 0);
     EXPECT_EQ(bool(MovieManager::MovieCache), c.windowStays);
     // Never an empty temporary movie left behind once the recording is gone.
-    if (!c.windowStays) EXPECT_FALSE(QFileInfo::exists(temp));
+    if (!c.windowStays) {
+      EXPECT_FALSE(QFileInfo::exists(temp));
+    }
     if (w) {
       // Delete is the one-click discard: no question.
       questions.clear();

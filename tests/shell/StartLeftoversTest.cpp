@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "shell/PreferenceManager.h"
 #include "shell/StartupSettings.h"
+#include "support/FileBytes.h"
 #include "support/TempXdg.h"
 #include "support/UnprivilegedChild.h"
 
@@ -14,16 +15,6 @@
 #include <unistd.h>
 
 namespace {
-bool put(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-bool there(const QString& path) {
-  struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 // The preferences folder, shared with every other program, and a program folder; the start-up
 // steps that own files there are run as the start runs them.
 class StartLeftovers : public ::testing::Test {
@@ -54,7 +45,7 @@ protected:
 // What writes of the preferences and the start-up settings left when a run was killed goes at the
 // next start; names of other programs, and our names in a folder they do not belong to, stay.
 TEST_F(StartLeftovers, NewFilesOfAKilledWriteGoAtStartAndNothingElse) {
-  ASSERT_TRUE(put(xdg.config() + "/Vellicor Prefs", QByteArray("\x00\x09" "FadeDelay\x00\x01" "7\n", 15)));
+  ASSERT_TRUE(FileBytes::Write(xdg.config() + "/Vellicor Prefs", QByteArray("\x00\x09" "FadeDelay\x00\x01" "7\n", 15)));
   const struct {
     QString path;
     bool goes;
@@ -69,10 +60,10 @@ TEST_F(StartLeftovers, NewFilesOfAKilledWriteGoAtStartAndNothingElse) {
       {program + "/Vellicor Startup.conf.vellicor-new-abc123", false},
       {program + "/Vellicor Prefs.vellicor-new-abc123", false},
   };
-  for (const auto& c : cases) ASSERT_TRUE(put(c.path, "left")) << c.path.toStdString();
+  for (const auto& c : cases) ASSERT_TRUE(FileBytes::Write(c.path, "left")) << c.path.toStdString();
 
   start();
-  for (const auto& c : cases) EXPECT_EQ(there(c.path), !c.goes) << c.path.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(FileBytes::Exists(c.path), !c.goes) << c.path.toStdString();
   EXPECT_EQ(PreferenceManager::GetPref("FadeDelay").toByteArray(), QByteArray("7"));
   EXPECT_EQ(log.count("Removed a new preferences file an earlier run did not finish: "
                       "Vellicor Prefs.vellicor-new-21i3v9"),
@@ -86,9 +77,9 @@ TEST_F(StartLeftovers, AProgramFolderThatCannotBeWrittenKeepsItsLeftoverQuietly)
     std::cout << "[ INFO     ] skipped: only root can hand the user a file in a folder they cannot write\n";
     return;
   }
-  ASSERT_TRUE(put(program + "/Startup.conf", "TrayIcon=False\n"));
+  ASSERT_TRUE(FileBytes::Write(program + "/Startup.conf", "TrayIcon=False\n"));
   const QString leftover = program + "/Startup.conf.vellicor-new-21i3v9";
-  ASSERT_TRUE(put(leftover, "left"));
+  ASSERT_TRUE(FileBytes::Write(leftover, "left"));
   // The leftover is the user's own; only the folder stops its removal.
   ASSERT_EQ(::chown(QFile::encodeName(leftover).constData(), UnprivilegedChild::kNobody, UnprivilegedChild::kNobody), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
@@ -96,5 +87,5 @@ TEST_F(StartLeftovers, AProgramFolderThatCannotBeWrittenKeepsItsLeftoverQuietly)
   const int result = UnprivilegedChild::Run([] { return StartupSettings::TrayIconWanted() ? 1 : 0; });
   ASSERT_NE(result, UnprivilegedChild::kCouldNotDrop);
   EXPECT_EQ(result, 0) << "the settings were not read";
-  EXPECT_TRUE(there(leftover));
+  EXPECT_TRUE(FileBytes::Exists(leftover));
 }

@@ -1,4 +1,5 @@
 #include "platform/desktop/FileMove.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/UnprivilegedChild.h"
 
@@ -18,11 +19,6 @@
 // Moves across file systems, which copy: each step that fails gives the system's reason for that
 // step, and leaves the original where it was and nothing new at the target.
 namespace {
-QByteArray contents(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 dev_t deviceOf(const QString& path) {
   struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
@@ -73,7 +69,7 @@ TEST_F(FileMoveAcross, TheFileArrivesWholeInPlaceOfTheOldOne) {
   }
   QString why;
   ASSERT_TRUE(FileMove::MoveFile(source, target, &why)) << why.toStdString();
-  EXPECT_EQ(contents(target), bytes);
+  EXPECT_EQ(FileBytes::Read(target), bytes);
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, mode_t(0644)) << "permissions not kept";
@@ -166,19 +162,19 @@ TEST_P(FileMoveFailure, GivesTheReasonOfTheFailedStepAndChangesNothing) {
   const QString target = c.arrange(other.path(), source);
   const QString targetFolder = QFileInfo(target).path();
   const QStringList before = entries(targetFolder);
-  const QByteArray inTarget = QFileInfo(target).isDir() ? QByteArray() : contents(target);
+  const QByteArray inTarget = QFileInfo(target).isDir() ? QByteArray() : FileBytes::Read(target);
 
   QString why;
   EXPECT_FALSE(move(c, target, &why));
   // The step's own reason, not the first rename's.
   EXPECT_TRUE(why.endsWith(errnoText(c.error))) << why.toStdString();
   EXPECT_FALSE(why.contains(errnoText(EXDEV))) << why.toStdString();
-  EXPECT_EQ(contents(source), bytes);
+  EXPECT_EQ(FileBytes::Read(source), bytes);
   EXPECT_EQ(entries(targetFolder), before);
   if (QFileInfo(target).isDir())
     EXPECT_EQ(entries(target), QStringList{"inside"});
   else
-    EXPECT_EQ(contents(target), inTarget);
+    EXPECT_EQ(FileBytes::Read(target), inTarget);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FileMoveFailure, ::testing::ValuesIn(kFailures),

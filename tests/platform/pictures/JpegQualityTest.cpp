@@ -1,5 +1,6 @@
 #include "platform/pictures/ExportSettingsDialog.h"
 #include "platform/pictures/QTGraphicsExporter.h"
+#include "support/FileBytes.h"
 #include "support/HangGuard.h"
 #include "support/JpegQuality.h"
 
@@ -17,11 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray fileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Colour, so the file has a chrominance table as well.
 QImage colourPicture() {
   QImage img(64, 48, QImage::Format_RGB32);
@@ -51,12 +47,12 @@ TEST(JpegQualityReader, FindsTheQualityAnotherEncoderWroteAt) {
     encoder.start(convert, {source, QStringLiteral("-quality"), QString::number(quality), path});
     ASSERT_TRUE(encoder.waitForFinished(30000) && encoder.exitCode() == 0)
         << encoder.readAllStandardError().toStdString();
-    const QByteArray jpeg = fileBytes(path);
+    const QByteArray jpeg = FileBytes::Read(path);
     EXPECT_EQ(JpegQuality::QuantTables(jpeg).size(), 2);
     EXPECT_EQ(JpegQuality::Estimate(jpeg), quality);
   }
   // One entry of the luminance table changed: no quality gives that table.
-  QByteArray odd = fileBytes(dir.filePath(QStringLiteral("q50.jpg")));
+  QByteArray odd = FileBytes::Read(dir.filePath(QStringLiteral("q50.jpg")));
   const qsizetype dqt = odd.indexOf(QByteArray("\xFF\xDB", 2));
   ASSERT_GT(dqt, 0);
   odd[dqt + 5 + 10] = char(odd.at(dqt + 5 + 10) + 1);
@@ -88,7 +84,7 @@ protected:
       ADD_FAILURE() << exporter.ErrorString().toStdString();
       return -1;
     }
-    return JpegQuality::Estimate(fileBytes(path));
+    return JpegQuality::Estimate(FileBytes::Read(path));
   }
 
   QTemporaryDir dir;
