@@ -1,12 +1,12 @@
 #include "platform/desktop/FileMove.h"
 
 #include "platform/desktop/Descriptor.h"
+#include "platform/desktop/StoredFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,9 +16,11 @@
 namespace {
 using Descriptor::ErrorText;
 
-// Copies the file at source into a new file at copy: 0, or the system's reason (errno) read at
-// the call that failed. A failed copy removes what it made.
-int CopyInto(const QByteArray& source, const QByteArray& copy) {
+// Copies the file at source into a new file of its own beside target (named as StoredFile
+// names the new files it writes, so a copy cut off by a kill shows whose it is): 0 with the
+// copy's path in copy, or the system's reason (errno) read at the call that failed. Whatever
+// stands beside target is left alone; a failed copy removes only the file it made.
+int CopyBeside(const QByteArray& source, const QString& target, QByteArray* copy) {
   const int in = ::open(source.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return errno;
   struct stat st {};
@@ -27,10 +29,7 @@ int CopyInto(const QByteArray& source, const QByteArray& copy) {
     ::close(in);
     return error;
   }
-  // Left by an earlier copy that was cut off.
-  ::unlink(copy.constData());
-  // O_EXCL also refuses a link at the name.
-  int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+  int out = StoredFile::CreateBeside(target, 0600, copy);
   if (out < 0) {
     const int error = errno;
     ::close(in);
@@ -40,7 +39,7 @@ int CopyInto(const QByteArray& source, const QByteArray& copy) {
   const auto fail = [&](int error) {
     ::close(in);
     if (out >= 0) ::close(out);
-    ::unlink(copy.constData());
+    ::unlink(copy->constData());
     return error;
   };
   // The moved file keeps its permissions, as a rename would. Some file systems keep none: not a
@@ -78,11 +77,11 @@ bool MoveFile(const QString& from, const QString& to, QString* why) {
   // Only a regular file is copied: reading a FIFO or device would block or never end.
   if (error != EXDEV || !QFileInfo(from).isFile()) return fail(ErrorText(error));
   // Copied under a name of its own first, so a copy that fails half-way never replaces to.
-  const QByteArray part = QFile::encodeName(to + QStringLiteral(".part"));
-  if (const int copyError = CopyInto(source, part)) return fail(ErrorText(copyError));
-  if (::rename(part.constData(), target.constData()) != 0) {
+  QByteArray copy;
+  if (const int copyError = CopyBeside(source, to, &copy)) return fail(ErrorText(copyError));
+  if (::rename(copy.constData(), target.constData()) != 0) {
     const int renameError = errno;
-    ::unlink(part.constData());
+    ::unlink(copy.constData());
     return fail(ErrorText(renameError));
   }
   if (::unlink(source.constData()) != 0) {

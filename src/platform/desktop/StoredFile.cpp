@@ -159,17 +159,8 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
   // less the umask from open.
   struct stat old {};
   const bool keepMode = ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode);
-  const QFileInfo target(path);
   QByteArray temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-    const quint64 random = newNameSource ? newNameSource() : QRandomGenerator::global()->generate64();
-    temp = QFile::encodeName(target.dir().filePath(newName(target.fileName(), random)));
-    // Named after the file, so its folder knows it as the file's own. O_EXCL: always a new
-    // file of ours, never something planted at its name.
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = CreateBeside(path, 0666, &temp);
   if (fd < 0) {
     if (why) *why = ErrorText(errno);
     return false;
@@ -198,6 +189,20 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* why) {
     return false;
   }
   return true;
+}
+
+int CreateBeside(const QString& path, mode_t mode, QByteArray* made) {
+  const QFileInfo target(path);
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    const quint64 random = newNameSource ? newNameSource() : QRandomGenerator::global()->generate64();
+    *made = QFile::encodeName(target.dir().filePath(newName(target.fileName(), random)));
+    // Named after the file, so its folder knows it as the file's own. O_EXCL: always a new
+    // file of ours, never something planted at its name.
+    fd = ::open(made->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
 }
 
 bool IsReplaceLeftover(const QString& name, const QString& storedName) {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 class QFile;
 
 // Reading and replacing the files the program keeps (preferences, index, theme data and pictures,
@@ -43,8 +45,13 @@ bool IsReplaceLeftover(const QString& name, const QString& storedName);
 // (a folder that cannot be written) leaves the file. The names removed.
 QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames);
 QStringList RemoveReplaceLeftovers(const QString& folder, const QStringList& storedNames, const QStringList& entries);
-// Replace takes the random part of its new names from source; an empty one restores the random
-// generator. For tests.
+// Creates a new, empty file beside path under the name Replace gives its new file for path's
+// name, with mode (less the umask). Only ever a file of its own: whatever stands at a name (a file,
+// folder or link) is left alone and another random part tried. The descriptor, open for writing,
+// with the new file's path in made; -1 with errno set when none could be made.
+int CreateBeside(const QString& path, mode_t mode, QByteArray* made);
+// CreateBeside (and so Replace) takes the random part of its new names from source; an empty one
+// restores the random generator. For tests.
 void SetNewNameSource(std::function<quint64()> source);
 // Copies a file that could not be read whole to "<path>.damaged-<yyyyMMdd-hhmmss>" (or that name
 // with "-2", "-3", ... when taken) beside it. The copy's name, or empty when it could not be made.

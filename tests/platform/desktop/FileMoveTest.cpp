@@ -1,11 +1,15 @@
 #include "platform/desktop/FileMove.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/NewNameValues.h"
 #include "support/UnprivilegedChild.h"
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,12 +34,66 @@ QStringList entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// What stands at each name in folder, as lstat and a reader tell it: inode, type and mode, owner,
+// and what it holds (a file's bytes, a link's target, a folder's entries).
+std::map<std::string, std::string> listing(const QString& folder) {
+  std::map<std::string, std::string> found;
+  for (const QString& name : entries(folder)) {
+    const QString path = folder + "/" + name;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0) continue;
+    QByteArray holds;
+    if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      const ssize_t n = ::readlink(encoded.constData(), target, sizeof target);
+      holds = "-> " + QByteArray(target, n > 0 ? int(n) : 0);
+    } else if (S_ISDIR(st.st_mode)) {
+      holds = "[" + entries(path).join(' ').toUtf8() + "]";
+    } else {
+      const QByteArray bytes = FileBytes::Read(path);
+      holds = QByteArray::number(bytes.size()) + " bytes " +
+              QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12);
+    }
+    found[name.toStdString()] = QStringLiteral("inode %1, mode %2, owner %3, %4")
+                                    .arg(st.st_ino)
+                                    .arg(st.st_mode, 0, 8)
+                                    .arg(st.st_uid)
+                                    .arg(QString::fromUtf8(holds))
+                                    .toStdString();
+  }
+  return found;
+}
+
 // More than one read's worth, so the copy goes round its loop; every byte differs from its
 // neighbours, so a lost or repeated block shows.
 QByteArray movieBytes() {
   QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7 + i / 251) & 0xff);
   return bytes;
+}
+
+// The move, run by the unprivileged user nobody in a child process (the caller is root); whether it
+// succeeded, and why not in why.
+bool moveAsNobody(const QString& source, const QString& target, QString* why) {
+  int fds[2];
+  if (::pipe(fds) != 0) return true;
+  const int result = UnprivilegedChild::Run([&] {
+    ::close(fds[0]);
+    QString reason;
+    const bool moved = FileMove::MoveFile(source, target, &reason);
+    const QByteArray text = reason.toUtf8();
+    if (::write(fds[1], text.constData(), size_t(text.size())) != text.size()) return 2;
+    return moved ? 1 : 0;
+  });
+  ::close(fds[1]);
+  char buffer[1024];
+  const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+  ::close(fds[0]);
+  EXPECT_NE(result, UnprivilegedChild::kCouldNotDrop);
+  EXPECT_TRUE(result == 0 || result == 1) << "the child ended with " << result;
+  *why = QString::fromUtf8(buffer, n > 0 ? n : 0);
+  return result != 0;
 }
 
 class FileMoveAcross : public ::testing::Test {
@@ -135,24 +193,7 @@ protected:
     }
     // Root may change any folder: the move runs as a user who may not change the source's.
     if (::geteuid() != 0) return FileMove::MoveFile(source, target, why);
-    int fds[2];
-    if (::pipe(fds) != 0) return true;
-    const int result = UnprivilegedChild::Run([&] {
-      ::close(fds[0]);
-      QString reason;
-      const bool moved = FileMove::MoveFile(source, target, &reason);
-      const QByteArray text = reason.toUtf8();
-      if (::write(fds[1], text.constData(), size_t(text.size())) != text.size()) return 2;
-      return moved ? 1 : 0;
-    });
-    ::close(fds[1]);
-    char buffer[1024];
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    ::close(fds[0]);
-    EXPECT_NE(result, UnprivilegedChild::kCouldNotDrop);
-    EXPECT_TRUE(result == 0 || result == 1) << "the child ended with " << result;
-    *why = QString::fromUtf8(buffer, n > 0 ? n : 0);
-    return result != 0;
+    return moveAsNobody(source, target, why);
   }
 };
 
@@ -179,4 +220,91 @@ TEST_P(FileMoveFailure, GivesTheReasonOfTheFailedStepAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, FileMoveFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Things of the user's, or of others, at "<target>.part" beside the chosen name: an unfinished
+// download, another user's file in a shared folder, a link, a folder. The copy onto the other disk
+// is made under a name of its own, so each is left as it was and the movie arrives whole.
+struct StandingBeside {
+  const char* name;
+  // Puts it at part, in the target's folder.
+  void (*plant)(const QString& folder, const QString& part);
+  // AsAnotherUser: the move is made by nobody, and what stands there is root's.
+  Run run;
+};
+void PrintTo(const StandingBeside& c, std::ostream* out) { *out << c.name; }
+
+const StandingBeside kBeside[] = {
+    {"TheUsersUnfinishedDownload",
+     [](const QString&, const QString& part) { ASSERT_TRUE(FileBytes::Write(part, "the first half of a download")); },
+     Run::AsIs},
+    {"AnotherUsersFileInAStickyFolder",
+     [](const QString& folder, const QString& part) {
+       ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+       ASSERT_TRUE(FileBytes::Write(part, "another user's file"));
+     },
+     Run::AsAnotherUser},
+    {"ALinkToTheUsersFile",
+     [](const QString& folder, const QString& part) {
+       ASSERT_TRUE(FileBytes::Write(folder + "/notes.txt", "the user's notes"));
+       ASSERT_TRUE(QFile::link(folder + "/notes.txt", part));
+     },
+     Run::AsIs},
+    {"AFolder", [](const QString&, const QString& part) { ASSERT_TRUE(QDir().mkpath(part + "/inside")); }, Run::AsIs},
+};
+
+class FileMoveBeside : public FileMoveAcross, public ::testing::WithParamInterface<StandingBeside> {};
+
+TEST_P(FileMoveBeside, WhatStandsBesideTheTargetIsLeftAsItWas) {
+  const StandingBeside& c = GetParam();
+  if (c.run == Run::AsAnotherUser && ::geteuid() != 0) GTEST_SKIP() << "only root can make another user's file";
+  const QString target = other.filePath("m.mov");
+  ASSERT_NO_FATAL_FAILURE(c.plant(other.path(), target + ".part"));
+  const auto before = listing(other.path());
+  ASSERT_EQ(before.count("m.mov.part"), 1u);
+
+  QString why;
+  bool moved = false;
+  if (c.run == Run::AsAnotherUser) {
+    ASSERT_TRUE(UnprivilegedChild::GiveTree(here.path(), UnprivilegedChild::kNobody));
+    moved = moveAsNobody(source, target, &why);
+  } else {
+    moved = FileMove::MoveFile(source, target, &why);
+  }
+  ASSERT_TRUE(moved) << why.toStdString();
+  EXPECT_TRUE(FileBytes::Read(target) == bytes) << "the movie did not arrive whole";
+  EXPECT_FALSE(FileBytes::Exists(source));
+  // Everything else in the folder as it was, and nothing of the move's left beside the movie.
+  auto after = listing(other.path());
+  EXPECT_EQ(after.erase("m.mov"), 1u);
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, FileMoveBeside, ::testing::ValuesIn(kBeside),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The copy's name beside the target has a random part. A name that is taken is left alone and
+// another drawn; when every one drawn is taken the move fails, says so, and changes nothing.
+TEST_F(FileMoveAcross, ATakenNameForTheCopyIsLeftAndAnotherDrawn) {
+  const QString target = other.filePath("saved.mov");
+  // 123456789 is 21i3v9 in base 36.
+  ASSERT_TRUE(FileBytes::Write(other.filePath("saved.mov.vellicor-new-21i3v9"), "the user's own"));
+  const auto before = listing(other.path());
+  {
+    NewNameValues names({123456789});
+    QString why;
+    EXPECT_FALSE(FileMove::MoveFile(source, target, &why));
+    EXPECT_TRUE(why.endsWith(errnoText(EEXIST))) << why.toStdString();
+    EXPECT_TRUE(FileBytes::Read(source) == bytes) << "the original is not whole";
+    EXPECT_EQ(listing(other.path()), before);
+  }
+  NewNameValues names({123456789, 987654321});
+  QString why;
+  ASSERT_TRUE(FileMove::MoveFile(source, target, &why)) << why.toStdString();
+  EXPECT_TRUE(FileBytes::Read(target) == bytes) << "the movie did not arrive whole";
+  EXPECT_FALSE(FileBytes::Exists(source));
+  auto after = listing(other.path());
+  EXPECT_EQ(after.erase("saved.mov"), 1u);
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/desktop/StoredFile.h"
 #include "support/HangGuard.h"
+#include "support/NewNameValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,17 +26,6 @@ QByteArray contents(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Replace's new names come from the given values in turn, the last one over and over.
-class NewNames {
-public:
-  explicit NewNames(QList<quint64> values) : values_(std::move(values)) {
-    StoredFile::SetNewNameSource([this] { return values_.size() > 1 ? values_.takeFirst() : values_.first(); });
-  }
-  ~NewNames() { StoredFile::SetNewNameSource({}); }
-
-private:
-  QList<quint64> values_;
-};
 }  // namespace
 
 // The bound is what the file may hold: a file of exactly that length is read, one byte more is
@@ -99,7 +89,9 @@ TEST(StoredFile, OnlyRegularFilesWithinTheBoundAreRead) {
     HangGuard guard(std::string("reading the ") + c.name + " in place of a stored file");
     EXPECT_EQ(StoredFile::Read(d + "/" + c.name, 1000, data, &why), c.status) << c.name;
     EXPECT_EQ(data, c.data) << c.name;
-    if (c.status != Status::Ok) EXPECT_FALSE(why.isEmpty()) << c.name;
+    if (c.status != Status::Ok) {
+      EXPECT_FALSE(why.isEmpty()) << c.name;
+    }
   }
 }
 
@@ -199,7 +191,7 @@ TEST(StoredFile, ReplaceNeverWritesThroughSomethingAtItsNewName) {
     const QString planted = dir.path() + "/data.vellicor-new-21i3v9";
     ASSERT_TRUE(QFile::link(c.linkTo, planted));
     {
-      NewNames names({123456789, 987654321});
+      NewNameValues names({123456789, 987654321});
       QString why;
       ASSERT_TRUE(StoredFile::Replace(path, "new bytes", &why)) << why.toStdString();
     }
@@ -216,7 +208,7 @@ TEST(StoredFile, ReplaceNeverWritesThroughSomethingAtItsNewName) {
   // Every name it tries is taken: the file stays as it was and nothing is written anywhere.
   write(dir.path() + "/data", "old");
   ASSERT_TRUE(QFile::link(users, dir.path() + "/data.vellicor-new-21i3v9"));
-  NewNames names({123456789});
+  NewNameValues names({123456789});
   QString why;
   EXPECT_FALSE(StoredFile::Replace(dir.path() + "/data", "new bytes", &why));
   EXPECT_FALSE(why.isEmpty());
