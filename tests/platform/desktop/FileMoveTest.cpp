@@ -1,6 +1,7 @@
 #include "platform/desktop/FileMove.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/MemoryMount.h"
 #include "support/NewNameValues.h"
 #include "support/UnprivilegedChild.h"
 
@@ -307,4 +308,50 @@ TEST_F(FileMoveAcross, ATakenNameForTheCopyIsLeftAndAnotherDrawn) {
   EXPECT_EQ(after, before);
 }
 
+// A disk that loses the copy's writes and says so only when asked to sync them: the move fails
+// with that reason, the original stays whole, and the older movie at the target is kept with no
+// copy beside it. The same disk with syncs that work takes the movie whole, so the failure is the
+// sync's.
+struct DiskSync {
+  const char* name;
+  MemoryMount::Sync sync;
+};
+void PrintTo(const DiskSync& c, std::ostream* out) { *out << c.name; }
+
+class FileMoveOntoMemoryDisk : public ::testing::TestWithParam<DiskSync> {};
+
+TEST_P(FileMoveOntoMemoryDisk, AFailedSyncFailsTheMoveAndKeepsTheOriginal) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system takes root";
+  if (!FileBytes::Exists(QStringLiteral("/dev/fuse"))) GTEST_SKIP() << "no FUSE device";
+  const bool syncWorks = GetParam().sync == MemoryMount::Sync::Works;
+  QTemporaryDir here;
+  ASSERT_TRUE(here.isValid());
+  const QByteArray bytes = movieBytes();
+  const QString source = here.filePath("movie.mov");
+  ASSERT_TRUE(FileBytes::Write(source, bytes));
+  MemoryMount disk(GetParam().sync);
+  ASSERT_TRUE(disk.IsMounted()) << disk.Error().toStdString();
+  ASSERT_NE(deviceOf(disk.Path()), deviceOf(here.path()));
+  const QString target = disk.Path() + "/saved.mov";
+  ASSERT_TRUE(FileBytes::Write(target, "an older movie"));
+
+  QString why;
+  const bool moved = FileMove::MoveFile(source, target, &why);
+  EXPECT_EQ(entries(disk.Path()), QStringList{"saved.mov"});
+  if (syncWorks) {
+    EXPECT_TRUE(moved) << why.toStdString();
+    EXPECT_TRUE(FileBytes::Read(target) == bytes) << "the movie did not arrive whole";
+    EXPECT_FALSE(FileBytes::Exists(source));
+  } else {
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(why.toStdString(), errnoText(EIO).toStdString());
+    EXPECT_TRUE(FileBytes::Read(source) == bytes) << "the original is not whole";
+    EXPECT_EQ(FileBytes::Read(target).toStdString(), "an older movie");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, FileMoveOntoMemoryDisk,
+                         ::testing::Values(DiskSync{"Works", MemoryMount::Sync::Works},
+                                           DiskSync{"FailsWithIoError", MemoryMount::Sync::FailsWithIoError}),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
