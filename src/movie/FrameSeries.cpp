@@ -70,8 +70,17 @@ void FrameSeries::PrepareScratchFolder() {
   FrameStorageFolder = movieCacheIn(location);
   const QByteArray name = QFile::encodeName(FrameStorageFolder);
   struct stat st {};
-  // A link in its place would have the frames written, and later deleted, somewhere else.
-  if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(name.constData());
+  const bool present = ::lstat(name.constData(), &st) == 0;
+  // In a scratch folder others may write in, what another user put at the name (a link, a file,
+  // a folder) is theirs: it is neither used nor replaced.
+  if (present && HeldFolder::IsAnotherUsers(st)) {
+    prepareError_ = notPrivateText(FrameStorageFolder);
+    FrameStorageFolder.clear();
+    return;
+  }
+  // A link of the user's own in its place would have the frames written, and later deleted,
+  // somewhere else.
+  if (present && S_ISLNK(st.st_mode)) ::unlink(name.constData());
   // Private from the start: the frames are pictures of the user's screen.
   int error = ::mkdir(name.constData(), 0700) == 0 ? 0 : errno;
   // Something else than a folder at the name stays as it is.
@@ -114,8 +123,12 @@ QString FrameSeries::ScratchFolderProblem() {
   if (location.isEmpty()) location = App::SupportFolder();
   const QString folder = movieCacheIn(location);
   struct stat st {};
-  // Missing, or a link or file in its place: the store makes it, or says why it cannot.
-  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return QString();
+  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return QString();
+  // Whatever stands there of another user's, judged itself and not what a link names.
+  if (HeldFolder::IsAnotherUsers(st)) return notPrivateText(folder);
+  // A link or file of the user's own in its place: the store replaces the link, or says why it
+  // cannot use the file.
+  if (!S_ISDIR(st.st_mode)) return QString();
   // Judged as the store would open it; one it cannot open (another user's private one) as it
   // stands.
   const HeldFolder held(folder);

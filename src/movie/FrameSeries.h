@@ -39,8 +39,9 @@ public:
   // At start-up: the frame files an earlier run left in "Movie Cache" (killed while recording or
   // writing), in the chosen scratch folder and in the support folder.
   static void RemoveLeftoverFrames();
-  // Why "Movie Cache" in the chosen scratch folder may not take frames: it is there already and
-  // belongs to another user or can be written by others. Empty when it may be used.
+  // Why "Movie Cache" in the chosen scratch folder may not take frames: something stands there
+  // that belongs to another user (a folder, a link, a file), or a folder others can write in.
+  // Empty when it may be used.
   static QString ScratchFolderProblem();
   // Disk mode: why the scratch folder cannot take frames; empty when it can.
   QString PrepareError() const { return prepareError_; }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,4 +94,53 @@ TEST(MovieCacheRun, ANameSwappedMidRecordingGetsNoFrameAndTheMovieHoldsTheRecord
 
   EXPECT_TRUE(QFileInfo(cache).isSymLink()) << "the link put at the name was removed";
   EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+}
+
+// Another user's link named "Movie Cache" in the shared scratch folder, to a folder of the user's
+// own holding a frame-named file: Start is refused with a message and the set-up window stays; the
+// link, and the folder it names, stay as they were through the start, the refusal and the next
+// start's clean-up.
+TEST(MovieCacheRun, AnotherUsersLinkAtTheNameIsRefusedAndLeftAsItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  const QString scratch = s.xdg.root() + "/shared";
+  const QString cache = scratch + "/Movie Cache";
+  const QString ours = s.xdg.root() + "/ours";
+  ASSERT_TRUE(QDir().mkpath(scratch));
+  ASSERT_EQ(::chmod(QFile::encodeName(scratch).constData(), 0777), 0);
+  ASSERT_TRUE(QDir().mkpath(ours));
+  ASSERT_EQ(::chmod(QFile::encodeName(ours).constData(), 0700), 0);
+  {
+    QFile f(ours + "/0000.pict");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(ours, cache));
+  ASSERT_EQ(::lchown(QFile::encodeName(cache).constData(), kOtherUser, kOtherUser), 0);
+  const auto state = [&] {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(cache).constData(), &st) != 0) return std::string("missing");
+    return QStringLiteral("uid %1 link %2 -> %3 holding %4")
+        .arg(st.st_uid)
+        .arg(S_ISLNK(st.st_mode))
+        .arg(QFile::symLinkTarget(cache), QDir(ours).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' '))
+        .toStdString();
+  };
+  const std::string before = state();
+  const Rect region(200, 150, 320, 240);
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+              {"movieregion", region.Serialize()}, {"scratchfolder", QFile::encodeName(scratch)}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  EXPECT_EQ(state(), before) << "the start-up clean-up touched it";
+
+  s.input->moveTo(5, 5);
+  const QRect setup = openMovieSetup(s, ToolsWindow::NotAwaited);
+  ASSERT_FALSE(setup.isNull());
+  pressStartOnDisk(s, setup);
+  EXPECT_FALSE(s.waitForWindow(QStringLiteral("Vellicor"), 10000).isNull()) << "no message";
+  EXPECT_FALSE(s.input->windowGeometry(QStringLiteral("Movie Capture")).isNull()) << "the set-up window closed";
+  EXPECT_EQ(s.countLog(" -- FrameSeries.Constructor()"), 0) << "a recording started";
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(s.quit());
+  EXPECT_EQ(state(), before);
 }

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +148,27 @@ TEST_F(FrameSeriesTest, UnusableScratchFolderFallsBackToTheSupportFolder) {
   EXPECT_TRUE(QFileInfo::exists(other.path() + "/Movie Cache/0000.pict"));
 }
 
+// Frames are pictures of the user's screen: no umask of the user's may open them to others.
+TEST_F(FrameSeriesTest, FrameFilesAreTheUsersAloneWhateverTheUmask) {
+  const mode_t umaskWas = ::umask(0);
+  {
+    FrameSeries store(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.AddFrame(pattern(QRect(0, 0, 20, 10), i)));
+    store.Finish();
+    // While the recording still holds them.
+    const QStringList names = QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    EXPECT_EQ(names, (QStringList{"0000.pict", "0001.pict", "0002.pict"}));
+    for (const QString& name : names) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(QFile::encodeName(movieCache() + "/" + name).constData(), &st), 0) << name.toStdString();
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << name.toStdString();
+      EXPECT_EQ(st.st_mode & 07777, mode_t(0600)) << name.toStdString();
+      EXPECT_EQ(st.st_uid, ::geteuid()) << name.toStdString();
+    }
+  }
+  ::umask(umaskWas);
+}
+
 TEST_F(FrameSeriesTest, MissingFrameFileGivesNoPictureAndTheOthersStay) {
   FrameSeries store(true);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.AddFrame(pattern(QRect(0, 0, 20, 10), i)));
@@ -245,6 +267,41 @@ TEST_F(FrameSeriesTest, FullScratchDiskKeepsNoFrameAndSaysTheSystemsReason) {
 }
 }  // namespace
 
+// A frame whose write fails part-way, after frames that were written: the frames before it stay
+// whole, nothing is left of it (cut off inside its first bytes it would look like no frame at all,
+// so nothing would ever delete it), and once the recording is discarded the folder goes.
+namespace {
+TEST_F(FrameSeriesTest, AFrameCutOffByAFailedWriteLeavesNothingAndTheFolderGoes) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+  };
+  const Case cases[] = {{"nothing written", 0}, {"cut off after two bytes", 2}, {"cut off after twenty bytes", 20}};
+  const QRect region(0, 0, 60, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      FrameSeries store(true);
+      for (int i = 0; i < 2; ++i) ASSERT_TRUE(store.AddFrame(pattern(region, i)));
+      store.Finish();
+      {
+        FileSizeLimit full(c.limit);
+        ASSERT_TRUE(store.AddFrame(noise(region.size())));
+        store.Finish();
+      }
+      EXPECT_EQ(store.NumberFrames, 2);
+      EXPECT_FALSE(store.RefusedReason().isEmpty());
+      const QStringList left = QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+      EXPECT_EQ(left.join(' ').toStdString(), "0000.pict 0001.pict");
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(store.Frame(i), pattern(region, i)) << i;
+      store.Cleanup("discarded");
+      EXPECT_FALSE(QFileInfo::exists(movieCache())) << "left: " << QDir(movieCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+    QDir(movieCache()).removeRecursively();
+  }
+}
+}  // namespace
+
 // "Movie Cache" in a scratch folder others may write in: only a private one of the user's is
 // used, and once a recording holds it, what comes to stand at its name gets nothing.
 namespace {
@@ -257,7 +314,13 @@ std::string snapshot(const QString& folder) {
   const auto describe = [](const QString& path, const QString& shown) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return shown + QStringLiteral(" missing");
-    return QStringLiteral("%1 uid %2 mode %3 size %4").arg(shown).arg(st.st_uid).arg(st.st_mode, 0, 8).arg(st.st_size);
+    const QString target = S_ISLNK(st.st_mode) ? QStringLiteral(" -> ") + QFile::symLinkTarget(path) : QString();
+    return QStringLiteral("%1 uid %2 mode %3 size %4%5")
+        .arg(shown)
+        .arg(st.st_uid)
+        .arg(st.st_mode, 0, 8)
+        .arg(st.st_size)
+        .arg(target);
   };
   QStringList found{describe(folder, QStringLiteral("."))};
   QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -431,5 +494,115 @@ TEST_F(FrameSeriesTest, StartUpCleanUpLeavesWhatIsNotAPrivateMovieCache) {
     }
   }
   QFile::remove(movieCache());
+}
+
+// In a scratch folder anyone may write in (0777, not sticky), whatever another user put at the
+// name "Movie Cache" is theirs: the set-up window's check, the recording and the start-up clean-up
+// all leave it exactly as it is, and the first two say so as for another user's folder. A link of
+// the user's own there is replaced by a private folder of the recording's.
+TEST_F(FrameSeriesTest, AnotherUsersEntryAtTheNameIsLeftAsItIs) {
+  if (::geteuid() != 0) {
+    std::cout << "needs root to give an entry to another user; left out\n";
+    return;
+  }
+  enum class Kind { LinkToTheirFolder, LinkToOurFolder, File, Folder, Fifo, OwnLinkToOurFolder };
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"another user's link to a folder of theirs", Kind::LinkToTheirFolder},
+      {"another user's link to a folder of ours", Kind::LinkToOurFolder},
+      {"another user's file", Kind::File},
+      {"another user's folder", Kind::Folder},
+      {"another user's FIFO", Kind::Fifo},
+      {"the user's own link to a folder of ours", Kind::OwnLinkToOurFolder},
+  };
+  QStringList refusals;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
+    PreferenceManager::SetPref("scratchfolder", QFile::encodeName(shared.path()));
+    const QString name = shared.path() + "/Movie Cache";
+    const QByteArray local = QFile::encodeName(name);
+    // Folders a link may lead to, each holding a frame-named file that a clean-up through the
+    // link would take for a leftover.
+    const QString theirs = shared.path() + "/theirs";
+    const QString ours = shared.path() + "/ours";
+    for (const QString& folder : {theirs, ours}) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+      writeFrame(folder, "0000.pict", solid({4, 4}, qRgb(1, 2, 3)));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(ours).constData(), 0700), 0);
+    ASSERT_TRUE(UnprivilegedChild::GiveTree(theirs, kOtherUser));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    switch (c.kind) {
+      case Kind::LinkToTheirFolder:
+        ASSERT_TRUE(QFile::link(theirs, name));
+        break;
+      case Kind::LinkToOurFolder:
+      case Kind::OwnLinkToOurFolder:
+        ASSERT_TRUE(QFile::link(ours, name));
+        break;
+      case Kind::File:
+        touch(name);
+        break;
+      case Kind::Folder:
+        ASSERT_TRUE(QDir().mkpath(name));
+        writeFrame(name, "0000.pict", solid({4, 4}, qRgb(1, 2, 3)));
+        ASSERT_EQ(::chmod(local.constData(), 0777), 0);
+        break;
+      case Kind::Fifo:
+        ASSERT_EQ(::mkfifo(local.constData(), 0666), 0);
+        break;
+    }
+    const bool refused = c.kind != Kind::OwnLinkToOurFolder;
+    // The entry itself is given, never what a link names.
+    if (refused) {
+      ASSERT_EQ(::lchown(local.constData(), kOtherUser, kOtherUser), 0);
+    }
+    if (c.kind == Kind::Folder) {
+      ASSERT_TRUE(UnprivilegedChild::GiveTree(name, kOtherUser));
+    }
+    const std::string before = snapshot(shared.path());
+
+    const QString problem = FrameSeries::ScratchFolderProblem();
+    {
+      FrameSeries store(true);
+      EXPECT_EQ(store.AddFrame(solid({8, 8}, qRgb(4, 5, 6))), !refused);
+      store.Finish();
+      if (refused) {
+        EXPECT_EQ(store.PrepareError().toStdString(), problem.toStdString());
+        EXPECT_EQ(snapshot(shared.path()), before) << "the recording touched it";
+      } else {
+        EXPECT_EQ(problem.toStdString(), "");
+        EXPECT_EQ(store.PrepareError().toStdString(), "");
+        // Replaced by a private folder of the recording's own, holding the frame.
+        struct stat st {};
+        ASSERT_EQ(::lstat(local.constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+        EXPECT_EQ(store.Frame(0), solid({8, 8}, qRgb(4, 5, 6)));
+        EXPECT_EQ(QDir(ours).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"0000.pict"});
+      }
+    }
+    if (refused) {
+      refusals << problem;
+      EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(name))) << problem.toStdString();
+      EXPECT_TRUE(problem.contains(QStringLiteral("belongs to another user"))) << problem.toStdString();
+      FrameSeries::RemoveLeftoverFrames();
+      EXPECT_EQ(snapshot(shared.path()), before) << "the start-up clean-up touched it";
+    } else {
+      // The emptied folder went with the recording; the link's folder kept its file.
+      EXPECT_FALSE(QFileInfo::exists(name));
+      EXPECT_EQ(QDir(ours).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"0000.pict"});
+    }
+  }
+  // One message whatever stands there, the one for another user's folder; told apart by nothing
+  // but the path of each case's scratch folder.
+  for (QString& text : refusals) text.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"")), QStringLiteral("<path>"));
+  refusals.removeDuplicates();
+  EXPECT_EQ(refusals.size(), 1) << refusals.join('\n').toStdString();
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/TempXdg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +32,7 @@
 
 #include "support/TextFit.h"
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -334,6 +336,43 @@ TEST_F(MovieDisplay, QuitOrANewStartCancelledKeepsTheUnsavedWindow) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(w);
   EXPECT_EQ(questions.size(), 2);
+}
+
+// A quit that cannot ask: every result window's unsaved recording goes, not only the last one's.
+// Each recording was made into the "Movie Cache" of another scratch folder (the user chose a new
+// one between them), and only the second is the current recording.
+TEST_F(MovieDisplay, AQuitThatCannotAskDiscardsTheFramesOfEveryResultWindow) {
+  QTemporaryDir firstScratch;
+  QTemporaryDir secondScratch;
+  const QString caches[] = {firstScratch.path() + "/Movie Cache", secondScratch.path() + "/Movie Cache"};
+  QList<QPointer<class wMovieDisplay>> windows;
+  for (const QTemporaryDir* scratch : {&firstScratch, &secondScratch}) {
+    PreferenceManager::SetPref("scratchfolder", QFile::encodeName(scratch->path()));
+    auto settings = std::make_shared<MovieSettings>();
+    settings->Bounds = std::make_shared<Rect>(0, 0, 32, 24);
+    settings->ScaleFactor = 1;
+    settings->FinalFPS = 10;
+    auto series = std::make_shared<FrameSeries>(true);
+    ASSERT_TRUE(series->PrepareError().isEmpty()) << series->PrepareError().toStdString();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(series->AddFrame(FramePicture(i, 32, 24)));
+    series->Finish();
+    MovieManager::MovieCache = series;
+    class wMovieDisplay* w = wMovieDisplay::ForNewRecording();
+    w->initWithExporter(std::make_shared<MovieExporter>(*settings, series));
+    w->Show();
+    windows << w;
+  }
+  for (const QString& cache : caches)
+    ASSERT_EQ(QDir(cache).entryList(QDir::Files, QDir::Name), (QStringList{"0000.pict", "0001.pict", "0002.pict"}))
+        << cache.toStdString();
+  ASSERT_TRUE(windows[0]->Unsaved() && windows[1]->Unsaved());
+
+  MovieManager::DiscardUnsaved();
+  EXPECT_TRUE(questions.isEmpty());
+  for (const QString& cache : caches)
+    EXPECT_FALSE(QFileInfo::exists(cache))
+        << cache.toStdString() << " holds " << QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+  EXPECT_FALSE(MovieManager::MovieCache);
 }
 
 TEST_F(MovieDisplay, NameWithoutAnExtensionGetsMov) {

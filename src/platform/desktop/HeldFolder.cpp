@@ -43,6 +43,8 @@ bool HeldFolder::IsPrivate(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool HeldFolder::IsAnotherUsers(const struct stat& st) { return st.st_uid != ::geteuid(); }
+
 bool HeldFolder::MakePrivate() const { return fd_ >= 0 && ::fchmod(fd_, 0700) == 0; }
 
 bool HeldFolder::IsWritable() const { return fd_ >= 0 && ::faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0; }

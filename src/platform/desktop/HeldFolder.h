@@ -31,6 +31,9 @@ public:
   bool IsPrivate() const;
   // The same rule for what stat told of a folder not opened.
   static bool IsPrivate(const struct stat& st);
+  // Whether what lstat told of an entry (a link itself, not what it names) belongs to another
+  // user than the effective one: such an entry is neither used, replaced nor removed.
+  static bool IsAnotherUsers(const struct stat& st);
   // Takes away every permission of group and others; false when that failed.
   bool MakePrivate() const;
   // True when the effective user may make files in it.
