@@ -69,6 +69,12 @@ bool prefBool(const char* key) { return ValueText::ToBool(pref(key)); }
 int32_t prefInt(const char* key) { return ValueText::ToInt(pref(key)); }
 QString prefText(const char* key) { return QString::fromUtf8(ValueText::ToText(pref(key))); }
 QString prefPath(const char* key) { return QFile::decodeName(ValueText::ToText(pref(key))); }
+// The folder a location preference stands for now: as the stores read it, the support folder
+// when it names no folder.
+QString prefFolder(const char* key) {
+  const QString folder = prefPath(key);
+  return folder.isEmpty() || !QFileInfo(folder).isDir() ? App::SupportFolder() : folder;
+}
 
 // A hot-key field: a key press is handed over, with the pressed key's Mac code, and consumed, so
 // typed characters never reach the text. The menus take their shortcuts first (Close Window, Quit),
@@ -610,7 +616,8 @@ void wPreferences::ShowScratch() {
 }
 
 void wPreferences::PushButton4_Action() {
-  const QString folder = FolderChooser::Choose(this, LocalizedStrings::kSelectFolder());
+  const QString folder =
+      FolderChooser::Choose(this, LocalizedStrings::kSelectFolder(), prefFolder("ImageCacheFolderLocation"));
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
     // Tried before it is stored: a folder that cannot hold the cache leaves the old one in use.
     if (!usableFolder(QDir(folder).filePath(QStringLiteral("Image Cache")))) {
@@ -627,7 +634,7 @@ void wPreferences::PushButton4_Action() {
 }
 
 void wPreferences::PushButton1_Action() {
-  const QString folder = FolderChooser::Choose(this, LocalizedStrings::kSelectFolder());
+  const QString folder = FolderChooser::Choose(this, LocalizedStrings::kSelectFolder(), prefFolder("scratchfolder"));
   if (!folder.isEmpty()) {
     if (!QFileInfo(folder).isDir() || !usableFolder(folder)) {
       RunTools::DebugWrite(QStringLiteral("Movie scratch folder refused, cannot write there: ") + folder);

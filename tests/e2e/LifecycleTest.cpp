@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QStringList filesIn(const QString& folder) {
@@ -103,6 +105,46 @@ TEST_F(Lifecycle, SecondLaunchHandsOverAndExits) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(first.running());
   EXPECT_TRUE(first.terminate());
+}
+
+// The lock goes to a folder of ours in the temporary folder only when the runtime folder cannot
+// take it, and only then is that folder made.
+TEST_F(Lifecycle, TheTemporaryLockFolderIsMadeOnlyWhenUsed) {
+  const QString tmp = xdg.root() + "/tmp";
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  const QString ours = tmp + "/vellicor-" + QString::number(::geteuid());
+  const auto locksIn = [](const QString& folder) {
+    return QDir(folder).entryList({"vellicor-*.lock"}, QDir::Files | QDir::Hidden);
+  };
+  {  // A private runtime folder: it holds the lock, and the temporary folder gets nothing of ours.
+    VellicorProcess p(xdg, x.display());
+    p.setEnv("TMPDIR", tmp);
+    startAndWait(p);
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return locksIn(xdg.runtime()).size() == 1; }));
+    EXPECT_FALSE(QFileInfo::exists(ours));
+    EXPECT_TRUE(p.terminate());
+    EXPECT_FALSE(QFileInfo::exists(ours));
+  }
+  {  // No runtime folder: ours is made, private, and a second launch finds the first through it.
+    VellicorProcess first(xdg, x.display());
+    first.setEnv("TMPDIR", tmp);
+    first.setEnv("XDG_RUNTIME_DIR", "");
+    startAndWait(first);
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return locksIn(ours).size() == 1; }));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(ours).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    VellicorProcess second(xdg, x.display());
+    second.setEnv("TMPDIR", tmp);
+    second.setEnv("XDG_RUNTIME_DIR", "");
+    ASSERT_TRUE(second.start());
+    EXPECT_TRUE(second.waitForExit(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(first.terminate());
+  }
 }
 
 TEST_F(Lifecycle, OpenRunsItsStepsInOrder) {

@@ -63,7 +63,10 @@ protected:
     PreferenceManager::LoadPrefs();
     Keyboard::SetCurrent(&keyboard);
     MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
-    FolderChooser::SetChooser([this](const QString&) { return chosenFolder; });
+    FolderChooser::SetChooser([this](const QString&, const QString& start) {
+      startFolders << start;
+      return chosenFolder;
+    });
     WebLinks::SetOpener([this](const QString& url) {
       links << url;
       return true;
@@ -123,6 +126,7 @@ protected:
   QStringList links;
   QStringList shownFolders;
   QString chosenFolder;
+  QStringList startFolders;  // where each folder dialog was asked to open
   QPointer<class wPreferences> w;
 };
 
@@ -612,6 +616,53 @@ TEST_F(PreferencesWindow, ANewImageCacheFolderJoinsTheShotsOrIsRefused) {
   EXPECT_EQ(QFile::decodeName(prefText("ImageCacheFolderLocation")), second);
   EXPECT_EQ(GlobalCapture::GlobalCache->StorageFolder(), second + "/Image Cache");
   EXPECT_EQ(GlobalCapture::GlobalCache->ItemCount(), 2);
+}
+
+// Each location's Choose... opens at the folder the location uses now: the one chosen, else the
+// support folder.
+TEST_F(PreferencesWindow, ChooseOpensAtTheFolderTheLocationUsesNow) {
+  const QString kept = xdg.root() + "/kept place";
+  const QString picked = xdg.root() + "/picked place";
+  QDir().mkpath(kept);
+  QDir().mkpath(picked);
+  const QString file = xdg.root() + "/a file";
+  ASSERT_TRUE(writeFile(file, "not a folder"));
+  const struct {
+    const char* key;
+    QPushButton* wPreferences::*button;
+  } locations[] = {{"scratchfolder", &wPreferences::PushButton1},
+                   {"ImageCacheFolderLocation", &wPreferences::PushButton4}};
+  const struct {
+    const char* what;
+    QByteArray value;
+    QString start;
+  } cases[] = {
+      {"a chosen folder", QFile::encodeName(kept), kept},
+      {"none set", QByteArray(), xdg.supportFolder()},
+      {"a folder since removed", QFile::encodeName(xdg.root() + "/gone"), xdg.supportFolder()},
+      {"a file, not a folder", QFile::encodeName(file), xdg.supportFolder()},
+  };
+  open();
+  for (const auto& location : locations) {
+    SCOPED_TRACE(location.key);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      PreferenceManager::SetPref(QLatin1String(location.key), c.value);
+      startFolders.clear();
+      chosenFolder.clear();
+      (w->*location.button)->click();
+      EXPECT_EQ(startFolders, QStringList{c.start}) << startFolders.join(", ").toStdString();
+    }
+    // A folder chosen through the dialog is where it opens the next time.
+    chosenFolder = picked;
+    (w->*location.button)->click();
+    ASSERT_EQ(QFile::decodeName(prefText(location.key)), picked);
+    startFolders.clear();
+    chosenFolder.clear();
+    (w->*location.button)->click();
+    EXPECT_EQ(startFolders, QStringList{picked}) << startFolders.join(", ").toStdString();
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 namespace {

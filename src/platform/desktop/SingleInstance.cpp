@@ -17,13 +17,8 @@ namespace {
 // Room for the socket's path in a Unix socket address, with its closing zero.
 constexpr qsizetype kMaxSocketPath = qsizetype(sizeof(sockaddr_un::sun_path)) - 1;
 
-// A folder of ours in the temporary folder, made private when new. Checked by the caller: another
-// user may have made it first.
-QString privateTempFolder() {
-  const QString path = QDir::tempPath() + QStringLiteral("/vellicor-") + QString::number(geteuid());
-  ::mkdir(QFile::encodeName(path).constData(), 0700);
-  return path;
-}
+// Where the lock and socket may go, in the order they are tried.
+enum class LockPlace { RuntimeFolder, TemporaryFolder, SupportFolder };
 }  // namespace
 
 bool SingleInstance::IsPrivateFolder(const QString& path) {
@@ -36,12 +31,23 @@ bool SingleInstance::IsPrivateFolder(const QString& path) {
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
   const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
   const QString base = QStringLiteral("vellicor-%1-%2").arg(QString::number(geteuid()), QString::fromLatin1(hash));
-  const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
   // A folder others can write would let them hold the lock or stand in for the socket.
-  for (const QString& folder : {runtime, privateTempFolder(), key}) {
-    if (!QDir::isAbsolutePath(folder) || !IsPrivateFolder(folder)) continue;
+  for (const LockPlace place : {LockPlace::RuntimeFolder, LockPlace::TemporaryFolder, LockPlace::SupportFolder}) {
+    QString folder;
+    switch (place) {
+      case LockPlace::RuntimeFolder: folder = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")); break;
+      case LockPlace::TemporaryFolder:
+        folder = QDir::tempPath() + QStringLiteral("/vellicor-") + QString::number(geteuid());
+        break;
+      case LockPlace::SupportFolder: folder = key; break;
+    }
+    if (!QDir::isAbsolutePath(folder)) continue;
     const QString socket = folder + "/" + base + ".sock";
     if (QFile::encodeName(socket).size() > kMaxSocketPath) continue;
+    // Ours in the temporary folder is made only when it is to be used, private from the start.
+    // Another user may have made it first: it is judged below like any other.
+    if (place == LockPlace::TemporaryFolder) ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (!IsPrivateFolder(folder)) continue;
     folder_ = folder;
     serverName_ = socket;
     lockPath_ = folder + "/" + base + ".lock";

@@ -7,8 +7,9 @@ namespace {
 FolderChooser::Chooser chooser;
 }
 
-QString FolderChooser::Choose(QWidget* parent, const QString& prompt) {
-  const QString folder = chooser ? chooser(prompt) : QFileDialog::getExistingDirectory(parent, prompt);
+QString FolderChooser::Choose(QWidget* parent, const QString& prompt, const QString& startFolder) {
+  const QString folder =
+      chooser ? chooser(prompt, startFolder) : QFileDialog::getExistingDirectory(parent, prompt, startFolder);
   return folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 

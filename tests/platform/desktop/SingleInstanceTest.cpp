@@ -17,19 +17,28 @@
 #include <unistd.h>
 
 namespace {
-// The runtime folder for the test: a private one unless the test says otherwise.
+// The runtime folder for the test: a private one unless the test says otherwise. The temporary
+// folder is one of the test's own, so a fallback folder never lands in the shared /tmp.
 class SingleInstanceTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_ = qgetenv("XDG_RUNTIME_DIR");
+    savedTmp_ = qgetenv("TMPDIR");
     ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
   }
-  void TearDown() override { qputenv("XDG_RUNTIME_DIR", saved_); }
+  void TearDown() override {
+    qputenv("XDG_RUNTIME_DIR", saved_);
+    if (savedTmp_.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", savedTmp_);
+  }
 
   QTemporaryDir runtime;
   QTemporaryDir support;
+  QTemporaryDir tmp;
   QByteArray saved_;
+  QByteArray savedTmp_;
 };
 
 std::unique_ptr<QLocalSocket> connectTo(const SingleInstance& instance) {
@@ -185,11 +194,69 @@ TEST_F(SingleInstanceTest, FoldersTheGroupOrOthersMayWriteAreNotPrivate) {
       EXPECT_FALSE(instance.Folder().isEmpty());
       ASSERT_TRUE(instance.Claim());
       const QStringList made = QDir(ours).entryList(QDir::Files | QDir::System | QDir::Hidden);
-      if (!c.isPrivate) EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+      if (!c.isPrivate) {
+        EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+      }
     }
     if (savedTmp.isNull()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", savedTmp);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QDir(ours).removeRecursively();
+  }
+}
+
+// The folder of ours in the temporary folder is made only when the lock goes there: a start with
+// a usable runtime folder leaves the temporary folder as it was.
+TEST_F(SingleInstanceTest, TheTemporaryFolderIsMadeOnlyWhenTheRuntimeFolderCannotBeUsed) {
+  // Deep enough that a socket's name in it passes the 108 bytes of a Unix socket address.
+  const QString deep = runtime.path() + "/" + QString(110, QLatin1Char('d'));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ::chmod(QFile::encodeName(deep).constData(), 0700);
+  const struct {
+    const char* what;
+    QByteArray runtime;  // null: unset
+    mode_t mode;
+    bool fallback;
+  } cases[] = {
+      {"a private runtime folder", QFile::encodeName(runtime.path()), 0700, false},
+      {"no runtime folder named", QByteArray(), 0700, true},
+      {"an empty runtime folder name", QByteArray(""), 0700, true},
+      {"a relative runtime folder name", QByteArray("run"), 0700, true},
+      {"a runtime folder others may write", QFile::encodeName(runtime.path()), 0777, true},
+      {"a runtime folder too deep for a socket", QFile::encodeName(deep), 0700, true},
+  };
+  const QString ours = tmp.filePath(QStringLiteral("vellicor-%1").arg(::geteuid()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), c.mode), 0);
+    if (c.runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", c.runtime);
+    {
+      SingleInstance instance(support.path());
+      ASSERT_TRUE(instance.Claim());
+      struct stat st {};
+      const bool made = ::lstat(QFile::encodeName(ours).constData(), &st) == 0;
+      EXPECT_EQ(made, c.fallback);
+      if (c.fallback) {
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(instance.Folder(), ours);
+        // Used: the lock and the socket are there, and nothing in the runtime folder.
+        EXPECT_EQ(QDir(ours).entryList({"*.lock", "*.sock"}, QDir::Files | QDir::System).size(), 2);
+      } else {
+        EXPECT_EQ(instance.Folder(), runtime.path());
+        EXPECT_EQ(QDir(runtime.path()).entryList({"*.lock", "*.sock"}, QDir::Files | QDir::System).size(), 2);
+      }
+      const QStringList inTmp =
+          QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+      EXPECT_EQ(inTmp, c.fallback ? QStringList{ours.section('/', -1)} : QStringList())
+          << inTmp.join(' ').toStdString();
+    }
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    for (const QString& left : QDir(runtime.path()).entryList({"*.lock", "*.sock"}, QDir::Files | QDir::System))
+      QFile::remove(runtime.filePath(left));
     QDir(ours).removeRecursively();
   }
 }
