@@ -185,7 +185,9 @@ TEST_F(SingleInstanceTest, FoldersTheGroupOrOthersMayWriteAreNotPrivate) {
       EXPECT_FALSE(instance.Folder().isEmpty());
       ASSERT_TRUE(instance.Claim());
       const QStringList made = QDir(ours).entryList(QDir::Files | QDir::System | QDir::Hidden);
-      if (!c.isPrivate) EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+      if (!c.isPrivate) {
+        EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+      }
     }
     if (savedTmp.isNull()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", savedTmp);

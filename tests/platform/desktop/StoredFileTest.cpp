@@ -99,7 +99,9 @@ TEST(StoredFile, OnlyRegularFilesWithinTheBoundAreRead) {
     HangGuard guard(std::string("reading the ") + c.name + " in place of a stored file");
     EXPECT_EQ(StoredFile::Read(d + "/" + c.name, 1000, data, &why), c.status) << c.name;
     EXPECT_EQ(data, c.data) << c.name;
-    if (c.status != Status::Ok) EXPECT_FALSE(why.isEmpty()) << c.name;
+    if (c.status != Status::Ok) {
+      EXPECT_FALSE(why.isEmpty()) << c.name;
+    }
   }
 }
 
