@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds Vellicor into build/.
-# Sourced by run.sh and test.sh; safe to run again.
+# Run by run.sh and test.sh; safe to run again.
+# Usage: setup.sh [TARGET...]   builds only the named targets (run.sh: the program); none, everything.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -26,4 +27,6 @@ fi
 
 build_type="${VELLICOR_BUILD_TYPE:-RelWithDebInfo}"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)"
+targets=()
+(($#)) && targets=(--target "$@")
+cmake --build "$root/build" --parallel "$(nproc)" "${targets[@]}"

@@ -25,10 +25,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+// Closes the window and waits until it is gone, or hidden for one that is kept when closed (the
+// restart prompt): a window left open would be the one the next test finds.
 template <typename W>
 void closeAndWait(QPointer<W>& w) {
-  if (w) w->close();
-  QTest::qWaitFor([&] { return w.isNull(); }, 2000);
+  if (!w) return;
+  const bool deletedOnClose = w->testAttribute(Qt::WA_DeleteOnClose);
+  w->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull() || (!deletedOnClose && !w->isVisible()); }, 2000))
+      << w->objectName().toStdString() << " stayed after closing";
 }
 
 // Every channel of a within one of b.

@@ -73,7 +73,7 @@ protected:
   }
   void TearDown() override {
     if (window) window->close();
-    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << "the closed reporter was not deleted";
     CrashReporter::SetServerPort(80);
     PreferenceManager::Reset();
   }
@@ -159,7 +159,9 @@ TEST_F(CrashReporterTest, FailuresKeepTheWindowOpenForAnotherTry) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(status()->text().startsWith("Not sent")) << status()->text().toStdString();
     EXPECT_EQ(log.count("Failed transmitting crash report"), failures);
-    if (!c.refused) EXPECT_EQ(server.received, expectedRequest(body));
+    if (!c.refused) {
+      EXPECT_EQ(server.received, expectedRequest(body));
+    }
   }
 }
 

@@ -379,7 +379,9 @@ TEST_F(Preferences, DamagedFilesAreKeptBeforeTheDefaultsAreSaved) {
     ASSERT_TRUE(PreferenceManager::SavePrefs()) << c.name;
     const QStringList kept = QDir(xdg.config()).entryList({"Vellicor Prefs.damaged-*"}, QDir::Files);
     ASSERT_EQ(kept.size(), c.damaged ? 1 : 0) << c.name;
-    if (c.damaged) EXPECT_EQ(readAll(xdg.config() + "/" + kept.first()), c.content) << c.name;
+    if (c.damaged) {
+      EXPECT_EQ(readAll(xdg.config() + "/" + kept.first()), c.content) << c.name;
+    }
   }
 }
 

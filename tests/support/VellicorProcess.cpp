@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
 #include <csignal>
+#include <gtest/gtest.h>
 
 VellicorProcess::VellicorProcess(const TempXdg& xdg, const QString& display) : xdg_(xdg), display_(display) {
   process_.setProcessEnvironment(xdg_.environment(display_));
@@ -22,6 +24,28 @@ VellicorProcess::~VellicorProcess() {
 QString VellicorProcess::Program() {
   const QString other = qEnvironmentVariable("VELLICOR_PROGRAM");
   return other.isEmpty() ? QStringLiteral(VELLICOR_BINARY) : other;
+}
+
+bool VellicorProcess::MustBeSanitized() { return !qEnvironmentVariableIsEmpty("VELLICOR_EXPECT_SANITIZED"); }
+
+QString VellicorProcess::missingSanitizerRuntime() {
+  // The build with the sanitizers links their run-time libraries as shared ones (GCC's default);
+  // the loader maps them just after the start, so they may take a moment to show.
+  const QString maps = QStringLiteral("/proc/%1/maps").arg(process_.processId());
+  QStringList missing;
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    QFile file(maps);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("it ended before its memory map could be read");
+    const QByteArray text = file.readAll();
+    missing.clear();
+    for (const char* runtime : {"/libasan.so", "/libubsan.so"})
+      if (!text.contains(runtime)) missing << QString::fromLatin1(runtime + 1);
+    if (missing.isEmpty()) return QString();
+    QThread::msleep(20);
+  } while (clock.elapsed() < 5000);
+  return QStringLiteral("its process has no %1 mapped").arg(missing.join(QStringLiteral(" and ")));
 }
 
 QByteArray VellicorProcess::sanitizerReport() {
@@ -44,7 +68,15 @@ void VellicorProcess::setChildSetup(const std::function<void()>& setup) { proces
 
 bool VellicorProcess::start() {
   process_.start();
-  return process_.waitForStarted(10000);
+  if (!process_.waitForStarted(10000)) return false;
+  if (!MustBeSanitized()) return true;
+  const QString missing = missingSanitizerRuntime();
+  if (missing.isEmpty()) return true;
+  // A sanitized run of a plain build would pass without checking anything.
+  ADD_FAILURE() << "this run must start the build with the sanitizers, but " << process_.program().toStdString()
+                << " is not it: " << missing.toStdString() << " (set VELLICOR_PROGRAM to that build)";
+  kill9();
+  return false;
 }
 
 bool VellicorProcess::terminate(int sig, int timeoutMs) {

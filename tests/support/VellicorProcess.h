@@ -29,6 +29,10 @@ public:
   // The program the tests run: VELLICOR_PROGRAM when set (the build with the sanitizers), else the
   // one built beside the tests.
   static QString Program();
+  // True when the run says the program must be the build with the sanitizers (VELLICOR_EXPECT_SANITIZED,
+  // set by the tests' --expect-sanitized): start() then fails the test unless the started process
+  // holds their run-time libraries.
+  static bool MustBeSanitized();
   qint64 pid() const { return process_.processId(); }
 
   // Polls cond every 20 ms, processing events, until it holds or timeoutMs passes.
@@ -37,6 +41,10 @@ public:
   static void endHelper(QProcess& helper);
 
 private:
+  // Waits until the started process has mapped the sanitizers' run-time libraries; empty when it
+  // has, else why not.
+  QString missingSanitizerRuntime();
+
   const TempXdg& xdg_;
   QString display_;
   QProcess process_;

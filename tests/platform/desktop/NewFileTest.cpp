@@ -56,8 +56,12 @@ TEST_P(TakenNames, AreNeitherWrittenNorWrittenThrough) {
   EXPECT_FALSE(why.isEmpty());
   // What was there stays as it was.
   EXPECT_EQ(QFileInfo::exists(target), targetWas);
-  if (targetWas) EXPECT_EQ(contents(target), QByteArray("old"));
-  if (QFileInfo(path).isFile()) EXPECT_EQ(contents(path), QByteArray("old"));
+  if (targetWas) {
+    EXPECT_EQ(contents(target), QByteArray("old"));
+  }
+  if (QFileInfo(path).isFile()) {
+    EXPECT_EQ(contents(path), QByteArray("old"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TakenNames, ::testing::ValuesIn(kTaken),

@@ -256,8 +256,9 @@ TEST_P(NotAThumbnailTable, IsNotReadAndGetsReplaced) {
   EXPECT_TRUE(ThumbnailCache::Find(picturePath, ThumbnailCache::Flavour::Normal).isNull());
   EXPECT_EQ(ThumbnailCache::Get(picturePath, 80, decoder()).size(), QSize(128, 72));
   EXPECT_EQ(decodes, 1);
-  if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile())
+  if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile()) {
     EXPECT_EQ(QImage(path, "PNG").size(), QSize(128, 72));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheName, NotAThumbnailTable, ::testing::ValuesIn(kNotThumbnails),
