@@ -308,6 +308,14 @@ namespace {
 // Owns what the tests give to another user; only root can.
 constexpr uid_t kOtherUser = 12345;
 
+// Makes folder the scratch folder, one anyone may write in and not sticky: anyone may rename
+// what is in it.
+bool makeSharedScratchFolder(const QTemporaryDir& folder) {
+  if (::chmod(QFile::encodeName(folder.path()).constData(), 0777) != 0) return false;
+  PreferenceManager::SetPref("scratchfolder", QFile::encodeName(folder.path()));
+  return true;
+}
+
 // Every entry under folder and the folder itself, links not followed, each with its owner, mode
 // and size, one a line: the same list before and after means nothing there was touched.
 std::string snapshot(const QString& folder) {
@@ -405,10 +413,8 @@ TEST_F(FrameSeriesTest, WhatIsPutAtTheNameMidRecordingGetsNothing) {
   const QRect region(0, 0, 30, 20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A scratch folder anyone may write in, and not sticky: anyone may rename what is in it.
     QTemporaryDir shared;
-    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
-    PreferenceManager::SetPref("scratchfolder", QFile::encodeName(shared.path()));
+    ASSERT_TRUE(makeSharedScratchFolder(shared));
     const QString name = shared.path() + "/Movie Cache";
     const QString moved = shared.path() + "/moved away";
     const QString theirs = shared.path() + "/theirs";
@@ -522,8 +528,7 @@ TEST_F(FrameSeriesTest, AnotherUsersEntryAtTheNameIsLeftAsItIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir shared;
-    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0777), 0);
-    PreferenceManager::SetPref("scratchfolder", QFile::encodeName(shared.path()));
+    ASSERT_TRUE(makeSharedScratchFolder(shared));
     const QString name = shared.path() + "/Movie Cache";
     const QByteArray local = QFile::encodeName(name);
     // Folders a link may lead to, each holding a frame-named file that a clean-up through the
