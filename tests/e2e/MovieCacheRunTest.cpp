@@ -29,6 +29,14 @@ QStringList frameFiles(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("*.pict")}, QDir::Files | QDir::System, QDir::Name);
 }
 
+// A scratch folder anyone may write in and not sticky, so anyone may rename what is in it; empty
+// when it could not be made.
+QString sharedScratchFolder(const ProgramSession& s) {
+  const QString scratch = s.xdg.root() + "/shared";
+  if (!QDir().mkpath(scratch) || ::chmod(QFile::encodeName(scratch).constData(), 0777) != 0) return QString();
+  return scratch;
+}
+
 // The number after "NumberFrames = " in the log, the frames the program saves; -1 when not logged.
 int loggedFrameCount(const ProgramSession& s) {
   for (const QByteArray& line : s.logLines())
@@ -40,12 +48,11 @@ int loggedFrameCount(const ProgramSession& s) {
 TEST(MovieCacheRun, ANameSwappedMidRecordingGetsNoFrameAndTheMovieHoldsTheRecordingsOwn) {
   ProgramSession s;
   ASSERT_TRUE(s.x.ok());
-  const QString scratch = s.xdg.root() + "/shared";
+  const QString scratch = sharedScratchFolder(s);
+  ASSERT_FALSE(scratch.isEmpty());
   const QString cache = scratch + "/Movie Cache";
   const QString moved = scratch + "/moved";
   const QString theirs = s.xdg.root() + "/someone-elses";
-  ASSERT_TRUE(QDir().mkpath(scratch));
-  ASSERT_EQ(::chmod(QFile::encodeName(scratch).constData(), 0777), 0);
   ASSERT_TRUE(QDir().mkpath(theirs));
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kOtherUser, kOtherUser), 0);
@@ -104,11 +111,10 @@ TEST(MovieCacheRun, AnotherUsersLinkAtTheNameIsRefusedAndLeftAsItIs) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
   ProgramSession s;
   ASSERT_TRUE(s.x.ok());
-  const QString scratch = s.xdg.root() + "/shared";
+  const QString scratch = sharedScratchFolder(s);
+  ASSERT_FALSE(scratch.isEmpty());
   const QString cache = scratch + "/Movie Cache";
   const QString ours = s.xdg.root() + "/ours";
-  ASSERT_TRUE(QDir().mkpath(scratch));
-  ASSERT_EQ(::chmod(QFile::encodeName(scratch).constData(), 0777), 0);
   ASSERT_TRUE(QDir().mkpath(ours));
   ASSERT_EQ(::chmod(QFile::encodeName(ours).constData(), 0700), 0);
   {
