@@ -220,6 +220,9 @@ wPreferences::wPreferences() {
     QAction* item = caption.isEmpty() ? PrefsToolbar1->addSeparator() : PrefsToolbar1->addAction(caption);
     item->setObjectName(QLatin1String(name));
     item->setCheckable(!item->isSeparator());
+    // A tool bar's buttons take no focus by default: without it a page is out of the keyboard's reach.
+    if (QWidget* button = PrefsToolbar1->widgetForAction(item); button && !item->isSeparator())
+      button->setFocusPolicy(Qt::TabFocus);
   }
   connect(PrefsToolbar1, &QToolBar::actionTriggered, this, &wPreferences::PrefsToolbar1_Action);
   layout->addWidget(PrefsToolbar1);

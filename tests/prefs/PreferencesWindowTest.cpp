@@ -176,6 +176,31 @@ TEST_F(PreferencesWindow, OpensOnTheKeysPageWithItsButtonMarkedAndSavesOnClose) 
   EXPECT_EQ(w->PrefsPages->currentIndex(), 0);
 }
 
+// The keyboard alone reaches every page: Tab and Shift-Tab come to each page's button, and Space
+// on it shows its page, as a click does.
+TEST_F(PreferencesWindow, TabReachesEveryPagesButtonAndSpaceShowsItsPage) {
+  open();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  const QPair<QString, int> pages[] = {{"Settings", 1}, {"PostProcessing", 2}, {"Pictures", 3},
+                                       {"Themes", 4},   {"Advanced", 5},       {"Keys", 0}};
+  for (const auto& [name, page] : pages) {
+    SCOPED_TRACE(name.toStdString());
+    QWidget* button = w->PrefsToolbar1->widgetForAction(w->PrefsToolbar1->findChild<QAction*>(name));
+    ASSERT_TRUE(button);
+    // Round the window's Tab chain, both ways, from the focused control until the button has it.
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+      w->EditField1->setFocus();
+      for (int step = 0; step < 40 && QApplication::focusWidget() != button; ++step)
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      EXPECT_EQ(QApplication::focusWidget(), button) << "Tab never came to the button";
+    }
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(w->PrefsPages->currentIndex(), page);
+  }
+  closeWindow();
+}
+
 // Escape closes the window, and so saves it, from a control of every page, not only from a hot-key field.
 TEST_F(PreferencesWindow, EscapeClosesTheWindowFromAControlOfEveryPage) {
   const struct {
