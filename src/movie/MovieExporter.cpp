@@ -152,7 +152,8 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
   }
   const QString written = kept_.isEmpty() ? TempMovieFile() : kept_;
   QString why;
-  if (!FileMove::MoveFile(written, destination, &why)) {
+  const FileMove::Outcome moved = FileMove::MoveFile(written, destination, &why);
+  if (moved == FileMove::Outcome::Failed) {
     // The temporary name is cleared at the next start: a movie the user is told about gets its own.
     if (kept_.isEmpty()) kept_ = KeepMovie(written);
     error_ = kept_.isEmpty()
@@ -164,6 +165,11 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
     log(error_);
     return false;
   }
+  // The movie is where the user asked; the file it came from stays where it was, the temporary
+  // one until the next start clears it.
+  if (moved == FileMove::Outcome::MovedOriginalLeft)
+    log(QStringLiteral("The movie was saved as \"%1\", and \"%2\" was left where it was (%3).")
+            .arg(QDir::toNativeSeparators(destination), QDir::toNativeSeparators(written), why));
   kept_.clear();
   return true;
 }

@@ -239,6 +239,7 @@ void MemoryMount::answer(const char* request, size_t size) {
     case FUSE_UNLINK: {
       const uint64_t node = in.nodeid == kRoot ? find(body) : 0;
       if (!node) return reply(device_, in.unique, ENOENT);
+      if (const int error = unlinkError_) return reply(device_, in.unique, error);
       nodes_.erase(node);
       return reply(device_, in.unique, 0);
     }

@@ -26,6 +26,9 @@ public:
   bool IsMounted() const { return mounted_; }
   QString Error() const { return error_; }
   QString Path() const { return folder_.path(); }
+  // From now on every removal of a file is refused with error (an errno value), as by a disk that
+  // no longer lets its files go; 0 lets them go again.
+  void SetUnlinkError(int error) { unlinkError_ = error; }
 
 private:
   struct Node {
@@ -43,6 +46,7 @@ private:
   bool mounted_ = false;
   QString error_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> unlinkError_{0};
   std::map<uint64_t, Node> nodes_;
   uint64_t nextNode_ = 2;
   std::thread server_;

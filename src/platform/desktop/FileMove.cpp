@@ -64,14 +64,14 @@ int CopyBeside(const QByteArray& source, const QString& target, QByteArray* copy
 }  // namespace
 
 namespace FileMove {
-bool MoveFile(const QString& from, const QString& to, QString* why) {
+Outcome MoveFile(const QString& from, const QString& to, QString* why) {
   const auto fail = [why](const QString& reason) {
     if (why) *why = reason;
-    return false;
+    return Outcome::Failed;
   };
   const QByteArray source = QFile::encodeName(from);
   const QByteArray target = QFile::encodeName(to);
-  if (::rename(source.constData(), target.constData()) == 0) return true;
+  if (::rename(source.constData(), target.constData()) == 0) return Outcome::Moved;
   // Read at once: the calls below set errno of their own.
   const int error = errno;
   // Only a regular file is copied: reading a FIFO or device would block or never end.
@@ -84,11 +84,11 @@ bool MoveFile(const QString& from, const QString& to, QString* why) {
     ::unlink(copy.constData());
     return fail(ErrorText(renameError));
   }
+  // From here the copy is the only one of what stood at to: it stays, whatever happens to from.
   if (::unlink(source.constData()) != 0) {
-    const int removeError = errno;
-    ::unlink(target.constData());
-    return fail(QStringLiteral("the original could not be removed: ") + ErrorText(removeError));
+    if (why) *why = QStringLiteral("the original could not be removed: ") + ErrorText(errno);
+    return Outcome::MovedOriginalLeft;
   }
-  return true;
+  return Outcome::Moved;
 }
 }  // namespace FileMove

@@ -48,7 +48,11 @@ bool Trash::MoveToTrash(const QString& path, const QString& name) {
   QDir().mkpath(trashRoot() + "/info");
   if (QFileInfo::exists(FilesFolder() + "/" + name)) return false;
   if (!writeInfo(name, source.absoluteFilePath())) return false;
-  if (!FileMove::MoveFile(source.absoluteFilePath(), FilesFolder() + "/" + name)) {
+  const QString trashed = FilesFolder() + "/" + name;
+  const FileMove::Outcome moved = FileMove::MoveFile(source.absoluteFilePath(), trashed);
+  // A file still in its place was not deleted: the copy under the name claimed above goes again.
+  if (moved == FileMove::Outcome::MovedOriginalLeft) QFile::remove(trashed);
+  if (moved != FileMove::Outcome::Moved) {
     QFile::remove(infoPath(name));
     return false;
   }

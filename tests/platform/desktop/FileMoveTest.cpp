@@ -6,8 +6,12 @@
 #include "support/UnprivilegedChild.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QCryptographicHash>
@@ -20,6 +24,16 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace FileMove {
+void PrintTo(Outcome outcome, std::ostream* out) {
+  switch (outcome) {
+    case Outcome::Moved: *out << "Moved"; return;
+    case Outcome::MovedOriginalLeft: *out << "MovedOriginalLeft"; return;
+    case Outcome::Failed: *out << "Failed"; return;
+  }
+}
+}  // namespace FileMove
 
 // Moves across file systems, which copy: each step that fails gives the system's reason for that
 // step, and leaves the original where it was and nothing new at the target.
@@ -74,27 +88,31 @@ QByteArray movieBytes() {
   return bytes;
 }
 
-// The move, run by the unprivileged user nobody in a child process (the caller is root); whether it
-// succeeded, and why not in why.
-bool moveAsNobody(const QString& source, const QString& target, QString* why) {
+using FileMove::Outcome;
+
+// The move, run by the unprivileged user nobody in a child process (the caller is root); how it
+// ended, and why in why.
+Outcome moveAsNobody(const QString& source, const QString& target, QString* why) {
   int fds[2];
-  if (::pipe(fds) != 0) return true;
+  if (::pipe(fds) != 0) return Outcome::Failed;
   const int result = UnprivilegedChild::Run([&] {
     ::close(fds[0]);
     QString reason;
-    const bool moved = FileMove::MoveFile(source, target, &reason);
+    const Outcome moved = FileMove::MoveFile(source, target, &reason);
     const QByteArray text = reason.toUtf8();
-    if (::write(fds[1], text.constData(), size_t(text.size())) != text.size()) return 2;
-    return moved ? 1 : 0;
+    if (::write(fds[1], text.constData(), size_t(text.size())) != text.size()) return 10;
+    return int(moved);
   });
   ::close(fds[1]);
   char buffer[1024];
   const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
   ::close(fds[0]);
   EXPECT_NE(result, UnprivilegedChild::kCouldNotDrop);
-  EXPECT_TRUE(result == 0 || result == 1) << "the child ended with " << result;
+  const int outcomes[] = {int(Outcome::Moved), int(Outcome::MovedOriginalLeft), int(Outcome::Failed)};
+  EXPECT_NE(std::find(std::begin(outcomes), std::end(outcomes), result), std::end(outcomes))
+      << "the child ended with " << result;
   *why = QString::fromUtf8(buffer, n > 0 ? n : 0);
-  return result != 0;
+  return Outcome(result);
 }
 
 class FileMoveAcross : public ::testing::Test {
@@ -127,7 +145,7 @@ TEST_F(FileMoveAcross, TheFileArrivesWholeInPlaceOfTheOldOne) {
     old.write("an older movie");
   }
   QString why;
-  ASSERT_TRUE(FileMove::MoveFile(source, target, &why)) << why.toStdString();
+  ASSERT_EQ(FileMove::MoveFile(source, target, &why), Outcome::Moved) << why.toStdString();
   EXPECT_EQ(FileBytes::Read(target), bytes);
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
@@ -163,16 +181,6 @@ const MoveFailure kFailures[] = {
        return target;
      },
      Run::AsIs, EISDIR},
-    // The copy is in place; removing the original, in a folder the mover may not change, fails.
-    {"TheOriginalCannotBeRemoved",
-     [](const QString& other, const QString& source) {
-       QFile::setPermissions(QFileInfo(source).path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                                           QFileDevice::ReadOther | QFileDevice::ExeOther);
-       if (::geteuid() == 0) ::chown(QFile::encodeName(other).constData(), UnprivilegedChild::kNobody, -1);
-       return other + "/saved.mov";
-     },
-     Run::AsAnotherUser, EACCES},
 };
 
 class FileMoveFailure : public FileMoveAcross, public ::testing::WithParamInterface<MoveFailure> {
@@ -182,8 +190,8 @@ protected:
     QFile::setPermissions(here.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
-  // Runs the move as c asks; whether it succeeded, and why not in why.
-  bool move(const MoveFailure& c, const QString& target, QString* why) {
+  // Runs the move as c asks; how it ended, and why in why.
+  Outcome move(const MoveFailure& c, const QString& target, QString* why) {
     switch (c.run) {
       case Run::AsIs: return FileMove::MoveFile(source, target, why);
       case Run::OnAFullDisk: {
@@ -207,7 +215,7 @@ TEST_P(FileMoveFailure, GivesTheReasonOfTheFailedStepAndChangesNothing) {
   const QByteArray inTarget = QFileInfo(target).isDir() ? QByteArray() : FileBytes::Read(target);
 
   QString why;
-  EXPECT_FALSE(move(c, target, &why));
+  EXPECT_EQ(move(c, target, &why), Outcome::Failed);
   // The step's own reason, not the first rename's.
   EXPECT_TRUE(why.endsWith(errnoText(c.error))) << why.toStdString();
   EXPECT_FALSE(why.contains(errnoText(EXDEV))) << why.toStdString();
@@ -221,6 +229,80 @@ TEST_P(FileMoveFailure, GivesTheReasonOfTheFailedStepAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, FileMoveFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The copy has replaced the user's older file when removing the original fails: the move stands,
+// with the new file at the target, nothing else in its folder changed, and the original left
+// where it was, with the reason it could not be removed. Taking the copy away again would lose
+// the new file and the one it replaced.
+TEST(FileMoveOriginalLeft, TheTargetKeepsTheNewFileAndTheOriginalStays) {
+  enum class Source { FolderTheMoverMayNotChange, DiskThatKeepsItsFiles };
+  struct Case {
+    const char* name;
+    Source source;
+    int error;
+  };
+  const Case cases[] = {
+      {"a source folder the mover may not change", Source::FolderTheMoverMayNotChange, EACCES},
+      {"a disk that refuses to remove its files", Source::DiskThatKeepsItsFiles, EPERM},
+  };
+  const QByteArray bytes = movieBytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool onDisk = c.source == Source::DiskThatKeepsItsFiles;
+    if (onDisk && (::geteuid() != 0 || !FileBytes::Exists(QStringLiteral("/dev/fuse")))) {
+      std::cout << "mounting a file system takes root and FUSE; " << c.name << " left out\n";
+      continue;
+    }
+    QTemporaryDir here;
+    QTemporaryDir other(QStringLiteral("/dev/shm/vellicor-move-XXXXXX"));
+    ASSERT_TRUE(here.isValid() && other.isValid());
+    std::unique_ptr<MemoryMount> disk;
+    QString sourceFolder = here.path();
+    if (onDisk) {
+      disk = std::make_unique<MemoryMount>(MemoryMount::Sync::Works);
+      ASSERT_TRUE(disk->IsMounted()) << disk->Error().toStdString();
+      sourceFolder = disk->Path();
+    }
+    const QString source = sourceFolder + "/movie.mov";
+    ASSERT_TRUE(FileBytes::Write(source, bytes));
+    const QString targetFolder = onDisk ? here.path() : other.path();
+    ASSERT_NE(deviceOf(sourceFolder), deviceOf(targetFolder));
+    const QString target = targetFolder + "/saved.mov";
+    ASSERT_TRUE(FileBytes::Write(target, "the older movie the user agreed to replace"));
+    ASSERT_TRUE(FileBytes::Write(targetFolder + "/notes.txt", "the user's notes"));
+    auto before = listing(targetFolder);
+
+    QString why;
+    Outcome moved = Outcome::Failed;
+    if (onDisk) {
+      disk->SetUnlinkError(c.error);
+      moved = FileMove::MoveFile(source, target, &why);
+    } else {
+      ASSERT_EQ(::chmod(QFile::encodeName(sourceFolder).constData(), 0555), 0);
+      if (::geteuid() == 0) {
+        // Root may change any folder: the move is made by nobody, who may write the target's folder.
+        ASSERT_TRUE(UnprivilegedChild::GiveTree(targetFolder, UnprivilegedChild::kNobody));
+        before = listing(targetFolder);
+        moved = moveAsNobody(source, target, &why);
+      } else {
+        moved = FileMove::MoveFile(source, target, &why);
+      }
+      ::chmod(QFile::encodeName(sourceFolder).constData(), 0700);
+    }
+    EXPECT_EQ(moved, Outcome::MovedOriginalLeft) << why.toStdString();
+    EXPECT_TRUE(why.endsWith(errnoText(c.error))) << why.toStdString();
+    EXPECT_TRUE(FileBytes::Read(target) == bytes) << "the new file is not at the target";
+    EXPECT_TRUE(FileBytes::Read(source) == bytes) << "the original is not where it was";
+    // The older file was replaced, and nothing else: no copy left beside it.
+    auto after = listing(targetFolder);
+    EXPECT_EQ(after.count("saved.mov"), 1u);
+    EXPECT_NE(after["saved.mov"], before["saved.mov"]);
+    after.erase("saved.mov");
+    before.erase("saved.mov");
+    EXPECT_EQ(after, before);
+    if (disk) disk->SetUnlinkError(0);
+  }
+}
 
 // Things of the user's, or of others, at "<target>.part" beside the chosen name: an unfinished
 // download, another user's file in a shared folder, a link, a folder. The copy onto the other disk
@@ -264,14 +346,14 @@ TEST_P(FileMoveBeside, WhatStandsBesideTheTargetIsLeftAsItWas) {
   ASSERT_EQ(before.count("m.mov.part"), 1u);
 
   QString why;
-  bool moved = false;
+  Outcome moved = Outcome::Failed;
   if (c.run == Run::AsAnotherUser) {
     ASSERT_TRUE(UnprivilegedChild::GiveTree(here.path(), UnprivilegedChild::kNobody));
     moved = moveAsNobody(source, target, &why);
   } else {
     moved = FileMove::MoveFile(source, target, &why);
   }
-  ASSERT_TRUE(moved) << why.toStdString();
+  ASSERT_EQ(moved, Outcome::Moved) << why.toStdString();
   EXPECT_TRUE(FileBytes::Read(target) == bytes) << "the movie did not arrive whole";
   EXPECT_FALSE(FileBytes::Exists(source));
   // Everything else in the folder as it was, and nothing of the move's left beside the movie.
@@ -293,14 +375,14 @@ TEST_F(FileMoveAcross, ATakenNameForTheCopyIsLeftAndAnotherDrawn) {
   {
     NewNameValues names({123456789});
     QString why;
-    EXPECT_FALSE(FileMove::MoveFile(source, target, &why));
+    EXPECT_EQ(FileMove::MoveFile(source, target, &why), Outcome::Failed);
     EXPECT_TRUE(why.endsWith(errnoText(EEXIST))) << why.toStdString();
     EXPECT_TRUE(FileBytes::Read(source) == bytes) << "the original is not whole";
     EXPECT_EQ(listing(other.path()), before);
   }
   NewNameValues names({123456789, 987654321});
   QString why;
-  ASSERT_TRUE(FileMove::MoveFile(source, target, &why)) << why.toStdString();
+  ASSERT_EQ(FileMove::MoveFile(source, target, &why), Outcome::Moved) << why.toStdString();
   EXPECT_TRUE(FileBytes::Read(target) == bytes) << "the movie did not arrive whole";
   EXPECT_FALSE(FileBytes::Exists(source));
   auto after = listing(other.path());
@@ -336,14 +418,14 @@ TEST_P(FileMoveOntoMemoryDisk, AFailedSyncFailsTheMoveAndKeepsTheOriginal) {
   ASSERT_TRUE(FileBytes::Write(target, "an older movie"));
 
   QString why;
-  const bool moved = FileMove::MoveFile(source, target, &why);
+  const Outcome moved = FileMove::MoveFile(source, target, &why);
   EXPECT_EQ(entries(disk.Path()), QStringList{"saved.mov"});
   if (syncWorks) {
-    EXPECT_TRUE(moved) << why.toStdString();
+    EXPECT_EQ(moved, Outcome::Moved) << why.toStdString();
     EXPECT_TRUE(FileBytes::Read(target) == bytes) << "the movie did not arrive whole";
     EXPECT_FALSE(FileBytes::Exists(source));
   } else {
-    EXPECT_FALSE(moved);
+    EXPECT_EQ(moved, Outcome::Failed);
     EXPECT_EQ(why.toStdString(), errnoText(EIO).toStdString());
     EXPECT_TRUE(FileBytes::Read(source) == bytes) << "the original is not whole";
     EXPECT_EQ(FileBytes::Read(target).toStdString(), "an older movie");

@@ -1,6 +1,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/desktop/Trash.h"
 #include "support/FileSizeLimit.h"
+#include "support/MemoryMount.h"
 #include "support/TempXdg.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 QByteArray readAll(const QString& path) {
@@ -71,6 +75,27 @@ TEST(Trash, AFullDiskKeepsTheFileAndLeavesNoInfo) {
   EXPECT_EQ(readAll(source), "picture");
   EXPECT_EQ(QDir(xdg.data() + "/Trash/info").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
   EXPECT_FALSE(Trash::Contains("shot.png"));
+}
+
+// A file on another disk is copied into the Trash; when the original then cannot be removed it was
+// not deleted, so the copy and its info go again and the delete fails.
+TEST(Trash, AnOriginalThatCannotBeRemovedIsNotTrashed) {
+  if (::geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/dev/fuse")))
+    GTEST_SKIP() << "mounting a file system takes root and FUSE";
+  TempXdg xdg;
+  xdg.applyToThisProcess();
+  MemoryMount disk(MemoryMount::Sync::Works);
+  ASSERT_TRUE(disk.IsMounted()) << disk.Error().toStdString();
+  const QString source = disk.Path() + "/shot.png";
+  writeFile(source, "picture");
+  disk.SetUnlinkError(EPERM);
+  EXPECT_FALSE(Trash::MoveToTrash(source, "shot.png"));
+  EXPECT_EQ(readAll(source), "picture");
+  for (const QString& folder : {xdg.trashFiles(), xdg.data() + "/Trash/info"})
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << folder.toStdString();
+  EXPECT_FALSE(Trash::Contains("shot.png"));
+  disk.SetUnlinkError(0);
 }
 
 TEST(DebugOutput, CutsAtTheCharacterLimitWithoutSplittingCharacters) {
