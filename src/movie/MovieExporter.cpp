@@ -81,6 +81,7 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
   log(QStringLiteral("NumberFrames = %1").arg(MovieCache->NumberFrames));
   log(QStringLiteral("FrameCount = %1").arg(MovieCache->FrameCount()));
   CancelKeys::Reset();
+  framesLost_ = 0;
   // The next frame is read back (unpacked or loaded) on a worker while this one is encoded.
   FrameSeries& store = *MovieCache;
   const auto fetch = [&store](int32_t i) {
@@ -105,6 +106,7 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
       }
     } else {
       log(QStringLiteral("Frame %1=nil").arg(i));
+      ++framesLost_;
     }
     QCoreApplication::processEvents();
     if (CancelKeys::UserCancelled()) break;
@@ -141,13 +143,30 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
       log(error_);
       return false;
     }
+    notice_.clear();
     WriteFramesToTrack(*ExportedMovie);
+    if (!ExportedMovie->Failed() && ExportedMovie->FramesWritten() == 0) {
+      // Removed by another program or a cleaner of the scratch folder: a movie without a picture
+      // is no movie. The open one stays for another try and goes with the window.
+      error_ = QStringLiteral("The movie could not be saved: the recording's frames are gone. None of its %1 "
+                              "frames could be read back.")
+                   .arg(MovieCache->NumberFrames);
+      log(error_);
+      return false;
+    }
     if (!ExportedMovie->Finish()) {
       error_ = QStringLiteral("The movie could not be written: ") + ExportedMovie->Error();
       log(error_);
       // Half a movie (no index) is never handed on as the user's file.
       QFile::remove(TempMovieFile());
       return false;
+    }
+    // A movie with holes is never handed on as whole.
+    if (framesLost_ > 0) {
+      notice_ = QStringLiteral("The movie was saved without %1 of its %2 frames: they could not be read back.")
+                    .arg(framesLost_)
+                    .arg(MovieCache->NumberFrames);
+      log(notice_);
     }
   }
   const QString written = kept_.isEmpty() ? TempMovieFile() : kept_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/media/MovieCompression.h"
@@ -17,7 +18,7 @@ public:
   ~MovieExporter();
 
   // Writes every frame and moves the finished movie to destination. False when there is no frame,
-  // when the movie could not be written or moved (Error says why; a written movie that could not
+  // when no frame could be read back, when the movie could not be written or moved (Error says why; a written movie that could not
   // be moved is kept under a name of its own in the support folder, and a later call tries the
   // move again), or while a write is already under way.
   bool SaveMovieTo(const QString& destination);
@@ -32,6 +33,9 @@ public:
   // True while any exporter writes: its frame store must stay as it is until then.
   static bool AnyWriting();
   QString Error() const { return error_; }
+  // What the user is told of a saved movie that lacks frames which could not be read back; empty
+  // when the movie holds every frame.
+  QString Notice() const { return notice_; }
 
   std::shared_ptr<FrameSeries> MovieCache;
   // The temporary movie and its one video track; null when they could not be made.
@@ -53,4 +57,7 @@ private:
   QString kept_;
   bool writing_ = false;
   QString error_;
+  QString notice_;
+  // Frames the last write could not read back, and so left out.
+  int32_t framesLost_ = 0;
 };

@@ -236,6 +236,7 @@ void wMovieDisplay::PushButton4_Action() {
     MessageBoxes::Show(theExporter->Error());
     return;
   }
+  const QString notice = theExporter->Notice();
   theExporter.reset();
 
   QString error;
@@ -246,13 +247,16 @@ void wMovieDisplay::PushButton4_Action() {
     MoviePlayer1->hide();
     MovieMessage->setText(QStringLiteral("The movie was saved, but it cannot be played here. ") + error);
     MovieMessage->show();
-    return;
+  } else {
+    const Rect natural(0, 0, movie->BaseMovieWidth(), movie->BaseMovieHeight() + MoviePlayer::kControllerHeight);
+    const Rect area(0, 0, MoviePlayer1->width(), MoviePlayer1->height());
+    const Rect fitted = PicTools::FitRect(natural, area);
+    MoviePlayer1->setGeometry(
+        MoviePlayer1->UsableGeometry(QRect(fitted.left, fitted.top, fitted.width, fitted.height)));
+    MoviePlayer1->SetMovie(std::move(movie));
   }
-  const Rect natural(0, 0, movie->BaseMovieWidth(), movie->BaseMovieHeight() + MoviePlayer::kControllerHeight);
-  const Rect area(0, 0, MoviePlayer1->width(), MoviePlayer1->height());
-  const Rect fitted = PicTools::FitRect(natural, area);
-  MoviePlayer1->setGeometry(MoviePlayer1->UsableGeometry(QRect(fitted.left, fitted.top, fitted.width, fitted.height)));
-  MoviePlayer1->SetMovie(std::move(movie));
+  // Frames left out: the user is told the movie is not whole.
+  if (!notice.isEmpty()) MessageBoxes::Show(notice);
 }
 
 void wMovieDisplay::PushButton5_Action() {

@@ -14,6 +14,7 @@
 #include "platform/dialogs/SaveQuestion.h"
 #include "shell/PreferenceManager.h"
 #include "shell/Rect.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
 
@@ -29,6 +30,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "support/TextFit.h"
 #include <QStackedWidget>
@@ -80,12 +82,13 @@ protected:
   }
   // A finished recording of frames of the given size, handed to the window as the recording
   // control does.
-  class wMovieDisplay* recorded(int width, int height, int frames) {
+  // With disk, the frames are files in "Movie Cache".
+  class wMovieDisplay* recorded(int width, int height, int frames, bool disk = false) {
     auto settings = std::make_shared<MovieSettings>();
     settings->Bounds = std::make_shared<Rect>(0, 0, width, height);
     settings->ScaleFactor = 1;
     settings->FinalFPS = 10;
-    auto series = std::make_shared<FrameSeries>(false);
+    auto series = std::make_shared<FrameSeries>(disk);
     for (int i = 0; i < frames; ++i) EXPECT_TRUE(series->AddFrame(FramePicture(i, width, height)));
     series->Finish();
     MovieManager::MovieCache = series;
@@ -444,6 +447,48 @@ TEST_F(MovieDisplay, FailedSaveGivesTheReasonAndPutsTheProgressBack) {
     QFile::remove(saveAnswer);
     for (const QString& kept : QDir(xdg.supportFolder()).entryList({"Recorded Movie *.mov"}, QDir::Files))
       QFile::remove(QDir(xdg.supportFolder()).filePath(kept));
+  }
+}
+
+// Frames removed from "Movie Cache" after the recording ended. Some gone: the movie is saved with
+// the rest and the window says how many are missing. All gone: no movie, the reason is given, the
+// file the user chose to replace stays as it was, and the window keeps the recording.
+TEST_F(MovieDisplay, SaveSaysWhenFramesOfTheRecordingAreGone) {
+  constexpr int kFrames = 12;
+  struct Case {
+    const char* what;
+    int removed;  // the first this many frames
+    const char* told;
+  };
+  const Case cases[] = {{"five of twelve gone", 5, "without 5 of its 12 frames"},
+                        {"all gone", kFrames, "the recording's frames are gone"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    class wMovieDisplay* w = recorded(32, 24, kFrames, true);
+    const QString cache = MovieManager::MovieCache->FrameStorageFolder;
+    for (int i = 0; i < c.removed; ++i) ASSERT_TRUE(QFile::remove(cache + "/" + FrameSeries::FrameFileName(i)));
+    ASSERT_TRUE(FileBytes::Write(saveAnswer, "the older movie the user chose to replace"));
+    QTest::mouseClick(w->PushButton4, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QLatin1String(c.told))) << messages[0].toStdString();
+    if (c.removed < kFrames) {
+      EXPECT_EQ(w->PagePanel1->currentIndex(), 1);
+      EXPECT_EQ(MovieCheck::probe(saveAnswer).frames, kFrames - c.removed);
+      // The first frame shown is the first one left.
+      ASSERT_TRUE(w->MoviePlayer1->HasMovie());
+      EXPECT_TRUE(Near(w->MoviePlayer1->CurrentFrame().pixelColor(16, 12), FrameColour(c.removed), 0));
+    } else {
+      EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
+      EXPECT_TRUE(w->Unsaved());
+      EXPECT_TRUE(w->PushButton4->isEnabled());
+      EXPECT_EQ(FileBytes::Read(saveAnswer).toStdString(), "the older movie the user chose to replace");
+    }
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
+              "Screen Movie.mov");
+    w->PushButton5->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QFile::remove(saveAnswer);
   }
 }
 

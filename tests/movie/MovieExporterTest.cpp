@@ -1,10 +1,15 @@
 #include "MovieCheck.h"
 #include "MovieFixture.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "movie/MovieExporter.h"
 #include "platform/CancelKeys.h"
@@ -128,6 +133,56 @@ TEST_F(MovieExporterTest, MissingFrameIsLeftOutAndAnEmptyStoreGivesAnEmptyMovie)
   EXPECT_FALSE(exporter.SaveMovieTo(out.filePath("empty.mov")));
   EXPECT_FALSE(QFileInfo::exists(out.filePath("empty.mov")));
   EXPECT_TRUE(exporter.Error().contains("kept no frame")) << exporter.Error().toStdString();
+}
+
+// Frames removed from "Movie Cache" after the recording ended, by another program or a cleaner of
+// the scratch folder. The rest make the movie, and the user is told how many were left out; with
+// none left there is no movie, and the file the user chose to replace stays as it was.
+TEST_F(MovieExporterTest, FramesRemovedAfterTheRecordingAreToldAndNoneLeftSavesNothing) {
+  constexpr int kFrames = 10;
+  struct Case {
+    const char* what;
+    QList<int> removed;
+  };
+  const Case cases[] = {
+      {"none removed", {}},
+      {"one removed", {7}},
+      {"the first, one between and the last removed", {0, 4, 9}},
+      {"all removed", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto store = record(kFrames, {20, 20}, 10, true);
+    QList<QImage> kept;
+    for (int i = 0; i < kFrames; ++i)
+      if (!c.removed.contains(i)) kept << store->Frame(i);
+    for (int i : c.removed) ASSERT_TRUE(QFile::remove(movieCache() + "/" + FrameSeries::FrameFileName(i)));
+    const QString destination = out.filePath(QStringLiteral("movie.mov"));
+    ASSERT_TRUE(FileBytes::Write(destination, "the older movie the user chose to replace"));
+    MovieExporter exporter(recording, store);
+    const bool saved = exporter.SaveMovieTo(destination);
+    const QStringList outFolder = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(outFolder.join(' ').toStdString(), "movie.mov");
+    EXPECT_EQ(QDir(xdg.supportFolder()).entryList({"Recorded Movie *.mov"}, QDir::Files).join(' ').toStdString(), "");
+    if (kept.isEmpty()) {
+      EXPECT_FALSE(saved);
+      EXPECT_TRUE(exporter.Error().contains("the recording's frames are gone")) << exporter.Error().toStdString();
+      EXPECT_EQ(FileBytes::Read(destination).toStdString(), "the older movie the user chose to replace");
+      EXPECT_EQ(exporter.Notice().toStdString(), "");
+      continue;
+    }
+    ASSERT_TRUE(saved) << exporter.Error().toStdString();
+    const QList<QImage> frames = MovieCheck::decode(destination, 20, 20);
+    ASSERT_EQ(frames.size(), kept.size());
+    for (int i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], kept[i]) << "frame " << i;
+    if (c.removed.isEmpty()) {
+      EXPECT_EQ(exporter.Notice().toStdString(), "");
+    } else {
+      const QString told = QStringLiteral("without %1 of its %2 frames").arg(c.removed.size()).arg(kFrames);
+      EXPECT_TRUE(exporter.Notice().contains(told)) << exporter.Notice().toStdString();
+    }
+    QFile::remove(destination);
+  }
 }
 
 TEST_F(MovieExporterTest, TrackHasTheScaledFrameSizeAndTheAchievedRate) {
@@ -256,6 +311,86 @@ TEST_F(MovieExporterTest, AMoveToAnotherDiskThatFailsSaysWhyAndTheNextTryCopiesT
   EXPECT_EQ(MovieCheck::probe(destination).frames, 15);
   EXPECT_FALSE(QFileInfo::exists(kept));
   EXPECT_EQ(logCount("recMovie::ProcessFrames()"), 1);
+}
+
+// Marks a folder append-only, as the file system keeps it even for root: files can be made in it,
+// none removed. Undone when it goes.
+class AppendOnlyFolder {
+public:
+  explicit AppendOnlyFolder(const QString& path) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+    int flags = flags_ | FS_APPEND_FL;
+    set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ~AppendOnlyFolder() {
+    if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+  AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+  bool IsSet() const { return set_; }
+
+private:
+  int fd_ = -1;
+  int flags_ = 0;
+  bool set_ = false;
+};
+
+// The movie has replaced the user's older file on another disk, and then the file it was written
+// to cannot be removed (the support folder can no longer be changed). The save is done: the
+// destination holds the new movie, the older file is replaced and nothing else is, the log says
+// what was left, and the written file stays where it was. A temporary movie left so is cleared at
+// the next start; a kept one stays.
+TEST_F(MovieExporterTest, AMovieThatReplacedTheTargetStaysWhenItsOriginalCannotBeRemoved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "an append-only folder takes root";
+  QTemporaryDir other(QStringLiteral("/dev/shm/vellicor-exporter-XXXXXX"));
+  struct stat here {}, there {};
+  if (!other.isValid() || ::stat(QFile::encodeName(xdg.supportFolder()).constData(), &here) != 0 ||
+      ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  struct Case {
+    const char* what;
+    bool keptFirst;  // an earlier Save's move failed, so the movie was kept under a name of its own
+    int frames;
+  };
+  const Case cases[] = {{"the temporary movie", false, 6}, {"a kept movie", true, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : QDir(xdg.supportFolder()).entryList({"Recorded Movie*.mov"}, QDir::Files))
+      QFile::remove(xdg.supportFolder() + "/" + name);
+    auto store = record(c.frames, {32, 24}, 10);
+    MovieExporter exporter(recording, store);
+    if (c.keptFirst) {
+      ASSERT_FALSE(exporter.SaveMovieTo(out.filePath("missing/folder/movie.mov")));
+    }
+    const QStringList before = QDir(xdg.supportFolder()).entryList({"Recorded Movie*.mov"}, QDir::Files);
+    ASSERT_EQ(before.size(), 1);
+    const QString written = xdg.supportFolder() + "/" + before[0];
+    EXPECT_EQ(before[0] == "Recorded Movie.mov", !c.keptFirst) << before[0].toStdString();
+    const QString destination = other.filePath("movie.mov");
+    ASSERT_TRUE(FileBytes::Write(destination, "the older movie the user agreed to replace"));
+    ASSERT_TRUE(FileBytes::Write(other.filePath("notes.txt"), "the user's notes"));
+
+    bool saved = false;
+    {
+      AppendOnlyFolder fixed(xdg.supportFolder());
+      if (!fixed.IsSet()) GTEST_SKIP() << "the file system keeps no append-only folders";
+      saved = exporter.SaveMovieTo(destination);
+      EXPECT_TRUE(QFileInfo(written).isFile()) << "the written movie was not left where it was";
+    }
+    EXPECT_TRUE(saved) << exporter.Error().toStdString();
+    EXPECT_EQ(MovieCheck::probe(destination).frames, c.frames);
+    EXPECT_EQ(FileBytes::Read(other.filePath("notes.txt")).toStdString(), "the user's notes");
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
+              "movie.mov notes.txt");
+    const QByteArray logged = FileBytes::Read(xdg.supportFolder() + "/crash.log");
+    EXPECT_TRUE(logged.contains(QFile::encodeName(written) + "\" was left where it was")) << logged.toStdString();
+    // The next start.
+    MovieManager::RemoveLeftovers();
+    EXPECT_EQ(QFileInfo::exists(written), c.keptFirst);
+    QFile::remove(destination);
+  }
 }
 
 // A movie kept after a failed move never takes the name of another kept movie.
