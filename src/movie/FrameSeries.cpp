@@ -27,11 +27,26 @@ QString movieCacheIn(const QString& location) {
 }
 
 // Another user could otherwise read the frames, or replace and delete them under the recording.
-QString notPrivateText(const QString& folder) {
-  return QStringLiteral("The folder \"%1\" belongs to another user or can be changed by others, so the frames of "
-                        "a recording cannot be kept there. Choose another scratch folder in the preferences, or "
-                        "record in memory.")
-      .arg(QDir::toNativeSeparators(folder));
+// Named as what stands at the name, as lstat (or fstat of the held folder) told it.
+QString notPrivateText(const QString& path, const struct stat& st) {
+  QString what = QStringLiteral("special file");
+  if (S_ISDIR(st.st_mode)) what = QStringLiteral("folder");
+  else if (S_ISLNK(st.st_mode)) what = QStringLiteral("link");
+  else if (S_ISREG(st.st_mode)) what = QStringLiteral("file");
+  else if (S_ISFIFO(st.st_mode)) what = QStringLiteral("named pipe");
+  // Only a folder of the user's own is refused for its permissions.
+  const QString why = HeldFolder::IsAnotherUsers(st) || !S_ISDIR(st.st_mode) ? QStringLiteral("belongs to another user")
+                                                                            : QStringLiteral("can be changed by others");
+  return QStringLiteral("The %1 \"%2\" %3, so the frames of a recording cannot be kept there. Choose another "
+                        "scratch folder in the preferences, or record in memory.")
+      .arg(what, QDir::toNativeSeparators(path), why);
+}
+
+// The same for a folder that is held open.
+QString notPrivateText(const QString& path, const HeldFolder& folder) {
+  struct stat st {};
+  if (::fstat(folder.Descriptor(), &st) != 0) st.st_mode = S_IFDIR;
+  return notPrivateText(path, st);
 }
 
 QString writeFailure(const QString& why) {
@@ -74,7 +89,7 @@ void FrameSeries::PrepareScratchFolder() {
   // In a scratch folder others may write in, what another user put at the name (a link, a file,
   // a folder) is theirs: it is neither used nor replaced.
   if (present && HeldFolder::IsAnotherUsers(st)) {
-    prepareError_ = notPrivateText(FrameStorageFolder);
+    prepareError_ = notPrivateText(FrameStorageFolder, st);
     FrameStorageFolder.clear();
     return;
   }
@@ -104,7 +119,7 @@ void FrameSeries::PrepareScratchFolder() {
   }
   if (!folder_.IsPrivate()) {
     // Nothing is written, emptied or removed there.
-    prepareError_ = notPrivateText(FrameStorageFolder);
+    prepareError_ = notPrivateText(FrameStorageFolder, folder_);
     FrameStorageFolder.clear();
     folder_ = HeldFolder();
     return;
@@ -125,7 +140,7 @@ QString FrameSeries::ScratchFolderProblem() {
   struct stat st {};
   if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return QString();
   // Whatever stands there of another user's, judged itself and not what a link names.
-  if (HeldFolder::IsAnotherUsers(st)) return notPrivateText(folder);
+  if (HeldFolder::IsAnotherUsers(st)) return notPrivateText(folder, st);
   // A link or file of the user's own in its place: the store replaces the link, or says why it
   // cannot use the file.
   if (!S_ISDIR(st.st_mode)) return QString();
@@ -133,7 +148,7 @@ QString FrameSeries::ScratchFolderProblem() {
   // stands.
   const HeldFolder held(folder);
   if (held.IsOpen() ? held.IsPrivate() : HeldFolder::IsPrivate(st)) return QString();
-  return notPrivateText(folder);
+  return held.IsOpen() ? notPrivateText(folder, held) : notPrivateText(folder, st);
 }
 
 void FrameSeries::DeleteFrameFiles(const HeldFolder& folder) {

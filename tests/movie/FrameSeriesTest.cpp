@@ -13,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,11 +351,12 @@ TEST_F(FrameSeriesTest, OnlyAPrivateMovieCacheOfTheUsersTakesFrames) {
     bool anotherUsers;
     mode_t mode;
     bool taken;
+    const char* why;  // what the refusal says of the folder
   };
   const Case cases[] = {
-      {"another user's, others cannot write in it", true, 0755, false},
-      {"own, its group can write in it", false, 0770, false},
-      {"own, others can read it", false, 0755, true},
+      {"another user's, others cannot write in it", true, 0755, false, "belongs to another user"},
+      {"own, its group can write in it", false, 0770, false, "can be changed by others"},
+      {"own, others can read it", false, 0755, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,7 +387,8 @@ TEST_F(FrameSeriesTest, OnlyAPrivateMovieCacheOfTheUsersTakesFrames) {
         EXPECT_EQ(store.Frame(0), solid({8, 8}, qRgb(4, 5, 6)));
       } else {
         EXPECT_EQ(store.PrepareError(), problem);
-        EXPECT_TRUE(store.PrepareError().contains(QDir::toNativeSeparators(movieCache()))) << store.PrepareError().toStdString();
+        const QString says = QStringLiteral("The folder \"%1\" %2,").arg(QDir::toNativeSeparators(movieCache()), c.why);
+        EXPECT_TRUE(store.PrepareError().startsWith(says)) << store.PrepareError().toStdString();
         EXPECT_EQ(snapshot(movieCache()), before);
       }
     }
@@ -504,7 +505,7 @@ TEST_F(FrameSeriesTest, StartUpCleanUpLeavesWhatIsNotAPrivateMovieCache) {
 
 // In a scratch folder anyone may write in (0777, not sticky), whatever another user put at the
 // name "Movie Cache" is theirs: the set-up window's check, the recording and the start-up clean-up
-// all leave it exactly as it is, and the first two say so as for another user's folder. A link of
+// all leave it exactly as it is, and the first two say so, naming what stands there. A link of
 // the user's own there is replaced by a private folder of the recording's.
 TEST_F(FrameSeriesTest, AnotherUsersEntryAtTheNameIsLeftAsItIs) {
   if (::geteuid() != 0) {
@@ -515,16 +516,16 @@ TEST_F(FrameSeriesTest, AnotherUsersEntryAtTheNameIsLeftAsItIs) {
   struct Case {
     const char* name;
     Kind kind;
+    const char* what;  // what the refusal calls it
   };
   const Case cases[] = {
-      {"another user's link to a folder of theirs", Kind::LinkToTheirFolder},
-      {"another user's link to a folder of ours", Kind::LinkToOurFolder},
-      {"another user's file", Kind::File},
-      {"another user's folder", Kind::Folder},
-      {"another user's FIFO", Kind::Fifo},
-      {"the user's own link to a folder of ours", Kind::OwnLinkToOurFolder},
+      {"another user's link to a folder of theirs", Kind::LinkToTheirFolder, "link"},
+      {"another user's link to a folder of ours", Kind::LinkToOurFolder, "link"},
+      {"another user's file", Kind::File, "file"},
+      {"another user's folder", Kind::Folder, "folder"},
+      {"another user's FIFO", Kind::Fifo, "named pipe"},
+      {"the user's own link to a folder of ours", Kind::OwnLinkToOurFolder, ""},
   };
-  QStringList refusals;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir shared;
@@ -593,9 +594,9 @@ TEST_F(FrameSeriesTest, AnotherUsersEntryAtTheNameIsLeftAsItIs) {
       }
     }
     if (refused) {
-      refusals << problem;
-      EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(name))) << problem.toStdString();
-      EXPECT_TRUE(problem.contains(QStringLiteral("belongs to another user"))) << problem.toStdString();
+      const QString says =
+          QStringLiteral("The %1 \"%2\" belongs to another user,").arg(c.what, QDir::toNativeSeparators(name));
+      EXPECT_TRUE(problem.startsWith(says)) << problem.toStdString();
       FrameSeries::RemoveLeftoverFrames();
       EXPECT_EQ(snapshot(shared.path()), before) << "the start-up clean-up touched it";
     } else {
@@ -604,10 +605,5 @@ TEST_F(FrameSeriesTest, AnotherUsersEntryAtTheNameIsLeftAsItIs) {
       EXPECT_EQ(QDir(ours).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"0000.pict"});
     }
   }
-  // One message whatever stands there, the one for another user's folder; told apart by nothing
-  // but the path of each case's scratch folder.
-  for (QString& text : refusals) text.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"")), QStringLiteral("<path>"));
-  refusals.removeDuplicates();
-  EXPECT_EQ(refusals.size(), 1) << refusals.join('\n').toStdString();
 }
 }  // namespace
