@@ -49,7 +49,7 @@ const FailedSave kFailedSaves[] = {
     {"TheDiskFillsUp", [](const QDir& out) { return out.filePath(QStringLiteral("lost.mov")); }, 16 * 1024, EFBIG},
 };
 
-class MovieSaveRun : public ::testing::TestWithParam<FailedSave> {
+class MovieSaveSession : public ::testing::Test {
 protected:
   void SetUp() override {
     const Rect region(kRegion.left(), kRegion.top(), kRegion.width(), kRegion.height());
@@ -110,6 +110,8 @@ protected:
   QDir out{QDir::temp().filePath(QStringLiteral("vellicor-save-%1").arg(QCoreApplication::applicationPid()))};
 };
 
+class MovieSaveRun : public MovieSaveSession, public ::testing::WithParamInterface<FailedSave> {};
+
 TEST_P(MovieSaveRun, TheMessageGivesTheReasonAndTheProgressIsAsBeforeSave) {
   const FailedSave& c = GetParam();
   const QRect result = record();
@@ -157,4 +159,42 @@ TEST_P(MovieSaveRun, TheMessageGivesTheReasonAndTheProgressIsAsBeforeSave) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MovieSaveRun, ::testing::ValuesIn(kFailedSaves),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A disk-mode recording whose frames were all removed from "Movie Cache" after it ended (by
+// another program, or a cleaner of the scratch folder): Save says the frames are gone, nothing is
+// made at the chosen name or kept, and the window keeps the recording.
+TEST_F(MovieSaveSession, ARecordingWhoseFramesAreGoneSavesNothing) {
+  ASSERT_TRUE(startRecording(s, FrameStore::OnDisk));
+  const QDir cache(s.xdg.supportFolder() + QStringLiteral("/Movie Cache"));
+  const auto frameFiles = [&] { return cache.entryList({QStringLiteral("*.pict")}, QDir::Files); };
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return frameFiles().size() >= 3; }, 20000)) << s.log().constData();
+  s.input->tap("F8", 300);
+  const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
+  ASSERT_FALSE(result.isNull()) << s.log().constData();
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Finished Movie"))) << s.input->focusedWindowName().toStdString();
+  const QStringList frames = frameFiles();
+  ASSERT_GE(frames.size(), 3);
+  for (const QString& name : frames) ASSERT_TRUE(QFile::remove(cache.filePath(name))) << name.toStdString();
+  const QString destination = out.filePath(QStringLiteral("gone.mov"));
+
+  ASSERT_TRUE(save(result, destination));
+  // The refusal, or the file when the save went on regardless.
+  QString message;
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    for (const QByteArray& line : s.logLines())
+      if (line.startsWith("The movie could not be ")) message = QString::fromUtf8(line);
+    return !message.isEmpty() || QFileInfo::exists(destination);
+  }, 60000)) << s.log().constData();
+  ASSERT_FALSE(message.isEmpty()) << "saved at " << destination.toStdString() << "; the log:\n" << s.log().constData();
+  EXPECT_TRUE(message.contains(QStringLiteral("the recording's frames are gone"))) << message.toStdString();
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Vellicor")).isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor"), 10000)) << s.input->focusedWindowName().toStdString();
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Vellicor")));
+  EXPECT_EQ(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_TRUE(QDir(s.xdg.supportFolder()).entryList({QStringLiteral("Recorded Movie *.mov")}, QDir::Files).isEmpty());
+  EXPECT_TRUE(s.logLines().contains("Frame 0=nil")) << s.log().constData();
+  EXPECT_FALSE(s.waitForWindow(QStringLiteral("Finished Movie"), 1000).isNull()) << "the result window closed";
+  ASSERT_TRUE(s.quit());
+}
 }  // namespace
