@@ -35,8 +35,8 @@ QString notPrivateText(const QString& path, const struct stat& st) {
   else if (S_ISREG(st.st_mode)) what = QStringLiteral("file");
   else if (S_ISFIFO(st.st_mode)) what = QStringLiteral("named pipe");
   // Only a folder of the user's own is refused for its permissions.
-  const QString why = HeldFolder::IsAnotherUsers(st) || !S_ISDIR(st.st_mode) ? QStringLiteral("belongs to another user")
-                                                                            : QStringLiteral("can be changed by others");
+  const bool others = S_ISDIR(st.st_mode) && !HeldFolder::IsAnotherUsers(st);
+  const QString why = others ? QStringLiteral("can be changed by others") : QStringLiteral("belongs to another user");
   return QStringLiteral("The %1 \"%2\" %3, so the frames of a recording cannot be kept there. Choose another "
                         "scratch folder in the preferences, or record in memory.")
       .arg(what, QDir::toNativeSeparators(path), why);

@@ -18,9 +18,9 @@ public:
   ~MovieExporter();
 
   // Writes every frame and moves the finished movie to destination. False when there is no frame,
-  // when no frame could be read back, when the movie could not be written or moved (Error says why; a written movie that could not
-  // be moved is kept under a name of its own in the support folder, and a later call tries the
-  // move again), or while a write is already under way.
+  // when no frame could be read back, when the movie could not be written or moved (Error says
+  // why; a written movie that could not be moved is kept under a name of its own in the support
+  // folder, and a later call tries the move again), or while a write is already under way.
   bool SaveMovieTo(const QString& destination);
   // Appends the frames to the track, driving the result window's progress; stops early when the
   // user cancels.

@@ -484,8 +484,8 @@ TEST_F(MovieDisplay, SaveSaysWhenFramesOfTheRecordingAreGone) {
       EXPECT_TRUE(w->PushButton4->isEnabled());
       EXPECT_EQ(FileBytes::Read(saveAnswer).toStdString(), "the older movie the user chose to replace");
     }
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
-              "Screen Movie.mov");
+    const QStringList saved = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(saved.join(' ').toStdString(), "Screen Movie.mov");
     w->PushButton5->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QFile::remove(saveAnswer);

@@ -382,8 +382,8 @@ TEST_F(MovieExporterTest, AMovieThatReplacedTheTargetStaysWhenItsOriginalCannotB
     EXPECT_TRUE(saved) << exporter.Error().toStdString();
     EXPECT_EQ(MovieCheck::probe(destination).frames, c.frames);
     EXPECT_EQ(FileBytes::Read(other.filePath("notes.txt")).toStdString(), "the user's notes");
-    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString(),
-              "movie.mov notes.txt");
+    const QStringList there = QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(there.join(' ').toStdString(), "movie.mov notes.txt");
     const QByteArray logged = FileBytes::Read(xdg.supportFolder() + "/crash.log");
     EXPECT_TRUE(logged.contains(QFile::encodeName(written) + "\" was left where it was")) << logged.toStdString();
     // The next start.

@@ -84,7 +84,8 @@ Outcome MoveFile(const QString& from, const QString& to, QString* why) {
     ::unlink(copy.constData());
     return fail(ErrorText(renameError));
   }
-  // From here the copy is the only one of what stood at to: it stays, whatever happens to from.
+  // The copy has replaced what stood at to: taking it away now would lose both, so it stays
+  // whatever becomes of from.
   if (::unlink(source.constData()) != 0) {
     if (why) *why = QStringLiteral("the original could not be removed: ") + ErrorText(errno);
     return Outcome::MovedOriginalLeft;
