@@ -1,0 +1,343 @@
+#include "browser/BrowserFixture.h"
+
+#include "browser/ImageTools.h"
+#include "browser/ThumbViewer.h"
+#include "browser/wAskDelete.h"
+#include "platform/dialogs/Canvas.h"
+#include "support/FakeKeyboard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include <cstdlib>
+#include <ctime>
+
+// The browser, its delete question and its Info window driven by keys and clicks on the real
+// widgets, checked by what stays on disk and what the windows show.
+namespace {
+class BrowserKeys : public BrowserTest {
+protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    Keyboard::SetCurrent(&keys);
+    PreferenceManager::SetPref("warndelete", true);
+  }
+  void TearDown() override {
+    wAskDelete::SetHandler({});
+    Keyboard::SetCurrent(nullptr);
+    BrowserTest::TearDown();
+  }
+  // The browser in front, as the user has it.
+  class wImageBrowser* openBrowser() {
+    class wImageBrowser* b = wImageBrowser();
+    b->Show();
+    QApplication::setActiveWindow(b);
+    return b;
+  }
+  // A click in the middle of a row of the 100-pixel strip (rows 90 pixels apart, 10 from the top).
+  static void clickRow(class wImageBrowser* b, int row, Qt::KeyboardModifiers held = {}) {
+    QTest::mouseClick(b->Thumbnails, Qt::LeftButton, held, QPoint(50, 10 + 90 * row + 40));
+  }
+  QString trashInfo(const QString& name) const { return xdg.data() + "/Trash/info/" + name + ".trashinfo"; }
+
+  FakeKeyboard keys;
+};
+
+struct DeleteKeyCase {
+  const char* name;
+  enum Trigger { Key, ContextRow } trigger;
+  Qt::Key key;              // pressed in the browser when the trigger is a key
+  const char* focus;        // the control the key is pressed in: "Thumbnails" or "Canvas1"
+  bool warn;                // "warndelete"
+  Qt::Key answer;           // pressed in the delete question; Qt::Key_unknown: none
+  bool asked;
+  bool deleted;
+};
+void PrintTo(const DeleteKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class DeleteKeys : public BrowserKeys, public ::testing::WithParamInterface<DeleteKeyCase> {};
+
+// Shots 1 and 2 of four are chosen with a click and a Shift-click, then the key (or the context
+// menu's row) deletes them, the question answered by its keys.
+TEST_P(DeleteKeys, TheChosenShotsGoToTheTrashOnlyWhenTheUserSaysSo) {
+  const DeleteKeyCase c = GetParam();
+  PreferenceManager::SetPref("warndelete", c.warn);
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 0; i < 4; ++i) shots.push_back(addShot(i, 31 + i, 20));
+  struct Kept {
+    QString path;
+    QByteArray bytes;
+  };
+  std::vector<Kept> chosen;
+  for (int i : {1, 2}) chosen.push_back({shots[size_t(i)]->Location(), readFile(shots[size_t(i)]->Location())});
+  ASSERT_FALSE(chosen[0].bytes.isEmpty());
+
+  class wImageBrowser* b = openBrowser();
+  clickRow(b, 1);
+  keys.shift = true;
+  clickRow(b, 2, Qt::ShiftModifier);
+  keys.shift = false;
+  ASSERT_EQ(b->SelectedImages, (std::vector<std::shared_ptr<FinalShot>>{shots[1], shots[2]}));
+
+  int asked = 0;
+  wAskDelete::SetHandler([&](wAskDelete& dialog) {
+    ++asked;
+    dialog.show();
+    if (c.answer == Qt::Key_unknown) return;
+    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QTest::keyClick(target, c.answer, c.answer == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+  });
+
+  if (c.trigger == DeleteKeyCase::Key) {
+    auto* focus = b->findChild<QWidget*>(QLatin1String(c.focus));
+    ASSERT_TRUE(focus);
+    if (focus == b->Canvas1) QTest::mouseClick(b->Canvas1, Qt::LeftButton, {}, QPoint(200, 150));
+    QTest::keyClick(focus, c.key);
+  } else {
+    QTest::mouseClick(b->Canvas1, Qt::RightButton, {}, QPoint(200, 150));
+    ASSERT_TRUE(b->ContextualMenu1->isVisible());
+    QAction* row = nullptr;
+    for (QAction* a : b->ContextualMenu1->actions())
+      if (a->text() == "Delete") row = a;
+    ASSERT_TRUE(row);
+    QTest::mouseClick(b->ContextualMenu1, Qt::LeftButton, {}, b->ContextualMenu1->actionGeometry(row).center());
+  }
+
+  EXPECT_EQ(asked, c.asked ? 1 : 0);
+  const QByteArray index = readFile(indexPath());
+  for (const Kept& k : chosen) {
+    const QString name = QFileInfo(k.path).fileName();
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(QFileInfo::exists(k.path), !c.deleted);
+    EXPECT_EQ(index.contains(name.toUtf8()), !c.deleted);
+    if (!c.deleted) {
+      EXPECT_EQ(readFile(k.path), k.bytes);
+      EXPECT_FALSE(QFileInfo::exists(xdg.trashFiles() + "/" + name));
+      EXPECT_FALSE(QFileInfo::exists(trashInfo(name)));
+      continue;
+    }
+    // The very file is in the Trash, and its entry names where it came from.
+    EXPECT_EQ(readFile(xdg.trashFiles() + "/" + name), k.bytes);
+    const QRegularExpressionMatch from =
+        QRegularExpression("\nPath=([^\n]*)\n").match(QString::fromLatin1(readFile(trashInfo(name))));
+    ASSERT_TRUE(from.hasMatch());
+    EXPECT_EQ(QUrl::fromPercentEncoding(from.captured(1).toLatin1()), QFileInfo(k.path).absoluteFilePath());
+  }
+  EXPECT_EQ(cache().ItemCount(), c.deleted ? 2 : 4);
+  // After a delete the shot that took the first deleted one's place is chosen and shown.
+  EXPECT_EQ(b->LastImage, c.deleted ? shots[3] : shots[2]);
+  EXPECT_EQ(b->picsize->text(), c.deleted ? "34 X 20" : "33 X 20");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, DeleteKeys,
+    ::testing::Values(
+        DeleteKeyCase{"DeleteInTheStripThenReturn", DeleteKeyCase::Key, Qt::Key_Delete, "Thumbnails", true,
+                      Qt::Key_Return, true, true},
+        DeleteKeyCase{"BackspaceInTheStripThenReturn", DeleteKeyCase::Key, Qt::Key_Backspace, "Thumbnails", true,
+                      Qt::Key_Return, true, true},
+        DeleteKeyCase{"DeleteInThePreviewThenKeypadEnter", DeleteKeyCase::Key, Qt::Key_Delete, "Canvas1", true,
+                      Qt::Key_Enter, true, true},
+        DeleteKeyCase{"BackspaceInThePreviewThenEscape", DeleteKeyCase::Key, Qt::Key_Backspace, "Canvas1", true,
+                      Qt::Key_Escape, true, false},
+        DeleteKeyCase{"DeleteThenEscape", DeleteKeyCase::Key, Qt::Key_Delete, "Thumbnails", true, Qt::Key_Escape,
+                      true, false},
+        DeleteKeyCase{"DeleteWithoutTheQuestion", DeleteKeyCase::Key, Qt::Key_Delete, "Thumbnails", false,
+                      Qt::Key_unknown, false, true},
+        DeleteKeyCase{"ContextRowThenReturn", DeleteKeyCase::ContextRow, Qt::Key_unknown, "", true, Qt::Key_Return,
+                      true, true},
+        DeleteKeyCase{"ReturnDeletesNothing", DeleteKeyCase::Key, Qt::Key_Return, "Thumbnails", false,
+                      Qt::Key_unknown, false, false},
+        DeleteKeyCase{"ArrowDeletesNothing", DeleteKeyCase::Key, Qt::Key_Down, "Thumbnails", false, Qt::Key_unknown,
+                      false, false},
+        DeleteKeyCase{"LetterDDeletesNothing", DeleteKeyCase::Key, Qt::Key_D, "Canvas1", false, Qt::Key_unknown,
+                      false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Unticking the question's box with the mouse and leaving with Escape keeps the shots and stops
+// the question for the next delete, which then deletes at once.
+TEST_F(BrowserKeys, TheQuestionsBoxClickedOffAsksNoMore) {
+  addShot(1);
+  const auto second = addShot(2);
+  class wImageBrowser* b = openBrowser();
+  clickRow(b, 1);
+  int asked = 0;
+  wAskDelete::SetHandler([&](wAskDelete& dialog) {
+    ++asked;
+    dialog.show();
+    ASSERT_TRUE(dialog.CheckBox1->isChecked());
+    QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton, {}, QPoint(8, dialog.CheckBox1->height() / 2));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  QTest::keyClick(b->Thumbnails, Qt::Key_Delete);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(cache().ItemCount(), 2);
+  EXPECT_FALSE(PreferenceManager::GetPref("warndelete").toBool());
+  QTest::keyClick(b->Thumbnails, Qt::Key_Delete);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(cache().ItemCount(), 1);
+  EXPECT_TRUE(QFileInfo::exists(xdg.trashFiles() + "/" + QFileInfo(second->Location()).fileName()));
+}
+
+// A Trash that takes nothing: the Delete key keeps the shot listed with its file, tells the user,
+// and leaves no Trash entry behind for a file that is not there.
+TEST_F(BrowserKeys, DeleteIntoABrokenTrashKeepsTheShotAndLeavesNoEntry) {
+  PreferenceManager::SetPref("warndelete", false);
+  const auto shot = addShot(1);
+  const QByteArray bytes = readFile(shot->Location());
+  QDir().mkpath(xdg.data() + "/Trash/info");
+  writeFile(xdg.trashFiles(), "not a folder");
+  class wImageBrowser* b = openBrowser();
+  clickRow(b, 0);
+  QTest::keyClick(b->Thumbnails, Qt::Key_Delete);
+  EXPECT_EQ(cache().ItemCount(), 1);
+  EXPECT_EQ(readFile(shot->Location()), bytes);
+  EXPECT_TRUE(readFile(indexPath()).contains(QFileInfo(shot->Location()).fileName().toUtf8()));
+  EXPECT_EQ(QDir(xdg.data() + "/Trash/info").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QFileInfo(shot->Location()).fileName())) << messages[0].toStdString();
+}
+
+// The time zone of this process, set for one test and put back after it.
+class LocalZone {
+public:
+  explicit LocalZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~LocalZone() {
+    if (had_) qputenv("TZ", old_);
+    else qunsetenv("TZ");
+    tzset();
+  }
+
+private:
+  bool had_;
+  QByteArray old_;
+};
+
+// The calendar date of an instant in a zone, as the system's date command tells it.
+QDate dateIn(const char* zone, qint64 seconds) {
+  QProcess date;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TZ", zone);
+  env.insert("LC_ALL", "C");
+  date.setProcessEnvironment(env);
+  date.start("date", {"-d", QStringLiteral("@%1").arg(seconds), "+%Y-%m-%d"});
+  if (!date.waitForFinished(5000)) return {};
+  return QDate::fromString(QString::fromLatin1(date.readAllStandardOutput().trimmed()), Qt::ISODate);
+}
+
+struct ZoneCase {
+  const char* zone;
+  qint64 captured;  // an instant whose date there differs from its date in UTC
+};
+void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.zone; }
+
+class InfoDate : public BrowserKeys, public ::testing::WithParamInterface<ZoneCase> {};
+
+// The Info button shows the date the shot was taken on where the user is, also after the index
+// was read back by a new cache.
+TEST_P(InfoDate, IsTheCaptureDateInTheLocalZone) {
+  const ZoneCase c = GetParam();
+  LocalZone zone(c.zone);
+  const QDate local = dateIn(c.zone, c.captured);
+  ASSERT_TRUE(local.isValid());
+  ASSERT_NE(local, dateIn("UTC", c.captured)) << "the case does not tell the zones apart";
+  const QString expected = QLocale::system().toString(local, QLocale::ShortFormat);
+
+  clock.now = c.captured - 1;
+  addShot(1);
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart ? "after the index was read again" : "as taken");
+    if (restart) {
+      delete wImageBrowser();
+      delete wPicProperties();
+      GlobalCapture::ReleaseGlobalCache();
+      makeCache();
+      ASSERT_EQ(cache().ItemCount(), 1);
+    }
+    class wImageBrowser* b = openBrowser();
+    QWidget* info = b->ImageTools1->widgetForAction(b->ImageTools1->InfoItem);
+    ASSERT_TRUE(info);
+    QTest::mouseClick(info, Qt::LeftButton);
+    class wPicProperties* dialog = wPicProperties();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->datetext->text(), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, InfoDate,
+                         ::testing::Values(
+                             // 2026-12-15 12:30 UTC is the 16th in Auckland (UTC+13 in summer).
+                             ZoneCase{"Pacific/Auckland", 1797337800},
+                             // 2026-12-16 02:00 UTC is still the 15th in St. John's (UTC-3:30).
+                             ZoneCase{"America/St_Johns", 1797386400}),
+                         [](const auto& info) {
+                           return info.param.zone[0] == 'P' ? std::string("Auckland") : std::string("StJohns");
+                         });
+
+struct InfoKeyCase {
+  const char* name;
+  const char* field;  // "EditField2" or "EditField3"
+  Qt::Key key;        // pressed in the field
+  Qt::Key leave;      // pressed afterwards, in the field: Return saves, Escape cancels
+  bool saved;
+};
+void PrintTo(const InfoKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class InfoKeys : public BrowserKeys, public ::testing::WithParamInterface<InfoKeyCase> {};
+
+// Any key in a field turns its mark on; Return keeps the edit in the shot and in the index,
+// Escape drops it.
+TEST_P(InfoKeys, AKeyInAFieldTurnsItsMarkOnAndReturnOrEscapeEnds) {
+  const InfoKeyCase c = GetParam();
+  const auto shot = addShot(1, 200, 150);
+  shot->SetMousePos(512, 634);
+  shot->DoShowCursor = false;
+  shot->usewatermark = false;
+  shot->WatermarkString = "Mine";
+  ASSERT_TRUE(cache().SavePicData());
+  const QByteArray indexBefore = readFile(indexPath());
+  class wImageBrowser* b = openBrowser();
+  QTest::mouseClick(b->ImageTools1->widgetForAction(b->ImageTools1->InfoItem), Qt::LeftButton);
+  class wPicProperties* dialog = wPicProperties();
+  ASSERT_TRUE(dialog->isVisible());
+  auto* field = dialog->findChild<QLineEdit*>(QLatin1String(c.field));
+  ASSERT_TRUE(field);
+  QCheckBox* mark = field == dialog->EditField2 ? dialog->CheckBox1 : dialog->CheckBox2;
+  ASSERT_FALSE(mark->isChecked());
+  field->setFocus();
+  field->end(false);
+  QTest::keyClick(field, c.key);
+  EXPECT_TRUE(mark->isChecked());
+  QTest::keyClick(field, c.leave);
+  EXPECT_FALSE(dialog->isVisible());
+  const bool cursorMark = field == dialog->EditField2;
+  EXPECT_EQ(cursorMark ? shot->DoShowCursor : shot->usewatermark, c.saved);
+  if (c.saved) EXPECT_NE(readFile(indexPath()), indexBefore);
+  else EXPECT_EQ(readFile(indexPath()), indexBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, InfoKeys,
+                         ::testing::Values(InfoKeyCase{"ArrowInThePositionThenReturn", "EditField2", Qt::Key_Left,
+                                                       Qt::Key_Return, true},
+                                           InfoKeyCase{"LetterInTheTextThenReturn", "EditField3", Qt::Key_X,
+                                                       Qt::Key_Return, true},
+                                           InfoKeyCase{"LetterInTheTextThenEscape", "EditField3", Qt::Key_X,
+                                                       Qt::Key_Escape, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
