@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <ctime>
@@ -209,6 +212,72 @@ TEST_F(BrowserKeys, DeleteIntoABrokenTrashKeepsTheShotAndLeavesNoEntry) {
             QStringList());
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QFileInfo(shot->Location()).fileName())) << messages[0].toStdString();
+}
+
+// With nothing in the cache the Delete key asks nothing and changes nothing.
+TEST_F(BrowserKeys, DeleteWithAnEmptyCacheAsksNothing) {
+  class wImageBrowser* b = openBrowser();
+  int asked = 0;
+  wAskDelete::SetHandler([&](wAskDelete&) { ++asked; });
+  QTest::keyClick(b->Thumbnails, Qt::Key_Delete);
+  QTest::keyClick(b->Canvas1, Qt::Key_Backspace);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(QFileInfo::exists(xdg.trashFiles()));
+}
+
+QRgb plainColour(int i) { return qRgb(30 * i + 15, 220 - 25 * i, 40 + 20 * i); }
+
+// A thumbnail darkened by the selection's grey, as a test elsewhere measures it.
+bool darkenedFrom(QRgb seen, QRgb plain) {
+  const auto mix = [](int v) { return v + (100 - v) * 75 / 255; };
+  return qAbs(qRed(seen) - mix(qRed(plain))) <= 1 && qAbs(qGreen(seen) - mix(qGreen(plain))) <= 1 &&
+         qAbs(qBlue(seen) - mix(qBlue(plain))) <= 1;
+}
+
+// Scrolled by the wheel, a click chooses the shot whose thumbnail is under the pointer; a delete
+// then chooses the next shot and brings it into view when it was scrolled out.
+TEST_F(BrowserKeys, AScrolledStripChoosesWhatIsUnderThePointerAndShowsTheShotChosenAfterADelete) {
+  PreferenceManager::SetPref("warndelete", false);
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 0; i < 8; ++i) {
+    QImage plain(80, 80, QImage::Format_RGB32);
+    plain.fill(plainColour(i));
+    shots.push_back(addShot(plain));
+  }
+  class wImageBrowser* b = openBrowser();
+  const auto turn = [&](int delta) {
+    const QPoint at(50, 100);
+    QWheelEvent wheel(at, b->Thumbnails->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(b->Thumbnails, &wheel);
+  };
+  const auto shotShownAt = [&](QPoint at) {
+    const QRgb seen = PixelAt(b->Thumbnails->grab().toImage(), at.x(), at.y()) & 0xffffff;
+    for (int i = 0; i < 8; ++i)
+      if (seen == (plainColour(i) & 0xffffff)) return i;
+    return -1;
+  };
+  turn(-240);
+  ASSERT_GT(b->Thumbnails->Offset, 0);
+  for (const QPoint at : {QPoint(50, 200), QPoint(50, 30)}) {
+    const int under = shotShownAt(at);
+    ASSERT_GE(under, 0) << at.y();
+    QTest::mouseClick(b->Thumbnails, Qt::LeftButton, {}, at);
+    EXPECT_EQ(b->LastImage, shots[size_t(under)]) << at.y();
+  }
+  // The shot chosen last is scrolled out of view, then deleted.
+  const int chosen = int(std::find(shots.begin(), shots.end(), b->LastImage) - shots.begin());
+  turn(+2400);
+  ASSERT_EQ(b->Thumbnails->Offset, 0);
+  turn(-2400);
+  QTest::keyClick(b->Thumbnails, Qt::Key_Delete);
+  ASSERT_EQ(cache().ItemCount(), 7);
+  EXPECT_EQ(b->LastImage, shots[size_t(chosen + 1)]);
+  const QImage strip = b->Thumbnails->grab().toImage();
+  bool inView = false;
+  for (int y = 0; y < b->Thumbnails->height() && !inView; ++y)
+    inView = darkenedFrom(PixelAt(strip, 50, y), plainColour(chosen + 1));
+  EXPECT_TRUE(inView) << "the shot chosen after the delete is not in view";
 }
 
 // The time zone of this process, set for one test and put back after it.
