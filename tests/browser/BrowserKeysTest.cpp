@@ -410,3 +410,60 @@ INSTANTIATE_TEST_SUITE_P(Window, InfoKeys,
                                                        Qt::Key_Escape, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
+namespace {
+struct WindowSize {
+  const char* name;
+  QSize size;  // asked of the window; the smallest it takes is 300 x 100
+};
+void PrintTo(const WindowSize& c, std::ostream* out) { *out << c.name; }
+
+class BrowserSizes : public BrowserKeys, public ::testing::WithParamInterface<WindowSize> {};
+
+// At other sizes the preview fills what is right of the strip, the read-outs stay at the bottom,
+// and the wheel still reaches the last shot, whose thumbnail then ends 10 pixels above the strip's
+// bottom; a click there chooses it.
+TEST_P(BrowserSizes, TheStripAndPreviewFillTheWindowAndTheLastShotIsReachable) {
+  const WindowSize c = GetParam();
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 0; i < 6; ++i) {
+    QImage plain(80, 80, QImage::Format_RGB32);
+    plain.fill(plainColour(i));
+    shots.push_back(addShot(plain));
+  }
+  class wImageBrowser* b = openBrowser();
+  b->resize(c.size);
+  QApplication::processEvents();
+  const QWidget* content = b->centralWidget();
+  const QSize area = content->size();
+  EXPECT_GE(b->width(), 300);
+  EXPECT_GE(b->height(), 100);
+  // The preview starts 126 pixels in and reaches the right edge; strip and preview end 54 pixels
+  // above the bottom, where the read-outs sit 17 pixels above it.
+  EXPECT_EQ(b->Canvas1->geometry().left(), 126);
+  EXPECT_EQ(b->Canvas1->geometry().right(), area.width() - 1);
+  const int stripHeight = std::max(1, area.height() - 54);
+  EXPECT_EQ(b->Thumbnails->height(), stripHeight);
+  EXPECT_EQ(b->Canvas1->height(), stripHeight);
+  EXPECT_EQ(b->picsize->geometry().bottom(), area.height() - 18);
+  EXPECT_EQ(b->Thumbnails->width(), 100);
+  if (stripHeight < 90) return;  // no whole row fits: nothing more to see
+
+  // Six rows need 550 pixels.
+  EXPECT_EQ(b->ScrollBar1->isHidden(), stripHeight >= 550);
+  QWheelEvent wheel(QPoint(50, 20), b->Thumbnails->mapToGlobal(QPoint(50, 20)), QPoint(), QPoint(0, -120 * 10),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(b->Thumbnails, &wheel);
+  const QImage strip = b->Thumbnails->grab().toImage();
+  const int last = stripHeight >= 550 ? 10 + 5 * 90 + 78 : stripHeight - 12;
+  EXPECT_EQ(PixelAt(strip, 50, last) & 0xffffff, plainColour(5) & 0xffffff);
+  EXPECT_EQ(PixelAt(strip, 50, last + 2) & 0xffffff, 0xffffffu);
+  QTest::mouseClick(b->Thumbnails, Qt::LeftButton, {}, QPoint(50, last - 5));
+  EXPECT_EQ(b->LastImage, shots[5]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browser, BrowserSizes,
+                         ::testing::Values(WindowSize{"Smaller", QSize(420, 330)},
+                                           WindowSize{"Taller", QSize(700, 760)},
+                                           WindowSize{"BelowTheSmallest", QSize(120, 40)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
