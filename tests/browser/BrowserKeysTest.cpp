@@ -280,6 +280,27 @@ TEST_F(BrowserKeys, AScrolledStripChoosesWhatIsUnderThePointerAndShowsTheShotCho
   EXPECT_TRUE(inView) << "the shot chosen after the delete is not in view";
 }
 
+// A secondary click on the window beside its controls (under the read-outs) opens the context
+// menu too; its Info row, clicked, opens the Info window of the chosen shot.
+TEST_F(BrowserKeys, ASecondaryClickBesideTheControlsOpensTheMenuWhoseInfoRowWorks) {
+  addShot(1);
+  const auto second = addShot(2);
+  class wImageBrowser* b = openBrowser();
+  clickRow(b, 1);
+  QWidget* content = b->centralWidget();
+  const QPoint beside(content->width() - 20, content->height() - 10);
+  ASSERT_EQ(content->childAt(beside), nullptr);
+  QTest::mouseClick(content, Qt::RightButton, {}, beside);
+  ASSERT_TRUE(b->ContextualMenu1->isVisible());
+  QAction* info = b->ContextualMenu1->actions().value(0);
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->text(), "Info...");
+  QTest::mouseClick(b->ContextualMenu1, Qt::LeftButton, {}, b->ContextualMenu1->actionGeometry(info).center());
+  EXPECT_FALSE(b->ContextualMenu1->isVisible());
+  EXPECT_TRUE(wPicProperties()->isVisible());
+  EXPECT_EQ(wPicProperties()->shot, second);
+}
+
 // The time zone of this process, set for one test and put back after it.
 class LocalZone {
 public:
