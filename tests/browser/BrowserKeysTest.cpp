@@ -200,7 +200,7 @@ TEST_F(BrowserKeys, DeleteIntoABrokenTrashKeepsTheShotAndLeavesNoEntry) {
   PreferenceManager::SetPref("warndelete", false);
   const auto shot = addShot(1);
   const QByteArray bytes = readFile(shot->Location());
-  QDir().mkpath(xdg.data() + "/Trash/info");
+  QDir().mkpath(xdg.data() + "/Trash");
   writeFile(xdg.trashFiles(), "not a folder");
   class wImageBrowser* b = openBrowser();
   clickRow(b, 0);

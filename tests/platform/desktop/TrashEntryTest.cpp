@@ -46,7 +46,7 @@ TEST_P(FailedMove, KeepsTheFileAndLeavesNoInfoEntry) {
   xdg.applyToThisProcess();
   const QString source = xdg.root() + "/shot.png";
   ASSERT_TRUE(writeFile(source, "picture"));
-  QDir().mkpath(xdg.data() + "/Trash/info");
+  QDir().mkpath(xdg.data() + "/Trash");
   GetParam().spoil(xdg.data());
   EXPECT_FALSE(Trash::MoveToTrash(source, "shot.png"));
   EXPECT_EQ(readAll(source), "picture");
