@@ -227,7 +227,7 @@ TEST_F(BrowserKeys, DeleteWithAnEmptyCacheAsksNothing) {
 
 QRgb plainColour(int i) { return qRgb(30 * i + 15, 220 - 25 * i, 40 + 20 * i); }
 
-// A thumbnail darkened by the selection's grey, as a test elsewhere measures it.
+// A thumbnail under the selection: grey 100 over it at 75/255.
 bool darkenedFrom(QRgb seen, QRgb plain) {
   const auto mix = [](int v) { return v + (100 - v) * 75 / 255; };
   return qAbs(qRed(seen) - mix(qRed(plain))) <= 1 && qAbs(qGreen(seen) - mix(qGreen(plain))) <= 1 &&
@@ -418,8 +418,11 @@ TEST_P(InfoKeys, AKeyInAFieldTurnsItsMarkOnAndReturnOrEscapeEnds) {
   EXPECT_FALSE(dialog->isVisible());
   const bool cursorMark = field == dialog->EditField2;
   EXPECT_EQ(cursorMark ? shot->DoShowCursor : shot->usewatermark, c.saved);
-  if (c.saved) EXPECT_NE(readFile(indexPath()), indexBefore);
-  else EXPECT_EQ(readFile(indexPath()), indexBefore);
+  if (c.saved) {
+    EXPECT_NE(readFile(indexPath()), indexBefore);
+  } else {
+    EXPECT_EQ(readFile(indexPath()), indexBefore);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, InfoKeys,
