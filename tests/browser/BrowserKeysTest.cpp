@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -299,6 +301,44 @@ TEST_F(BrowserKeys, ASecondaryClickBesideTheControlsOpensTheMenuWhoseInfoRowWork
   EXPECT_FALSE(b->ContextualMenu1->isVisible());
   EXPECT_TRUE(wPicProperties()->isVisible());
   EXPECT_EQ(wPicProperties()->shot, second);
+}
+
+// The scroll bar's handle dragged with the mouse scrolls the strip while the button is held, and a
+// drag that ends below the window leaves the strip at its end, the last shot in view.
+TEST_F(BrowserKeys, DraggingTheScrollBarsHandleScrollsLiveAndEndsOutsideTheWindow) {
+  for (int i = 0; i < 8; ++i) {
+    QImage plain(80, 80, QImage::Format_RGB32);
+    plain.fill(plainColour(i));
+    addShot(plain);
+  }
+  class wImageBrowser* b = openBrowser();
+  QScrollBar* bar = b->ScrollBar1;
+  ASSERT_FALSE(bar->isHidden());
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Vertical;
+  option.subControls = QStyle::SC_All;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  ASSERT_FALSE(handle.isEmpty());
+  const QPoint grip = handle.center();
+  QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(bar, grip + QPoint(0, 40));
+  const int live = b->Thumbnails->Offset;
+  EXPECT_GT(live, 0) << "the strip did not follow the handle while it was held";
+  EXPECT_EQ(live, bar->value());
+  // Let go far below the bar, outside the window.
+  const QPoint outside(grip.x(), b->height() + 200);
+  QTest::mouseMove(bar, outside);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, outside);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(b->Thumbnails->Offset, 8 * 90 + 10 - b->Thumbnails->height());
+  const QImage strip = b->Thumbnails->grab().toImage();
+  EXPECT_EQ(PixelAt(strip, 50, b->Thumbnails->height() - 12) & 0xffffff, plainColour(7) & 0xffffff);
 }
 
 // The time zone of this process, set for one test and put back after it.
