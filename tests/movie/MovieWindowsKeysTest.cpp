@@ -259,6 +259,7 @@ TEST_F(MovieWindowsKeys, TheCompressionChosenWithKeysIsTheSavedMoviesCodec) {
     saveAs = out.filePath(QStringLiteral("codec%1.mov").arg(++n));
     class wMovieDisplay* w = recorded(c.width, 48, 3);
     bool dialogSeen = false;
+    bool dialogStayed = false;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<MovieCompressionDialog*>(QApplication::activeModalWidget());
       dialogSeen = dialog != nullptr;
@@ -267,11 +268,14 @@ TEST_F(MovieWindowsKeys, TheCompressionChosenWithKeysIsTheSavedMoviesCodec) {
       focusOn(dialog, codec);
       for (int i = 0; i < c.downs; ++i) QTest::keyClick(codec, Qt::Key_Down);
       QTest::keyClick(codec, c.answer);
+      // A dialog the key did not answer would hold the test in its loop.
+      dialogStayed = dialog->isVisible();
+      if (dialogStayed) dialog->reject();
     });
     QTest::mouseClick(w->PushButton6, Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_TRUE(dialogSeen) << "Settings showed no compression dialog";
-    ASSERT_FALSE(QApplication::activeModalWidget()) << "the dialog stayed open";
+    ASSERT_FALSE(dialogStayed) << "the key did not answer the dialog";
 
     QTest::mouseClick(w->PushButton4, Qt::LeftButton);
     ASSERT_EQ(w->PagePanel1->currentIndex(), 1) << messages.join("; ").toStdString();
