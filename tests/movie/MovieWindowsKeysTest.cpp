@@ -234,6 +234,50 @@ TEST_F(MovieWindowsKeys, SetupChoicesMadeByMouseAndKeysReachTheRecording) {
   EXPECT_EQ(started->DesiredFrameRate, 20);
 }
 
+// The line under the buttons names the key that ends the recording, whatever the user made it:
+// Mac key codes 56 (Shift) and 101 (F9) read "Shift-F9".
+TEST_F(MovieWindowsKeys, TheSetupWindowNamesTheInvokeKeyTheUserChose) {
+  const struct {
+    QByteArray codes;
+    const char* shown;
+  } cases[] = {{QByteArray(1, char(100)), "F8"}, {QByteArray("\x38\x65", 2), "Shift-F9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    PreferenceManager::SetPref(QStringLiteral("invokekey"), c.codes);
+    PreferenceManager::InitPrefs();
+    class wMovieSetup* w = freshSetup();
+    EXPECT_EQ(w->StaticText3->text(), QStringLiteral("To end movie, press %1.").arg(QLatin1String(c.shown)));
+  }
+}
+
+// A stored region is kept when it touches the 1000 x 700 screen by as little as one column or
+// row, and dropped when it lies just beside it; one dragged up or left counts by where it lies.
+TEST_F(MovieWindowsKeys, AStoredRegionAtTheScreensEdgeIsKeptOnlyWhenItTouchesTheScreen) {
+  const struct {
+    const char* what;
+    Rect stored;
+    bool kept;
+  } cases[] = {
+      {"last column", Rect(999, 10, 50, 50), true},
+      {"right of the last column", Rect(1000, 10, 50, 50), false},
+      {"last row", Rect(10, 699, 50, 50), true},
+      {"below the last row", Rect(10, 700, 50, 50), false},
+      {"first column, from the left", Rect(-50, 10, 51, 50), true},
+      {"left of the first column", Rect(-50, 10, 50, 50), false},
+      {"dragged left onto the last column", Rect(1100, 10, -101, 50), true},
+      {"dragged left, right of the screen", Rect(1100, 10, -100, 50), false},
+      {"dragged up onto the first row", Rect(10, 50, 50, -50), true},
+      {"dragged up, above the screen", Rect(10, 0, 50, -50), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreferenceManager::SetPref(QStringLiteral("movieregion"), c.stored.Serialize());
+    class wMovieSetup* w = freshSetup();
+    EXPECT_EQ(w->PushButton1->isEnabled(), c.kept);
+    EXPECT_EQ(!w->region->isEmpty(), c.kept);
+  }
+}
+
 // Settings opens the real compression dialog; the codec is chosen with the arrow keys and Return
 // or Escape answers it. The saved file's codec, as ffprobe names it, is what the user chose.
 // H.264 cannot be written at an odd width: the arrow keys pass over it there.
@@ -293,6 +337,82 @@ TEST_F(MovieWindowsKeys, TheCompressionChosenWithKeysIsTheSavedMoviesCodec) {
     w->close();
     settle();
   }
+}
+
+// The quality slider of Motion JPEG, reached with Tab and moved with Home or End: the worst
+// quality makes a smaller file than the best, and shows the frames less faithfully.
+TEST_F(MovieWindowsKeys, TheQualityChosenWithKeysReachesTheMovie) {
+  struct Result {
+    qint64 bytes = 0;
+    int error = 0;
+  };
+  const auto saveWith = [&](Qt::Key end, const QString& name) {
+    Result r;
+    saveAs = out.filePath(name);
+    class wMovieDisplay* w = recorded(96, 64, 3);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<MovieCompressionDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* codec = dialog->findChild<QComboBox*>(QStringLiteral("Codec"));
+      focusOn(dialog, codec);
+      QTest::keyClick(codec, Qt::Key_Down);
+      QTest::keyClick(codec, Qt::Key_Down);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(QApplication::focusWidget(), end);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      answered = !dialog->isVisible();
+      if (!answered) dialog->reject();
+    });
+    QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+    EXPECT_TRUE(answered) << "the dialog was not answered by the keys";
+    QTest::mouseClick(w->PushButton4, Qt::LeftButton);
+    EXPECT_EQ(MovieCheck::probe(saveAs).codec, QStringLiteral("mjpeg"));
+    r.bytes = QFileInfo(saveAs).size();
+    const QList<QImage> frames = MovieCheck::decode(saveAs, 96, 64);
+    for (int i = 0; i < frames.size(); ++i) {
+      const QImage want = FramePicture(i, 96, 64);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+          const QColor a = frames[i].pixelColor(x, y), b = want.pixelColor(x, y);
+          r.error += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    }
+    w->close();
+    settle();
+    return r;
+  };
+  const Result worst = saveWith(Qt::Key_Home, QStringLiteral("worst.mov"));
+  const Result best = saveWith(Qt::Key_End, QStringLiteral("best.mov"));
+  EXPECT_LT(worst.bytes, best.bytes);
+  EXPECT_GT(worst.error, best.error);
+}
+
+// While the movie is written the window's buttons wait, greyed, and neither Delete nor the close
+// box ends the window under the write; the movie comes out whole.
+TEST_F(MovieWindowsKeys, DuringTheWriteTheButtonsWaitAndTheWindowStays) {
+  constexpr int kFrames = 30;
+  saveAs = out.filePath(QStringLiteral("whole.mov"));
+  QPointer<class wMovieDisplay> w = recorded(32, 24, kFrames);
+  bool checked = false;
+  bool anyEnabled = true;
+  bool closed = true;
+  QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, w, [&](int value) {
+    if (value != 10 || checked) return;
+    checked = true;
+    anyEnabled = w->PushButton4->isEnabled() || w->PushButton5->isEnabled() || w->PushButton6->isEnabled();
+    QTest::mouseClick(w->PushButton5, Qt::LeftButton);
+    closed = w->close();
+  });
+  QTest::mouseClick(w->PushButton4, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(checked);
+  EXPECT_FALSE(anyEnabled) << "a button could be pressed during the write";
+  EXPECT_FALSE(closed);
+  ASSERT_TRUE(w) << "the window went during the write";
+  EXPECT_TRUE(questions.isEmpty()) << "a question about saving came during the save";
+  EXPECT_EQ(w->PagePanel1->currentIndex(), 1);
+  EXPECT_EQ(MovieCheck::probe(saveAs).frames, kFrames);
 }
 
 // Escape or Control-. pressed in the result window while it writes ends the write there: the
