@@ -26,12 +26,14 @@
 #include "support/FakeScreenGrabber.h"
 #include "support/FakeScreens.h"
 #include "support/TempXdg.h"
+#include "support/TextFit.h"
 #include "support/WidgetMouse.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -234,19 +236,27 @@ TEST_F(MovieWindowsKeys, SetupChoicesMadeByMouseAndKeysReachTheRecording) {
   EXPECT_EQ(started->DesiredFrameRate, 20);
 }
 
-// The line under the buttons names the key that ends the recording, whatever the user made it:
-// Mac key codes 56 (Shift) and 101 (F9) read "Shift-F9".
-TEST_F(MovieWindowsKeys, TheSetupWindowNamesTheInvokeKeyTheUserChose) {
+// The line under the buttons names the key that ends the recording, whatever the user made it
+// (Mac key codes: 56 Shift, 59 Control, 58 Option, shown as Alt, 55 Command, shown as Super; 100
+// F8, 101 F9, 105 F13, Print Screen's place), whole and readable in its one-line frame.
+TEST_F(MovieWindowsKeys, TheSetupWindowNamesTheInvokeKeyTheUserChoseInFull) {
   const struct {
     QByteArray codes;
     const char* shown;
-  } cases[] = {{QByteArray(1, char(100)), "F8"}, {QByteArray("\x38\x65", 2), "Shift-F9"}};
+  } cases[] = {{QByteArray(1, char(100)), "F8"},
+               {QByteArray("\x38\x65", 2), "Shift-F9"},
+               {QByteArray("\x38\x3b\x3a\x37\x69", 5), "Shift-Control-Alt-Super-Print Screen"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     PreferenceManager::SetPref(QStringLiteral("invokekey"), c.codes);
     PreferenceManager::InitPrefs();
     class wMovieSetup* w = freshSetup();
-    EXPECT_EQ(w->StaticText3->text(), QStringLiteral("To end movie, press %1.").arg(QLatin1String(c.shown)));
+    QLabel* line = w->StaticText3;
+    EXPECT_EQ(line->text(), QStringLiteral("To end movie, press %1.").arg(QLatin1String(c.shown)));
+    EXPECT_EQ(line->size(), QSize(276, 20));
+    EXPECT_GE(QFontInfo(line->font()).pixelSize(), 8);
+    for (qreal ratio : {1.0, 2.0})
+      EXPECT_TRUE(FitsAt(line->text(), line->font(), line->size(), false, ratio)) << "cut at ratio " << ratio;
   }
 }
 
