@@ -100,11 +100,14 @@ TEST(MovieWindowsRun, OnlyTheInvokeKeyEndsTheRecordingAndThePlayerShowsWhatTheSl
   s.input->sync();
   const QImage after = s.input->grabRoot(kRegion);
   ASSERT_TRUE(goesOn(3));
-  tapWith(*s.input, nullptr, "F8");
+  // Held well past the stop, as a user holds it: the one press ends the recording and does no more.
+  s.input->tap("F8", 800);
   ASSERT_TRUE(s.waitForLog(" -- MovieManager.stopRecordingMovie()", 1, 20000)) << "F8 did not end the recording";
   const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
   ASSERT_FALSE(result.isNull());
   ASSERT_TRUE(s.waitForFocus(QStringLiteral("Finished Movie")));
+  EXPECT_EQ(keyPresses(), pressesBefore + 1) << s.log().constData();
+  EXPECT_TRUE(s.input->windowGeometry(QStringLiteral("Vellicor Tools")).isNull()) << "the held key opened the tools window";
 
   // Return saves, into the file the dialog is given.
   QDir out(QDir::temp().filePath(QStringLiteral("vellicor-movie-windows-%1").arg(QCoreApplication::applicationPid())));
