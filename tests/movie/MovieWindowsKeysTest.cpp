@@ -653,4 +653,39 @@ TEST(MoviePlayerMouse, ThePlayerAtOtherSizesShowsThePictureCentredAndItsButtonsW
     }
   }
 }
+
+// Playing, the handle taken with the mouse stays under it: the picture holds the frame under the
+// handle for as long as the button is down, and playing goes on from there once it is let go.
+TEST(MoviePlayerMouse, AHandleHeldWhilePlayingStaysUnderTheMouse) {
+  constexpr int kFrames = 60;
+  QTemporaryDir dir;
+  const QString path = MakeMovie(dir, QStringLiteral("fast.mov"), QStringLiteral("qtrle"), {}, kFrames, 64, 48,
+                                 nullptr, 50);
+  ASSERT_FALSE(path.isEmpty());
+  QWidget window;
+  window.resize(300, 260);
+  auto* player = new MoviePlayer(&window);
+  player->setGeometry(10, 10, 256, 192 + MoviePlayer::kControllerHeight);
+  player->SetMovie(MovieDecoder::Open(path));
+  window.show();
+  QSlider* slider = player->PositionSlider;
+  QTest::mouseClick(player->PlayButton, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->Position() >= 3; }, 5000));
+
+  const QPoint middle(slider->width() / 2, slider->height() / 2);
+  SendMouse(slider, QEvent::MouseButtonPress, handleCentre(slider));
+  SendMouse(slider, QEvent::MouseMove, middle);
+  const int held = player->Position();
+  ASSERT_GT(held, 10);
+  // Ten frames' time at 50 a second, the button still down.
+  QTest::qWait(200);
+  EXPECT_EQ(player->Position(), held) << "the picture ran on under the held handle";
+  EXPECT_EQ(slider->sliderPosition(), held) << "the handle ran away from the mouse";
+  EXPECT_TRUE(Near(player->CurrentFrame().pixelColor(40, 30), FrameColour(held), 0));
+
+  SendMouse(slider, QEvent::MouseButtonRelease, middle);
+  EXPECT_EQ(player->Position(), held);
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() > held; }, 5000)) << "playing did not go on";
+}
 }  // namespace
