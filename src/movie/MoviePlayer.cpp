@@ -91,6 +91,8 @@ void MoviePlayer::Pause() {
 }
 
 void MoviePlayer::playTick() {
+  // While the user holds the handle the picture stays under it; playing goes on once it is let go.
+  if (PositionSlider->isSliderDown()) return;
   if (!advance()) {
     Pause();
     emit Finished();

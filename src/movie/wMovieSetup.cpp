@@ -180,6 +180,8 @@ double wMovieSetup::GetScaleFactor() const {
 void wMovieSetup::StaticText3_Open() {
   const QString key = GlobalCapture::key_invoke ? GlobalCapture::key_invoke->GetString() : QString();
   StaticText3->setText(QStringLiteral("To end movie, press ") + key + QStringLiteral("."));
+  // A key with several modifiers would push the line's start out of its one-line frame.
+  FittedText::Fit(StaticText3);
 }
 
 void wMovieSetup::EditField1_Open() { EditField1->setCursorPosition(int(EditField1->text().size())); }
