@@ -124,7 +124,7 @@ TEST_F(HotKeysRun, EachHotKeyFiresOnlyWithExactlyItsModifiers) {
       {"Control-F8 with Num Lock on", {"Control_L"}, "F8", "Num_Lock", Outcome::ToolsWindow},
       {"F8 without its Control", none, "F8", "", Outcome::Nothing},
       {"Control-Shift-F8", {"Control_L", "Shift_L"}, "F8", "", Outcome::Nothing},
-      {"Control-Alt-F8", {"Control_L", "Alt_L"}, "F8", "", Outcome::Nothing},
+      {"Control-Super-F8", {"Control_L", "Super_L"}, "F8", "", Outcome::Nothing},
   };
   int shots = 0;
   for (const KeyRow& row : rows) {
