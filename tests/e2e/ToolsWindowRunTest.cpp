@@ -384,3 +384,98 @@ TEST_F(ToolsWindowRun, EachThemeShowsItsPictureCutToItsMask) {
     EXPECT_EQ(wrongCut, 0) << firstWrong.toStdString();
   }
 }
+
+namespace {
+enum class AreaOutcome { Browser, WindowPick, Closed, FullScreenShot, StaysOpen, Quit };
+
+struct AreaPress {
+  const char* name;
+  // Where the button goes down and where it comes up, from the window's top-left corner.
+  QPoint press;
+  QPoint release;
+  AreaOutcome outcome;
+};
+}  // namespace
+
+// The areas as a user works them: pressed and let go on the area, or dragged off it first. Only a
+// release on the area that took the press runs its command.
+TEST_F(ToolsWindowRun, EachAreaActsOnlyWhenReleasedOnIt) {
+  start({{"FadeDelay", "9"}});
+  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
+  const QImage mask = QImage(themeFile("Triangles", "Triangles-mask.png")).convertToFormat(QImage::Format_Grayscale8);
+  // Areas of the theme: region 20, 14, 140, 114; screen 180, 14, 140, 114; movie 340, 14, 140, 114;
+  // preview 180, 145, 140, 20; objects 340, 145, 140, 20; close 20, 183, 140, 20; quit 340, 183, 140, 20.
+  const QPoint screenArea(250, 71), closeArea(90, 193);
+  const AreaPress rows[] = {
+      {"preview", {250, 155}, {250, 155}, AreaOutcome::Browser},
+      {"objects", {410, 155}, {410, 155}, AreaOutcome::WindowPick},
+      {"close", closeArea, closeArea, AreaOutcome::Closed},
+      {"screen, dragged off the window", screenArea, {250, 300}, AreaOutcome::StaysOpen},
+      {"screen, dragged off the window to the left", screenArea, {-60, 71}, AreaOutcome::StaysOpen},
+      {"screen, dragged onto the movie area", screenArea, {410, 71}, AreaOutcome::StaysOpen},
+      {"screen, dragged just past its right edge", screenArea, {320, 71}, AreaOutcome::StaysOpen},
+      {"the face between areas, dragged onto the screen area", {170, 71}, screenArea, AreaOutcome::StaysOpen},
+      {"screen, moved to its far corner", {190, 20}, {319, 127}, AreaOutcome::FullScreenShot},
+      {"quit", {410, 193}, {410, 193}, AreaOutcome::Quit},
+  };
+  for (const AreaPress& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The press lands on the window only where its shape keeps the picture.
+    ASSERT_LT(qGray(mask.pixel(row.press)), 128);
+    const int closesBefore = s.countLog("Caller = StaticText2");
+    const int shotsBefore = int(s.cacheFiles().size());
+    const QRect rect = showTools();
+    ASSERT_EQ(rect, kCentred);
+    // Drawn, so it takes the press.
+    ASSERT_TRUE(VellicorProcess::waitFor([&] {
+      return s.input->grabRoot(QRect(rect.topLeft() + row.press, QSize(1, 1))).pixel(0, 0) == theme.pixel(row.press);
+    }));
+    const QPoint from = rect.topLeft() + row.press, to = rect.topLeft() + row.release;
+    s.input->moveTo(from.x(), from.y());
+    s.input->buttonDown();
+    for (int step = 1; step <= 5; ++step) {
+      const QPoint at = from + (to - from) * step / 5;
+      s.input->moveTo(at.x(), at.y());
+    }
+    s.input->buttonUp();
+    switch (row.outcome) {
+      case AreaOutcome::Browser:
+        ASSERT_FALSE(s.waitForWindow("Preview").isNull());
+        EXPECT_TRUE(s.waitForNoWindow(kTitle));
+        ASSERT_TRUE(s.input->closeWindow("Preview"));
+        ASSERT_TRUE(s.waitForNoWindow("Preview"));
+        break;
+      case AreaOutcome::WindowPick:
+        ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
+        EXPECT_TRUE(s.waitForNoWindow(kTitle));
+        s.input->tap("Escape");
+        ASSERT_TRUE(VellicorProcess::waitFor([&] { return !s.input->keyboardGrabbedByOther(); }));
+        break;
+      case AreaOutcome::Closed:
+        ASSERT_TRUE(s.waitForNoWindow(kTitle));
+        EXPECT_EQ(s.countLog("Caller = StaticText2"), closesBefore + 1);
+        break;
+      case AreaOutcome::FullScreenShot:
+        ASSERT_TRUE(s.waitForCacheFiles(shotsBefore + 1));
+        EXPECT_TRUE(s.waitForNoWindow(kTitle));
+        break;
+      case AreaOutcome::StaysOpen:
+        // Still there to take a click on its close area, which is the one thing that closed it.
+        EXPECT_EQ(s.input->windowGeometry(kTitle), kCentred);
+        s.input->click(rect.left() + closeArea.x(), rect.top() + closeArea.y());
+        ASSERT_TRUE(s.waitForNoWindow(kTitle));
+        EXPECT_EQ(s.countLog("Caller = StaticText2"), closesBefore + 1);
+        EXPECT_FALSE(s.input->keyboardGrabbedByOther());
+        break;
+      case AreaOutcome::Quit:
+        ASSERT_TRUE(s.program->waitForExit());
+        EXPECT_EQ(s.program->exitCode(), 0);
+        break;
+    }
+    if (row.outcome != AreaOutcome::FullScreenShot) {
+      EXPECT_EQ(s.cacheFiles().size(), shotsBefore);
+    }
+    EXPECT_EQ(s.countLog("state error"), 0);
+    s.input->moveTo(5, 5);
+  }
+}
