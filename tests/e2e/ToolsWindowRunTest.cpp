@@ -479,3 +479,26 @@ TEST_F(ToolsWindowRun, EachAreaActsOnlyWhenReleasedOnIt) {
     s.input->moveTo(5, 5);
   }
 }
+
+// Centred on the main monitor, wherever XRandR puts it; a half pixel left over is dropped.
+TEST(ToolsWindowScreens, OpensCentredOnTheMainMonitor) {
+  const struct {
+    const char* name;
+    QSize screen;
+    QVector<QRect> monitors;  // the main one first; none: the server's one screen
+    QRect expected;
+  } cases[] = {
+      {"one small screen", {1024, 768}, {}, {262, 276, 500, 215}},
+      {"main monitor lower right of a taller one", {1600, 1024},
+       {QRect(600, 300, 1000, 724), QRect(0, 0, 600, 1024)}, {850, 554, 500, 215}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramSession s(c.screen.width(), c.screen.height());
+    if (!c.monitors.isEmpty()) s.input->setMonitors(c.monitors);
+    s.setPrefs({{"FadeDelay", "9"}});
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    s.input->moveTo(5, 5);
+    EXPECT_EQ(s.tapUntilWindow("F8", kTitle), c.expected);
+  }
+}
