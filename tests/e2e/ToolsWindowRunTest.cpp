@@ -107,7 +107,7 @@ TEST_F(ToolsWindowRun, InvokeKeyShowsItCentredAndEscapeAloneClosesIt) {
   EXPECT_EQ(s.countLog(" -- CaptureWindow.Open()"), 2);
 }
 
-TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverIt) {
+TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverItOrTheInvokeKeyIsHeld) {
   start({{"FadeDelay", "1"}});
   {  // Left alone it goes after about a second.
     ASSERT_FALSE(showTools().isNull());
@@ -131,6 +131,17 @@ TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverIt) {
     s.input->moveTo(5, 5);
     EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
     EXPECT_EQ(s.countLog("Caller = Timer1"), 2);
+  }
+  {  // Held, the invoke key keeps it open through two of its delays; let go, it goes.
+    s.input->keyDown("F8");
+    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 1", 3));
+    ASSERT_FALSE(s.waitForWindow(kTitle).isNull());
+    QThread::msleep(2300);
+    const bool open = !s.input->windowGeometry(kTitle).isNull();
+    s.input->keyUp("F8");
+    EXPECT_TRUE(open) << "closed while the invoke key was held";
+    EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 3);
   }
 }
 
