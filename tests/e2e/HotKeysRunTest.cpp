@@ -159,3 +159,24 @@ TEST_F(HotKeysRun, EachHotKeyFiresOnlyWithExactlyItsModifiers) {
   EXPECT_EQ(s.cacheFiles().size(), shots);
   EXPECT_EQ(s.countLog("state error"), 0);
 }
+
+// One press at a time: while the invoke key is still held from opening the tools window, the
+// full-screen key does nothing; once it is let go, the full-screen key acts again.
+TEST_F(HotKeysRun, AKeyPressedWhileTheInvokeKeyIsHeldDoesNothing) {
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"FadeDelay", "9"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->moveTo(5, 5);
+  s.input->keyDown("F8");
+  ASSERT_FALSE(s.waitForWindow(kTools).isNull());
+  s.input->tap("F7");
+  s.input->keyUp("F8");
+  // A region shot started afterwards shows that the taps before it have been read.
+  ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
+  ASSERT_TRUE(s.waitForOverlay());
+  EXPECT_EQ(s.countLog("HandleKeyPress: 2"), 0) << "F7 acted while F8 was held";
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForNoWindow("Untitled"));
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+  EXPECT_TRUE(s.waitForCacheFiles(1));
+  EXPECT_EQ(s.countLog("HandleKeyPress: 1"), 1);
+}
