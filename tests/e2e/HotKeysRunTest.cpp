@@ -180,3 +180,21 @@ TEST_F(HotKeysRun, AKeyPressedWhileTheInvokeKeyIsHeldDoesNothing) {
   EXPECT_TRUE(s.waitForCacheFiles(1));
   EXPECT_EQ(s.countLog("HandleKeyPress: 1"), 1);
 }
+
+// The key's grab ends with its press: the overlay the region key opens takes the keyboard while
+// the key is still held, so an Escape typed before letting go closes it.
+TEST_F(HotKeysRun, TheWindowAHeldKeyOpensTakesTheKeysTypedMeanwhile) {
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->keyDown("F6");
+  ASSERT_FALSE(s.waitForWindow("Untitled").isNull());
+  // Typed again until the overlay, which takes the keyboard once it is mapped, has it.
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    s.input->tap("Escape");
+    closed = s.waitForLog(" -- SuperSelection.Close()", 1, 1000);
+  }
+  s.input->keyUp("F6");
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(s.waitForNoWindow("Untitled"));
+}
