@@ -132,16 +132,31 @@ TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverItOrT
     EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
     EXPECT_EQ(s.countLog("Caller = Timer1"), 2);
   }
-  {  // Held, the invoke key keeps it open through two of its delays; let go, it goes.
+  {  // Each new press of the invoke key restarts the countdown.
+    QThread::msleep(200);
+    ASSERT_FALSE(showTools().isNull());
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1600) {
+      QThread::msleep(500);
+      ASSERT_TRUE(s.tapUntilLogged("F8", "HandleKeyPress: 1"));
+    }
+    EXPECT_FALSE(s.input->windowGeometry(kTitle).isNull()) << "closed while the invoke key was pressed again";
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 2);
+    EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 3);
+  }
+  {  // Held, the invoke key keeps it open past its delay; let go, it goes.
+    const int shows = s.countLog("HandleKeyPress: 1");
     s.input->keyDown("F8");
-    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 1", 3));
+    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 1", shows + 1));
     ASSERT_FALSE(s.waitForWindow(kTitle).isNull());
-    QThread::msleep(2300);
+    QThread::msleep(1600);
     const bool open = !s.input->windowGeometry(kTitle).isNull();
     s.input->keyUp("F8");
     EXPECT_TRUE(open) << "closed while the invoke key was held";
     EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
-    EXPECT_EQ(s.countLog("Caller = Timer1"), 3);
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 4);
   }
 }
 
