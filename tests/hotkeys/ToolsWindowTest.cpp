@@ -143,3 +143,27 @@ TEST_F(ToolsWindow, ThemeWindowPositionPlacesIt) {
     w->close();
   }
 }
+
+// Escape closes it whatever modifier is held with it; no other key does, modifiers or not.
+TEST_F(ToolsWindow, EscapeWithAnyModifierClosesItAndNoOtherKeyDoes) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+  } cases[] = {
+      {Qt::Key_Escape, Qt::ShiftModifier, true},     {Qt::Key_Escape, Qt::ControlModifier, true},
+      {Qt::Key_Escape, Qt::AltModifier, true},       {Qt::Key_Return, Qt::NoModifier, false},
+      {Qt::Key_W, Qt::ControlModifier, false},       {Qt::Key_Q, Qt::ControlModifier, false},
+      {Qt::Key_Space, Qt::NoModifier, false},        {Qt::Key_F8, Qt::NoModifier, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    QPointer<class wTools> w = wTools();
+    w->Reveal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::keyClick(w, c.key, c.modifiers);
+    EXPECT_EQ(w->IsClosed(), c.closes);
+    EXPECT_EQ(RunTools::AppState(), c.closes ? 0 : 1);
+    if (!c.closes) w->close();
+  }
+}
