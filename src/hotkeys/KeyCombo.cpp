@@ -156,8 +156,10 @@ bool KeyCombo::IsBeingPressed() const { return IsBeingPressed(-1); }
 bool KeyCombo::IsBeingPressed(int32_t heldCode) const {
   if (keys.empty()) return false;
   Keyboard& keyboard = Keyboard::Current();
+  // A modifier is read by its state below, which either hand's key sets: the codes name the
+  // left-hand keys only, and a right Shift must do for Shift-F6 as the left one does.
   for (int32_t code : keys)
-    if (code != kCapsLock && code != heldCode && !keyboard.AsyncKeyDown(code)) return false;
+    if (!isModifier(code) && code != kCapsLock && code != heldCode && !keyboard.AsyncKeyDown(code)) return false;
   // Modifiers must match exactly, so F6 and Shift-F6 stay apart.
   if (RequiresCommand() != keyboard.AsyncCommandKey()) return false;
   if (RequiresOption() != keyboard.AsyncOptionKey()) return false;

@@ -107,7 +107,7 @@ TEST_F(ToolsWindowRun, InvokeKeyShowsItCentredAndEscapeAloneClosesIt) {
   EXPECT_EQ(s.countLog(" -- CaptureWindow.Open()"), 2);
 }
 
-TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverIt) {
+TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverItOrTheInvokeKeyIsHeld) {
   start({{"FadeDelay", "1"}});
   {  // Left alone it goes after about a second.
     ASSERT_FALSE(showTools().isNull());
@@ -131,6 +131,32 @@ TEST_F(ToolsWindowRun, ClosesItselfAfterTheFadeDelayUnlessTheMouseMovesOverIt) {
     s.input->moveTo(5, 5);
     EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
     EXPECT_EQ(s.countLog("Caller = Timer1"), 2);
+  }
+  {  // Each new press of the invoke key restarts the countdown.
+    QThread::msleep(200);
+    ASSERT_FALSE(showTools().isNull());
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1600) {
+      QThread::msleep(500);
+      ASSERT_TRUE(s.tapUntilLogged("F8", "HandleKeyPress: 1"));
+    }
+    EXPECT_FALSE(s.input->windowGeometry(kTitle).isNull()) << "closed while the invoke key was pressed again";
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 2);
+    EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 3);
+  }
+  {  // Held, the invoke key keeps it open past its delay; let go, it goes.
+    const int shows = s.countLog("HandleKeyPress: 1");
+    s.input->keyDown("F8");
+    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 1", shows + 1));
+    ASSERT_FALSE(s.waitForWindow(kTitle).isNull());
+    QThread::msleep(1600);
+    const bool open = !s.input->windowGeometry(kTitle).isNull();
+    s.input->keyUp("F8");
+    EXPECT_TRUE(open) << "closed while the invoke key was held";
+    EXPECT_TRUE(s.waitForNoWindow(kTitle, 4000));
+    EXPECT_EQ(s.countLog("Caller = Timer1"), 4);
   }
 }
 
@@ -382,5 +408,123 @@ TEST_F(ToolsWindowRun, EachThemeShowsItsPictureCutToItsMask) {
     EXPECT_GT(cut, 0);
     EXPECT_EQ(wrongKept, 0) << firstWrong.toStdString();
     EXPECT_EQ(wrongCut, 0) << firstWrong.toStdString();
+  }
+}
+
+namespace {
+enum class AreaOutcome { Browser, WindowPick, Closed, FullScreenShot, StaysOpen, Quit };
+
+struct AreaPress {
+  const char* name;
+  // Where the button goes down and where it comes up, from the window's top-left corner.
+  QPoint press;
+  QPoint release;
+  AreaOutcome outcome;
+};
+}  // namespace
+
+// The areas as a user works them: pressed and let go on the area, or dragged off it first. Only a
+// release on the area that took the press runs its command.
+TEST_F(ToolsWindowRun, EachAreaActsOnlyWhenReleasedOnIt) {
+  start({{"FadeDelay", "9"}});
+  const QImage theme = readPicture(themeFile("Triangles", "Triangles.png"));
+  const QImage mask = QImage(themeFile("Triangles", "Triangles-mask.png")).convertToFormat(QImage::Format_Grayscale8);
+  // Areas of the theme: region 20, 14, 140, 114; screen 180, 14, 140, 114; movie 340, 14, 140, 114;
+  // preview 180, 145, 140, 20; objects 340, 145, 140, 20; close 20, 183, 140, 20; quit 340, 183, 140, 20.
+  const QPoint screenArea(250, 71), closeArea(90, 193);
+  const AreaPress rows[] = {
+      {"preview", {250, 155}, {250, 155}, AreaOutcome::Browser},
+      {"objects", {410, 155}, {410, 155}, AreaOutcome::WindowPick},
+      {"close", closeArea, closeArea, AreaOutcome::Closed},
+      {"screen, dragged off the window", screenArea, {250, 300}, AreaOutcome::StaysOpen},
+      {"screen, dragged off the window to the left", screenArea, {-60, 71}, AreaOutcome::StaysOpen},
+      {"screen, dragged onto the movie area", screenArea, {410, 71}, AreaOutcome::StaysOpen},
+      {"screen, dragged just past its right edge", screenArea, {320, 71}, AreaOutcome::StaysOpen},
+      {"the face between areas, dragged onto the screen area", {170, 71}, screenArea, AreaOutcome::StaysOpen},
+      {"screen, moved to its far corner", {190, 20}, {319, 127}, AreaOutcome::FullScreenShot},
+      {"quit", {410, 193}, {410, 193}, AreaOutcome::Quit},
+  };
+  for (const AreaPress& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The press lands on the window only where its shape keeps the picture.
+    ASSERT_LT(qGray(mask.pixel(row.press)), 128);
+    const int closesBefore = s.countLog("Caller = StaticText2");
+    const int shotsBefore = int(s.cacheFiles().size());
+    const QRect rect = showTools();
+    ASSERT_EQ(rect, kCentred);
+    // Drawn, so it takes the press.
+    ASSERT_TRUE(VellicorProcess::waitFor([&] {
+      return s.input->grabRoot(QRect(rect.topLeft() + row.press, QSize(1, 1))).pixel(0, 0) == theme.pixel(row.press);
+    }));
+    const QPoint from = rect.topLeft() + row.press, to = rect.topLeft() + row.release;
+    s.input->moveTo(from.x(), from.y());
+    s.input->buttonDown();
+    for (int step = 1; step <= 5; ++step) {
+      const QPoint at = from + (to - from) * step / 5;
+      s.input->moveTo(at.x(), at.y());
+    }
+    s.input->buttonUp();
+    switch (row.outcome) {
+      case AreaOutcome::Browser:
+        ASSERT_FALSE(s.waitForWindow("Preview").isNull());
+        EXPECT_TRUE(s.waitForNoWindow(kTitle));
+        ASSERT_TRUE(s.input->closeWindow("Preview"));
+        ASSERT_TRUE(s.waitForNoWindow("Preview"));
+        break;
+      case AreaOutcome::WindowPick:
+        ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
+        EXPECT_TRUE(s.waitForNoWindow(kTitle));
+        s.input->tap("Escape");
+        ASSERT_TRUE(VellicorProcess::waitFor([&] { return !s.input->keyboardGrabbedByOther(); }));
+        break;
+      case AreaOutcome::Closed:
+        ASSERT_TRUE(s.waitForNoWindow(kTitle));
+        EXPECT_EQ(s.countLog("Caller = StaticText2"), closesBefore + 1);
+        break;
+      case AreaOutcome::FullScreenShot:
+        ASSERT_TRUE(s.waitForCacheFiles(shotsBefore + 1));
+        EXPECT_TRUE(s.waitForNoWindow(kTitle));
+        break;
+      case AreaOutcome::StaysOpen:
+        // Still there to take a click on its close area, which is the one thing that closed it.
+        EXPECT_EQ(s.input->windowGeometry(kTitle), kCentred);
+        s.input->click(rect.left() + closeArea.x(), rect.top() + closeArea.y());
+        ASSERT_TRUE(s.waitForNoWindow(kTitle));
+        EXPECT_EQ(s.countLog("Caller = StaticText2"), closesBefore + 1);
+        EXPECT_FALSE(s.input->keyboardGrabbedByOther());
+        break;
+      case AreaOutcome::Quit:
+        ASSERT_TRUE(s.program->waitForExit());
+        EXPECT_EQ(s.program->exitCode(), 0);
+        break;
+    }
+    if (row.outcome != AreaOutcome::FullScreenShot) {
+      EXPECT_EQ(s.cacheFiles().size(), shotsBefore);
+    }
+    EXPECT_EQ(s.countLog("state error"), 0);
+    s.input->moveTo(5, 5);
+  }
+}
+
+// Centred on the main monitor, wherever XRandR puts it; a half pixel left over is dropped.
+TEST(ToolsWindowScreens, OpensCentredOnTheMainMonitor) {
+  const struct {
+    const char* name;
+    QSize screen;
+    QVector<QRect> monitors;  // the main one first; none: the server's one screen
+    QRect expected;
+  } cases[] = {
+      {"one small screen", {1024, 768}, {}, {262, 276, 500, 215}},
+      {"main monitor lower right of a taller one", {1600, 1024},
+       {QRect(600, 300, 1000, 724), QRect(0, 0, 600, 1024)}, {850, 554, 500, 215}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramSession s(c.screen.width(), c.screen.height());
+    if (!c.monitors.isEmpty()) s.input->setMonitors(c.monitors);
+    s.setPrefs({{"FadeDelay", "9"}});
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    s.input->moveTo(5, 5);
+    EXPECT_EQ(s.tapUntilWindow("F8", kTitle), c.expected);
   }
 }

@@ -16,10 +16,11 @@ protected:
     keyboard = FakeKeyboard();
     for (int code : codes) {
       keyboard.held.insert(code);
-      keyboard.command |= code == 55;
-      keyboard.shift |= code == 56;
-      keyboard.option |= code == 58;
-      keyboard.control |= code == 59;
+      // Left- and right-hand keys set the same state.
+      keyboard.command |= code == 55 || code == 54;
+      keyboard.shift |= code == 56 || code == 60;
+      keyboard.option |= code == 58 || code == 61;
+      keyboard.control |= code == 59 || code == 62;
     }
   }
 
@@ -51,6 +52,13 @@ TEST_F(KeyComboTest, PressedOnlyWithExactlyItsModifiers) {
       {"Caps Lock in the list is not required", {57, 97}, {97}, true},
       {"Caps Lock held does not matter", {97}, {97, 57}, true},
       {"Control-Alt-1-2", {59, 58, 18, 19}, {18, 19, 58, 59}, true},
+      {"F6 while Control is held", {97}, {97, 59}, false},
+      {"F7 while right Control is held", {98}, {98, 62}, false},
+      {"Control-F8 without Control", {59, 100}, {100}, false},
+      {"Control-F8 with Shift too", {59, 100}, {59, 100, 56}, false},
+      {"Shift-F6 with the right Shift", {97, 56}, {97, 60}, true},
+      {"Control-Alt-F8 with the right-hand keys", {59, 58, 100}, {62, 61, 100}, true},
+      {"Super-F6 with the right Super", {55, 97}, {54, 97}, true},
       {"one key of two missing", {18, 19}, {18}, false},
       {"empty combination", {}, {97}, false},
       {"empty combination, nothing held", {}, {}, false},

@@ -154,6 +154,8 @@ TEST_F(KeyMonitorTest, GrabsTheHotKeysThatAreOneKeyWithModifiers) {
       {"single key", {kF6}, {{kF8}, {kF7}, {kF6}, {kF6, true}}},
       {"with Control and Option", {KeyCombo::kControl, KeyCombo::kOption, kF6},
        {{kF8}, {kF7}, {kF6, false, true, true}, {kF6, true}}},
+      {"with Shift and Super", {KeyCombo::kShift, KeyCombo::kCommand, kF6},
+       {{kF8}, {kF7}, {kF6, true, false, false, true}, {kF6, true}}},
       {"two keys are only read", {kF6, kF7}, {{kF8}, {kF7}, {kF6, true}}},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,9 @@
 #include "support/FakeScreens.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QTest>
 
@@ -104,4 +107,63 @@ TEST_F(ToolsWindow, CloseOutsideStateOneLeavesTheState) {
   RunTools::SetAppState(3);  // a region shot started from the window
   w->close();
   EXPECT_EQ(RunTools::AppState(), 3);
+}
+
+// The theme's "WindowPosition" gives the size the window is centred for on the main screen
+// (1600 x 1000 here, a half pixel dropped); the picture then gives its size.
+TEST_F(ToolsWindow, ThemeWindowPositionPlacesIt) {
+  const QString bundled = QStringLiteral(VELLICOR_SOURCE_DIR "/resources/Themes/Triangles/");
+  QTemporaryDir themes;
+  const QString folder = themes.filePath("Placed");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::copy(bundled + "Triangles.png", folder + "/face.png"));
+  ASSERT_TRUE(QFile::copy(bundled + "Triangles-mask.png", folder + "/face-mask.png"));
+  const struct {
+    const char* position;
+    QPoint at;
+  } cases[] = {
+      {"0, 0, 500, 215", {550, 392}},
+      {"0, 0, ScreenWidth, ScreenHeight", {0, 0}},
+      {"10, 20, 300, 101", {650, 449}},
+      {"0, 0, ScreenWidth", {0, 468}},  // no height: the window's least, 64
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    QFile data(folder + "/themedata.txt");
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    data.write(QByteArray("ThemeName = \"Placed\";\nThemePicture = \"face.png\";\nThemeMask = \"face-mask.png\";\n"
+                          "ButtonScreen = \"180, 14, 140, 114\";\nWindowPosition = \"") +
+               c.position + "\";\n");
+    data.close();
+    Themes::SetBundleThemesFolder(themes.path());
+    Themes::LoadThemes();
+    ASSERT_EQ(Themes::CurrentTheme()->Name(), "Placed");
+    class wTools* w = wTools();
+    EXPECT_EQ(w->geometry(), QRect(c.at, QSize(500, 215)));
+    w->close();
+  }
+}
+
+// Escape closes it whatever modifier is held with it; no other key does, modifiers or not.
+TEST_F(ToolsWindow, EscapeWithAnyModifierClosesItAndNoOtherKeyDoes) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+  } cases[] = {
+      {Qt::Key_Escape, Qt::ShiftModifier, true},     {Qt::Key_Escape, Qt::ControlModifier, true},
+      {Qt::Key_Escape, Qt::AltModifier, true},       {Qt::Key_Return, Qt::NoModifier, false},
+      {Qt::Key_W, Qt::ControlModifier, false},       {Qt::Key_Q, Qt::ControlModifier, false},
+      {Qt::Key_Space, Qt::NoModifier, false},        {Qt::Key_F8, Qt::NoModifier, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    QPointer<class wTools> w = wTools();
+    w->Reveal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::keyClick(w, c.key, c.modifiers);
+    EXPECT_EQ(w->IsClosed(), c.closes);
+    EXPECT_EQ(RunTools::AppState(), c.closes ? 0 : 1);
+    if (!c.closes) w->close();
+  }
 }

@@ -1,8 +1,11 @@
 // gtest before Xlib, whose macros (None, Bool, ...) break gtest's headers.
 #include <gtest/gtest.h>
+#include <QTest>
+#include <QStringList>
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
+#include "support/XTestDriver.h"
 #include "support/XvfbServer.h"
 
 #include "support/X11TestClient.h"
@@ -251,6 +254,75 @@ TEST_F(X11KeyboardTest, AKeyAnotherClientHoldsIsRefusedAndTheOthersTaken) {
   EXPECT_FALSE(OtherCanGrab(other, client.Code(XK_F6), 0));
   // Nothing of the refused key was kept: its Caps Lock variant, which the other left free, is free.
   EXPECT_TRUE(OtherCanGrab(other, f7, LockMask));
+}
+
+// What the focused window gets of each chord while the hot keys are taken: the hot key with
+// exactly its modifiers, either hand's and with any lock on, is kept from it; the same key with
+// other modifiers reaches it.
+TEST_F(X11KeyboardTest, TheFocusedWindowGetsEveryChordButTheHotKeys) {
+  constexpr int kF4 = 118, kF5 = 96, kF8 = 100;
+  ASSERT_TRUE(keyboard
+                  .GrabHotKeys({{kF7},
+                                {kF6, true},
+                                {kF8, false, true},
+                                {kF5, false, false, true},
+                                {kF4, false, false, false, true}})
+                  .empty());
+  XTestDriver input(server.display());
+  input.createKeyWindow(QRect(0, 0, 200, 100), "Key Window");
+  const struct {
+    std::vector<const char*> held;
+    const char* lock;
+    const char* key;
+    bool reaches;
+  } rows[] = {
+      {{}, "", "F7", false},
+      {{}, "Caps_Lock", "F7", false},
+      {{}, "Num_Lock", "F7", false},
+      {{"Control_L"}, "", "F7", true},
+      {{"Shift_L"}, "", "F7", true},
+      {{}, "", "F6", true},
+      {{"Shift_L"}, "", "F6", false},
+      {{"Shift_R"}, "Caps_Lock", "F6", false},
+      {{"Shift_L", "Control_L"}, "", "F6", true},
+      {{"Control_L"}, "", "F8", false},
+      {{"Control_R"}, "Num_Lock", "F8", false},
+      {{}, "", "F8", true},
+      {{"Control_L", "Shift_L"}, "", "F8", true},
+      {{"Alt_L"}, "", "F5", false},
+      {{}, "", "F5", true},
+      {{"Super_L"}, "", "F4", false},
+      {{"Super_L", "Shift_L"}, "", "F4", true},
+  };
+  for (const auto& row : rows) {
+    std::string name = row.lock;
+    for (const char* modifier : row.held) name += std::string(" ") + modifier;
+    SCOPED_TRACE(name + " " + row.key);
+    const bool locked = *row.lock != '\0';
+    if (locked) input.tap(row.lock);
+    for (const char* modifier : row.held) input.keyDown(modifier);
+    input.tap(row.key);
+    for (auto it = row.held.rbegin(); it != row.held.rend(); ++it) input.keyUp(*it);
+    if (locked) input.tap(row.lock);
+    // A plain key typed after the chord: once it has arrived, so has everything the chord sent.
+    input.tap("a");
+    QStringList got;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      got += input.takeKeyPresses();
+      return got.contains("a");
+    }, 5000));
+    EXPECT_EQ(got.contains(row.key), row.reaches) << got.join(", ").toStdString();
+  }
+  // Given back, the hot key reaches the window again.
+  keyboard.GrabHotKeys({});
+  input.tap("F7");
+  input.tap("a");
+  QStringList got;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    got += input.takeKeyPresses();
+    return got.contains("a");
+  }, 5000));
+  EXPECT_TRUE(got.contains("F7")) << got.join(", ").toStdString();
 }
 
 // The grabs follow a key to its new place when the keyboard mapping changes.
