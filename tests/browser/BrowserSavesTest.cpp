@@ -1,0 +1,294 @@
+// The browser's Save and drag-out as a user does them: the name typed into the save dialog, the
+// format settings answered with Return and Escape, the drag made with the mouse on the preview.
+#include "browser/BrowserFixture.h"
+
+#include "browser/ThumbViewer.h"
+#include "platform/dialogs/Canvas.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/dialogs/ReplaceQuestion.h"
+#include "platform/desktop/DragItem.h"
+#include "platform/pictures/ExportSettingsDialog.h"
+#include "platform/pictures/QTGraphicsExporter.h"
+#include "support/FakeKeyboard.h"
+#include "support/HangGuard.h"
+#include "support/UnprivilegedChild.h"
+#include "support/WidgetMouse.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QImageReader>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+class BrowserSaves : public BrowserTest {
+protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    Keyboard::SetCurrent(&keys);
+    PreferenceManager::SetPref("exportQuality", 900);
+    FileDialogs::SetSaveHandler([this](const QString&) { return saveAnswer; });
+    ReplaceQuestion::SetHandler([this](const QString& path) {
+      asked << path;
+      return replaceAnswer;
+    });
+  }
+  void TearDown() override {
+    FileDialogs::SetSaveHandler({});
+    ReplaceQuestion::SetHandler({});
+    DragItem::SetHandler({});
+    Keyboard::SetCurrent(nullptr);
+    BrowserTest::TearDown();
+  }
+  // The browser with its one shot chosen.
+  class wImageBrowser* browserWithOneShot(int w = 60, int h = 40) {
+    addShot(1, w, h);
+    class wImageBrowser* b = wImageBrowser();
+    b->Thumbnails->selected.fill(false);
+    b->Thumbnails->selected[0] = true;
+    b->Thumbnails_SelectImage(cache().GetShot(0));
+    return b;
+  }
+
+  FakeKeyboard keys;
+  QTemporaryDir out;
+  QString saveAnswer;
+  bool replaceAnswer = false;
+  QStringList asked;
+};
+
+// The first bytes that tell each format, as its own definition gives them.
+struct FormatCase {
+  const char* code;
+  const char* extension;
+  QByteArray magic;
+  int offset;  // from the start; negative from the end
+};
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.code; }
+
+class SaveWithoutExtension : public BrowserSaves, public ::testing::WithParamInterface<FormatCase> {};
+
+// A name typed without an extension gets the stored format's. The dialog only asked about the
+// name as typed, so an existing file of the completed name is kept and the user is told.
+TEST_P(SaveWithoutExtension, GetsTheFormatsExtensionAndKeepsAnExistingFileOfThatName) {
+  const FormatCase c = GetParam();
+  class wImageBrowser* browser = browserWithOneShot();
+  PreferenceManager::SetPref("exportFormat", QByteArray(c.code));
+  const QString completed = out.filePath(QStringLiteral("shot.") + QLatin1String(c.extension));
+
+  saveAnswer = out.filePath("shot");
+  browser->DoSave();
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(completed).fileName()});
+  const QByteArray bytes = readFile(completed);
+  const int at = c.offset >= 0 ? c.offset : int(bytes.size()) + c.offset;
+  EXPECT_EQ(bytes.mid(at, c.magic.size()).toHex(), c.magic.toHex());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+  // The same name typed again: the file now there stays as it is.
+  writeFile(completed, "an earlier picture");
+  browser->DoSave();
+  EXPECT_EQ(readFile(completed), "an earlier picture");
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(completed).fileName()});
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("already exists")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QFileInfo(completed).fileName())) << messages[0].toStdString();
+  EXPECT_TRUE(asked.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SevenFormats, SaveWithoutExtension,
+                         ::testing::Values(FormatCase{"BMPf", "bmp", QByteArray("BM"), 0},
+                                           FormatCase{"PNGf", "png", QByteArray("\x89PNG\r\n\x1a\n"), 0},
+                                           FormatCase{"PNTG", "pntg", QByteArray("PNTG"), 65},
+                                           FormatCase{"8BPS", "psd", QByteArray("8BPS"), 0},
+                                           FormatCase{".SGI", "sgi", QByteArray("\x01\xDA"), 0},
+                                           FormatCase{"TPIC", "tga", QByteArray("TRUEVISION-XFILE.", 17), -18},
+                                           FormatCase{"JPEG", "jpg", QByteArray("\xFF\xD8\xFF"), 0}),
+                         [](const auto& info) {
+                           std::string name = info.param.extension;
+                           return name;
+                         });
+
+// A link at the name is a name that is taken too: a link that points nowhere, typed without the
+// extension, is kept; typed whole, the user is asked, and only a yes replaces the link itself,
+// never creating the file it names.
+TEST_F(BrowserSaves, ALinkThatPointsNowhereIsATakenName) {
+  class wImageBrowser* browser = browserWithOneShot();
+  PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
+  const QString link = out.filePath("shot.png");
+  const QString target = out.filePath("elsewhere.png");
+  ASSERT_TRUE(QFile::link(target, link));
+
+  const struct {
+    const char* typed;
+    bool answer;
+    bool asked;
+    bool replaced;
+  } cases[] = {{"shot", true, false, false}, {"shot.png", false, true, false}, {"shot.png", true, true, true}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.typed) + (row.answer ? ", yes" : ", no"));
+    messages.clear();
+    asked.clear();
+    saveAnswer = out.filePath(QString::fromLatin1(row.typed));
+    replaceAnswer = row.answer;
+    browser->DoSave();
+    EXPECT_EQ(asked.join('|').toStdString(), row.asked ? link.toStdString() : std::string());
+    EXPECT_FALSE(QFileInfo::exists(target)) << "written through the link";
+    EXPECT_EQ(QFileInfo(link).isSymLink(), !row.replaced);
+    if (row.replaced) {
+      EXPECT_EQ(QImage(link).size(), QSize(60, 40));
+    }
+    EXPECT_EQ(messages.size(), row.typed == std::string("shot") ? 1 : 0) << messages.join('|').toStdString();
+  }
+}
+
+// The format dialog as the user answers it: Return confirms what it shows, from whichever control
+// has the focus, Escape cancels and leaves the exporter as it was.
+TEST_F(BrowserSaves, TheFormatDialogAnswersReturnAndEscape) {
+  const struct {
+    const char* name;
+    const char* control;  // the control the user changes with a key, and presses the key in
+    Qt::Key change;
+    Qt::Key key;
+    bool confirmed;
+    const char* format;
+    int32_t quality;
+  } cases[] = {
+      // JPEG is the last row: Up picks Targa, the row above it.
+      {"Return in the format list", "formats", Qt::Key_Up, Qt::Key_Return, true, "TPIC", 900},
+      {"Enter in the format list", "formats", Qt::Key_Up, Qt::Key_Enter, true, "TPIC", 900},
+      // Page Down moves the slider an eighth of its track.
+      {"Return on the slider", "quality", Qt::Key_PageDown, Qt::Key_Return, true, "JPEG", 900 - 128},
+      {"Escape in the format list", "formats", Qt::Key_Up, Qt::Key_Escape, false, "JPEG", 900},
+      {"Escape on the slider", "quality", Qt::Key_PageDown, Qt::Key_Escape, false, "JPEG", 900}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTGraphicsExporter exporter(QStringLiteral("JPEG"));
+    exporter.CompressionQuality = 900;
+    bool answered = false, closedByKey = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<ExportSettingsDialog*>(QApplication::activeModalWidget());
+      if (answered || !dialog || !dialog->isVisible()) return;
+      answered = true;
+      QWidget* control = dialog->findChild<QWidget*>(QLatin1String(c.control));
+      control->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(control, c.change);
+      QTest::keyClick(control, c.key);
+      // A key the dialog let pass leaves it open: closed here, so the test goes on to fail.
+      closedByKey = !dialog->isVisible();
+      if (!closedByKey) dialog->done(-1);
+    });
+    poll.start();
+    bool confirmed = false;
+    {
+      HangGuard guard("the format dialog did not close on the key", std::chrono::seconds(10));
+      confirmed = exporter.RequestSettings();
+    }
+    poll.stop();
+    ASSERT_TRUE(answered) << "the format dialog was not shown";
+    EXPECT_TRUE(closedByKey);
+    EXPECT_EQ(confirmed, c.confirmed);
+    EXPECT_EQ(exporter.OutputFileType(), QLatin1String(c.format));
+    EXPECT_EQ(exporter.CompressionQuality, c.quality);
+  }
+}
+
+// The drag-out folder in the temporary folder holds the user's pictures: whatever the umask, and
+// whatever mode an earlier folder of ours had, it is the user's and 0700 on disk after a drag.
+// Another user's folder or a link at its name is not used, and stays as it was.
+struct DragFolderCase {
+  const char* name;
+  mode_t umask;
+  enum Before { Missing, OursOpen, OthersOpen, LinkToOurs } before;
+  bool used;
+};
+void PrintTo(const DragFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class DragFolder : public BrowserSaves, public ::testing::WithParamInterface<DragFolderCase> {};
+
+TEST_P(DragFolder, IsTheUsersAndPrivateOnDisk) {
+  const DragFolderCase c = GetParam();
+  if (c.before == DragFolderCase::OthersOpen && ::geteuid() != 0)
+    GTEST_SKIP() << "needs root to make a folder of another user";
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  struct TmpDir {
+    QByteArray old = qgetenv("TMPDIR");
+    explicit TmpDir(const QString& path) { qputenv("TMPDIR", path.toUtf8()); }
+    ~TmpDir() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+  } useTmp(tmp.path());
+  const QString folder = tmp.filePath(QStringLiteral("vellicor-drag-%1").arg(::getuid()));
+  const QByteArray folderName = QFile::encodeName(folder);
+  const QString elsewhere = tmp.filePath("elsewhere");
+  switch (c.before) {
+    case DragFolderCase::Missing: break;
+    case DragFolderCase::OursOpen:
+    case DragFolderCase::OthersOpen:
+      ASSERT_EQ(::mkdir(folderName.constData(), 0777), 0);
+      ASSERT_EQ(::chmod(folderName.constData(), 0777), 0);
+      if (c.before == DragFolderCase::OthersOpen) {
+        ASSERT_EQ(::chown(folderName.constData(), UnprivilegedChild::kNobody, UnprivilegedChild::kNobody), 0);
+      }
+      break;
+    case DragFolderCase::LinkToOurs:
+      ASSERT_EQ(::mkdir(QFile::encodeName(elsewhere).constData(), 0777), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
+      ASSERT_TRUE(QFile::link(elsewhere, folder));
+      break;
+  }
+  class wImageBrowser* browser = browserWithOneShot(60, 50);
+  QList<DragItem> drags;
+  DragItem::SetHandler([&](const DragItem& item) { drags << item; });
+
+  // The press and a move with the button held, as the window system delivers them to the preview.
+  const mode_t oldMask = ::umask(c.umask);
+  SendMouse(browser->Canvas1, QEvent::MouseButtonPress, QPoint(30, 30));
+  SendMouse(browser->Canvas1, QEvent::MouseMove, QPoint(34, 33));
+  SendMouse(browser->Canvas1, QEvent::MouseButtonRelease, QPoint(34, 33));
+  ::umask(oldMask);
+
+  ASSERT_EQ(drags.size(), 1);
+  EXPECT_FALSE(drags[0].Picture.isNull());
+  struct stat st {};
+  ASSERT_EQ(::lstat(folderName.constData(), &st), 0);
+  if (c.used) {
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(QFileInfo(drags[0].FolderItem).absolutePath(), folder);
+    EXPECT_EQ(QImageReader(drags[0].FolderItem).format(), "jpeg");
+    EXPECT_EQ(QImage(drags[0].FolderItem).size(), QSize(60, 50));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  } else {
+    // Not used, not changed: the picture alone is dragged and the user hears why.
+    EXPECT_TRUE(drags[0].FolderItem.isEmpty()) << drags[0].FolderItem.toStdString();
+    EXPECT_EQ(messages.size(), 1);
+    if (c.before == DragFolderCase::LinkToOurs) {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &st), 0);
+    } else {
+      EXPECT_EQ(st.st_uid, uid_t(UnprivilegedChild::kNobody));
+    }
+    EXPECT_EQ(st.st_mode & 07777, 0777u) << std::oct << (st.st_mode & 07777);
+    EXPECT_TRUE(QDir(c.before == DragFolderCase::LinkToOurs ? elsewhere : folder).isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DragFolder,
+    ::testing::Values(DragFolderCase{"NewUnderUmask0", 0, DragFolderCase::Missing, true},
+                      DragFolderCase{"NewUnderUmask022", 022, DragFolderCase::Missing, true},
+                      DragFolderCase{"OursLeftOpenUnderUmask0", 0, DragFolderCase::OursOpen, true},
+                      DragFolderCase{"OursLeftOpenUnderUmask022", 022, DragFolderCase::OursOpen, true},
+                      DragFolderCase{"AnotherUsers", 022, DragFolderCase::OthersOpen, false},
+                      DragFolderCase{"ALinkToAFolderOfOurs", 022, DragFolderCase::LinkToOurs, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
