@@ -68,10 +68,13 @@ QString missingPicture() {
 // (another user's folder, a link) sits at its name.
 QString dragFolder() {
   const QString path = QDir(UserFolders::Temporary()).filePath(QStringLiteral("vellicor-drag-%1").arg(getuid()));
-  QDir().mkpath(path);
+  // Made private at once: made at the umask's mode and tightened after, it would stand open to
+  // others for a moment.
+  const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QDir().mkdir(path, own);  // fails, harmlessly, when something is there already
   const QFileInfo info(path);
   if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid()) return {};
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(path, own);
   return path;
 }
 }  // namespace
