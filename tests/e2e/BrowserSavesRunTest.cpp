@@ -1,0 +1,267 @@
+// The browser's Save and drag-out in the running program, with openbox, driven through XTest as a
+// user does them: the keys with their modifiers, names typed into the real save dialog, and drags
+// from the preview that end on other windows.
+#include "support/ProgramSession.h"
+#include "support/X11HelperProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+// One colour over the whole screen, so the shot is told by its pixels.
+constexpr unsigned kShotColour = 0xff00ff;
+
+class BrowserSavesRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.x.ok());
+    ASSERT_TRUE(s.startWindowManager());
+    // The save dialog opens in the home folder.
+    home = s.xdg.root() + "/home";
+    ASSERT_TRUE(QDir().mkpath(home));
+    s.setEnv("HOME", home);
+  }
+
+  // Takes one shot of the screen in one colour; the browser's rectangle once its preview shows it.
+  QRect shotInBrowser() {
+    s.input->fillRoot(QRect(0, 0, 1280, 1024), kShotColour);
+    if (!s.tapUntilLogged("F7", "HandleKeyPress: 2") || !s.waitForCacheFiles(1)) return {};
+    const QRect browser = s.waitForWindow("Preview");
+    if (browser.isNull()) return {};
+    if (!VellicorProcess::waitFor([&] { return shows(browser.adjusted(126, 0, 0, 0), kShotColour); })) return {};
+    return browser;
+  }
+
+  bool shows(const QRect& rect, unsigned colour) {
+    const QImage shown = s.input->grabRoot(rect).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if ((shown.pixel(x, y) & 0xffffff) == colour) return true;
+    return false;
+  }
+
+  // The keys pressed together, modifiers first, on the window that has the focus.
+  void chord(std::initializer_list<const char*> modifiers, const char* key) {
+    for (const char* m : modifiers) s.input->keyDown(m);
+    s.input->tap(key);
+    for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m) s.input->keyUp(*m);
+  }
+
+  QStringList homeFiles() const { return QDir(home).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+  ProgramSession s;
+  QString home;
+};
+
+bool isPng(const QString& path, QSize size, unsigned colour) {
+  QImageReader reader(path);
+  if (reader.format() != "png") return false;
+  const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
+  return picture.size() == size && (picture.pixel(size.width() / 2, size.height() / 2) & 0xffffff) == colour;
+}
+
+// Control-S, a name typed into the save dialog, Return. A name whose file exists is replaced only
+// after the dialog's question is answered yes; typed without the extension, the name that gets
+// the extension is never replaced. Control-Shift-S brings the format dialog back first: Escape
+// there saves nothing, Return goes on to the save dialog in the format chosen with the arrow key.
+TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"exportFormat", "PNGf"}});
+  const QByteArray earlier = "an earlier picture";
+  {
+    QFile kept(home + "/kept.png");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(earlier);
+  }
+  const auto keptBytes = [&] {
+    QFile kept(home + "/kept.png");
+    return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+  };
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  ASSERT_FALSE(shotInBrowser().isNull());
+  const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
+  // Control-S (or with Shift) in the browser, and the name typed over the proposed one.
+  const auto saveDialog = [&](bool shift) {
+    if (!s.waitForFocus("Preview", 5000)) return false;
+    if (shift) chord({"Control_L", "Shift_L"}, "s");
+    else chord({"Control_L"}, "s");
+    return s.waitForFocus(shift ? "Picture Format" : "Save As");
+  };
+  const auto typeName = [&](const char* name) {
+    chord({"Control_L"}, "a");
+    s.type(QString::fromLatin1(name));
+    s.input->tap("Return");
+  };
+
+  {
+    SCOPED_TRACE("the name without its extension, that file there");
+    ASSERT_TRUE(saveDialog(false)) << names();
+    typeName("kept");
+    ASSERT_TRUE(s.waitForFocus("Vellicor")) << "no message; windows: " << names();
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForNoWindow("Vellicor", 5000));
+    EXPECT_EQ(keptBytes(), earlier);
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png");
+  }
+  {
+    SCOPED_TRACE("the whole name of a file there, the question answered with Return");
+    ASSERT_TRUE(saveDialog(false)) << names();
+    typeName("kept.png");
+    // The dialog's question comes over it, titled as the dialog; Return is its No.
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 2; }, 5000))
+        << names();
+    s.input->tap("Return");
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 1; }, 5000));
+    ASSERT_TRUE(s.waitForFocus("Save As"));
+    s.input->tap("Escape");
+    ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+    EXPECT_EQ(keptBytes(), earlier);
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png");
+  }
+  {
+    SCOPED_TRACE("the whole name of a file there, the question answered yes");
+    ASSERT_TRUE(saveDialog(false)) << names();
+    typeName("kept.png");
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 2; }, 5000))
+        << names();
+    s.input->tap("y");
+    ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return isPng(home + "/kept.png", QSize(1280, 1024), kShotColour); }, 5000));
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png");
+  }
+  {
+    SCOPED_TRACE("the format dialog cancelled with Escape");
+    ASSERT_TRUE(saveDialog(true)) << names();
+    s.input->tap("Escape");
+    ASSERT_TRUE(s.waitForNoWindow("Picture Format", 5000));
+  }
+  {
+    SCOPED_TRACE("another format chosen with the arrow key, then a name without extension");
+    ASSERT_TRUE(saveDialog(true)) << names();
+    EXPECT_TRUE(s.input->windowGeometry("Save As").isNull()) << "the save dialog came after Escape";
+    // PNG is stored; the row under it is MacPaint.
+    s.input->tap("Down");
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForFocus("Save As")) << names();
+    typeName("paint");
+    ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+    QByteArray head;
+    EXPECT_TRUE(VellicorProcess::waitFor(
+        [&] {
+          QFile f(home + "/paint.pntg");
+          return f.open(QIODevice::ReadOnly) && (head = f.read(69)).size() == 69;
+        },
+        5000))
+        << "home has " << homeFiles().join(", ").toStdString();
+    // A MacPaint file with its 128-byte header gives its type at 65.
+    EXPECT_EQ(head.mid(65), "PNTG");
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png, paint.pntg");
+  }
+  EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
+  EXPECT_TRUE(s.quit());
+  EXPECT_EQ(s.savedPref("exportFormat"), "PNTG");
+}
+
+// Drags from the preview: one ending on a window that takes no drops, one on the bare desktop, and
+// one on another program's window that takes files. Each writes its JPEG into the user's private
+// folder in the temporary folder (the program started under umask 0), and the last one hands that
+// file and the picture to the other program.
+TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}});
+  const QString tmp = s.xdg.root() + "/tmp";
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  s.setEnv("TMPDIR", tmp);
+  const mode_t oldMask = ::umask(0);
+  const bool started = s.start();
+  ::umask(oldMask);
+  ASSERT_TRUE(started) << s.program->stderrText().constData();
+  ASSERT_FALSE(shotInBrowser().isNull());
+  const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
+
+  // The browser at the top left, the other windows right of it, bare desktop at the bottom right.
+  QProcess xdotool;
+  xdotool.setProcessEnvironment(s.xdg.environment(s.x.display()));
+  xdotool.start("xdotool", {"search", "--name", "^Preview$", "windowmove", "10", "30"});
+  ASSERT_TRUE(xdotool.waitForFinished(10000));
+  QRect browser;
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return (browser = s.input->windowGeometry("Preview")).left() < 100; }, 5000))
+      << "the browser did not move";
+  s.input->createWindow(QRect(900, 40, 300, 200), 0x0000ff, "Plain Window");
+  const QRect plain = s.waitForWindow("Plain Window");
+  ASSERT_FALSE(plain.isNull()) << names();
+  X11HelperProcess target(s.x.display(), {"drop-target", "900", "400", "300", "200"});
+  ASSERT_EQ(target.ReadLine(), "ready") << qPrintable(target.Errors());
+  const QRect dropTarget = s.waitForWindow("Drop Target");
+  ASSERT_FALSE(dropTarget.isNull()) << names();
+  const QPoint desktop(1200, 950);
+  for (const QRect& window : {browser, plain, dropTarget}) {
+    ASSERT_FALSE(window.adjusted(-10, -40, 10, 10).contains(desktop)) << names();
+    ASSERT_TRUE(window == browser || !window.intersects(browser)) << names();
+  }
+
+  const QString folder = tmp + QStringLiteral("/vellicor-drag-%1").arg(::getuid());
+  const auto dragFiles = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+  // The press in the preview and a first move with the button held, which writes the drag's file
+  // and starts the drag; then moves to the end, and the release there ends the drag at once.
+  const QPoint start = QPoint(browser.left() + 126 + 200, browser.center().y());
+  const auto dragTo = [&](const QPoint& end, bool waitForTarget) {
+    const int before = int(dragFiles().size());
+    s.input->moveTo(start.x(), start.y());
+    s.input->buttonDown();
+    s.input->moveTo(start.x() + 3, start.y() + 3);
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return dragFiles().size() == before + 1; }, 5000))
+        << "no drag began towards " << end.x() << "," << end.y() << "; windows: " << names();
+    for (int i = 1; i <= 8; ++i)
+      s.input->moveTo(start.x() + (end.x() - start.x()) * i / 8, start.y() + (end.y() - start.y()) * i / 8);
+    if (waitForTarget) {
+      // The target has seen the drag and answered it, and the program has heard the answer: it
+      // sends the next position only then.
+      EXPECT_EQ(target.ReadLine(5000), "entered");
+      EXPECT_EQ(target.ReadLine(5000), "over");
+      s.input->moveTo(end.x() + 2, end.y() + 2);
+      EXPECT_EQ(target.ReadLine(5000), "over");
+    }
+    s.input->buttonUp();
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return !s.input->pointerGrabbedByOther(); }, 3000))
+        << "the drag towards " << end.x() << "," << end.y() << " did not end with the release";
+  };
+
+  dragTo(plain.center(), false);
+  dragTo(desktop, false);
+  // After two drags that ended where nothing took them, the program takes a third at once.
+  dragTo(dropTarget.center(), true);
+  const QString dropped = target.ReadLine(5000);
+  ASSERT_TRUE(dropped.startsWith("dropped ")) << dropped.toStdString() << "; windows: " << names();
+  const QStringList parts = dropped.mid(8).split('|');
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[1].toStdString(), "1280x1024");
+  const QString file = parts[0];
+  ASSERT_NE(file, "none") << "the drop had no file";
+  EXPECT_EQ(QFileInfo(file).absolutePath().toStdString(), folder.toStdString());
+  EXPECT_EQ(dragFiles().size(), 3);
+  EXPECT_TRUE(dragFiles().contains(QFileInfo(file).fileName())) << dragFiles().join(", ").toStdString();
+  QImageReader reader(file);
+  EXPECT_EQ(reader.format(), "jpeg");
+  const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), QSize(1280, 1024));
+  const QRgb middle = picture.pixel(640, 512);
+  // A JPEG of one colour is that colour within a few steps.
+  EXPECT_NEAR(qRed(middle), 0xff, 4);
+  EXPECT_NEAR(qGreen(middle), 0x00, 4);
+  EXPECT_NEAR(qBlue(middle), 0xff, 4);
+
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << (st.st_mode & 07777);
+  EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
+  EXPECT_TRUE(s.quit());
+}
+}  // namespace
