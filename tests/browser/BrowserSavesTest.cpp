@@ -3,7 +3,10 @@
 #include "browser/BrowserFixture.h"
 
 #include "browser/ThumbViewer.h"
+#include "browser/ImageTools.h"
 #include "platform/dialogs/Canvas.h"
+#include "platform/desktop/Clipboard.h"
+#include "platform/pictures/PrinterSetup.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/dialogs/ReplaceQuestion.h"
 #include "platform/desktop/DragItem.h"
@@ -18,6 +21,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImageReader>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -41,6 +50,7 @@ protected:
     });
   }
   void TearDown() override {
+    PrintDialogs::SetHandler({});
     FileDialogs::SetSaveHandler({});
     ReplaceQuestion::SetHandler({});
     DragItem::SetHandler({});
@@ -291,4 +301,107 @@ INSTANTIATE_TEST_SUITE_P(
                       DragFolderCase{"AnotherUsers", 022, DragFolderCase::OthersOpen, false},
                       DragFolderCase{"ALinkToAFolderOfOurs", 022, DragFolderCase::LinkToOurs, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Save, Copy and Print as the user reaches them: a click on the toolbar's button, or a right-click
+// in the preview and a click on the menu's row. Each acts on the previewed picture.
+TEST_F(BrowserSaves, ToolbarButtonsAndContextMenuRowsActOnThePreviewedPicture) {
+  const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+  if (pdfinfo.isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+  class wImageBrowser* browser = browserWithOneShot(60, 40);
+  browser->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+  PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
+  const QImage previewed = browser->CurrentlyDisplayedImage.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(previewed.size(), QSize(60, 40));
+  int printed = 0;
+  PrintDialogs::SetHandler([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out.filePath(QStringLiteral("printed%1.pdf").arg(++printed)));
+    return true;
+  });
+  const auto pages = [&](const QString& pdf) {
+    QProcess info;
+    info.start(pdfinfo, {pdf});
+    if (!info.waitForFinished(30000)) return -1;
+    for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
+      if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+  };
+  const struct {
+    const char* way;
+    const char* command;  // the toolbar's item, or the menu's row
+  } cases[] = {{"toolbar", "SaveItem"}, {"toolbar", "CopyItem"}, {"toolbar", "PrintItem"},
+               {"menu", "Save..."},     {"menu", "Copy"},       {"menu", "Print..."}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.way) + " " + c.command);
+    ++n;
+    Clipboard::SetImage(picture(99, 5, 5));
+    const int printedBefore = printed;
+    saveAnswer = out.filePath(QStringLiteral("saved%1.png").arg(n));
+    if (QLatin1String(c.way) == QLatin1String("toolbar")) {
+      QAction* item = browser->ImageTools1->findChild<QAction*>(QLatin1String(c.command));
+      ASSERT_TRUE(item);
+      auto* button = qobject_cast<QToolButton*>(browser->ImageTools1->widgetForAction(item));
+      ASSERT_TRUE(button);
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      QTest::mouseClick(browser->Canvas1, Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
+      QMenu* menu = browser->ContextualMenu1;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << "no menu";
+      QAction* row = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String(c.command)) row = a;
+      ASSERT_TRUE(row);
+      QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(row).center());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    }
+    const QString command = QString::fromLatin1(c.command);
+    const bool save = command.startsWith("Save"), copy = command.startsWith("Copy");
+    EXPECT_EQ(QImage(saveAnswer).convertToFormat(QImage::Format_RGB32), save ? previewed : QImage());
+    EXPECT_EQ(Clipboard::Image() == previewed, copy);
+    EXPECT_EQ(printed - printedBefore, save || copy ? 0 : 1);
+    if (!save && !copy) {
+      EXPECT_EQ(pages(out.filePath(QStringLiteral("printed%1.pdf").arg(printed))), 1);
+    }
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// The question before a taken name is replaced, answered with keys: Return and Escape keep what is
+// there, only Y (the Yes button's letter) replaces it.
+TEST_F(BrowserSaves, TheReplaceQuestionKeepsTheFileUnlessYesIsChosen) {
+  ReplaceQuestion::SetHandler({});
+  const struct {
+    Qt::Key key;
+    bool replace;
+  } cases[] = {{Qt::Key_Return, false}, {Qt::Key_Enter, false}, {Qt::Key_Escape, false}, {Qt::Key_Y, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+    bool answered = false, closedByKey = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (answered || !box || !box->isVisible()) return;
+      answered = true;
+      EXPECT_TRUE(box->text().contains("kept.png")) << box->text().toStdString();
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+      QTest::keyClick(focus, c.key);
+      // A button's letter clicks it the way a click shows, a moment later.
+      closedByKey = QTest::qWaitFor([&] { return !box->isVisible(); }, 1000);
+      if (!closedByKey) box->done(-1);
+    });
+    poll.start();
+    bool replace = false;
+    {
+      HangGuard guard("the question did not close on the key", std::chrono::seconds(10));
+      replace = ReplaceQuestion::Ask(out.filePath("kept.png"));
+    }
+    poll.stop();
+    ASSERT_TRUE(answered) << "the question was not shown";
+    EXPECT_TRUE(closedByKey);
+    EXPECT_EQ(replace, c.replace);
+  }
+}
 }  // namespace
