@@ -60,39 +60,45 @@ protected:
   QString home;
 };
 
-bool isPng(const QString& path, QSize size, unsigned colour) {
+// The picture in the file is the shot: the whole screen in its one colour (within a JPEG's few
+// steps).
+bool holdsTheShot(const QString& path, const char* format) {
   QImageReader reader(path);
-  if (reader.format() != "png") return false;
+  if (reader.format() != format) return false;
   const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
-  return picture.size() == size && (picture.pixel(size.width() / 2, size.height() / 2) & 0xffffff) == colour;
+  if (picture.size() != QSize(1280, 1024)) return false;
+  const QRgb middle = picture.pixel(640, 512);
+  return qAbs(qRed(middle) - 0xff) <= 4 && qGreen(middle) <= 4 && qAbs(qBlue(middle) - 0xff) <= 4;
 }
 
-// Control-S, a name typed into the save dialog, Return. A name whose file exists is replaced only
-// after the dialog's question is answered yes; typed without the extension, the name that gets
-// the extension is never replaced. Control-Shift-S brings the format dialog back first: Escape
-// there saves nothing, Return goes on to the save dialog in the format chosen with the arrow key.
+// Control-S, a name typed into the save dialog, Return. The first save asks for the format, after
+// a word on why. A name whose file exists is replaced only after the dialog's question is answered
+// yes; typed without the extension, the name that gets the extension is never replaced.
+// Control-Shift-S brings the format dialog back: Escape there saves nothing, Return goes on to the
+// save dialog in the format chosen with the arrow key.
 TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
-  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"exportFormat", "PNGf"}});
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"exportFormat", "NONE"}});
   const QByteArray earlier = "an earlier picture";
   {
-    QFile kept(home + "/kept.png");
+    QFile kept(home + "/kept.jpg");
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     kept.write(earlier);
   }
   const auto keptBytes = [&] {
-    QFile kept(home + "/kept.png");
+    QFile kept(home + "/kept.jpg");
     return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
   };
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   ASSERT_FALSE(shotInBrowser().isNull());
   const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
-  // Control-S (or with Shift) in the browser, and the name typed over the proposed one.
-  const auto saveDialog = [&](bool shift) {
+  // Control-S (or with Shift) in the browser: true when the window that comes first has the keys.
+  const auto save = [&](bool shift, const char* first) {
     if (!s.waitForFocus("Preview", 5000)) return false;
     if (shift) chord({"Control_L", "Shift_L"}, "s");
     else chord({"Control_L"}, "s");
-    return s.waitForFocus(shift ? "Picture Format" : "Save As");
+    return s.waitForFocus(first);
   };
+  // The name typed over the proposed one.
   const auto typeName = [&](const char* name) {
     chord({"Control_L"}, "a");
     s.type(QString::fromLatin1(name));
@@ -100,19 +106,32 @@ TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
   };
 
   {
+    SCOPED_TRACE("the first save: the word on formats, the format dialog, the proposed name");
+    ASSERT_TRUE(save(false, "Vellicor")) << names();
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForFocus("Picture Format")) << names();
+    // JPEG is offered first; Return takes it.
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForFocus("Save As")) << names();
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return holdsTheShot(home + "/Saved Screenshot.jpg", "jpeg"); }, 5000))
+        << "home has " << homeFiles().join(", ").toStdString();
+  }
+  {
     SCOPED_TRACE("the name without its extension, that file there");
-    ASSERT_TRUE(saveDialog(false)) << names();
+    ASSERT_TRUE(save(false, "Save As")) << names();
     typeName("kept");
     ASSERT_TRUE(s.waitForFocus("Vellicor")) << "no message; windows: " << names();
     s.input->tap("Return");
     ASSERT_TRUE(s.waitForNoWindow("Vellicor", 5000));
     EXPECT_EQ(keptBytes(), earlier);
-    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png");
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "Saved Screenshot.jpg, kept.jpg");
   }
   {
     SCOPED_TRACE("the whole name of a file there, the question answered with Return");
-    ASSERT_TRUE(saveDialog(false)) << names();
-    typeName("kept.png");
+    ASSERT_TRUE(save(false, "Save As")) << names();
+    typeName("kept.jpg");
     // The dialog's question comes over it, titled as the dialog; Return is its No.
     ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 2; }, 5000))
         << names();
@@ -122,50 +141,52 @@ TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
     s.input->tap("Escape");
     ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
     EXPECT_EQ(keptBytes(), earlier);
-    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png");
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "Saved Screenshot.jpg, kept.jpg");
   }
   {
     SCOPED_TRACE("the whole name of a file there, the question answered yes");
-    ASSERT_TRUE(saveDialog(false)) << names();
-    typeName("kept.png");
+    ASSERT_TRUE(save(false, "Save As")) << names();
+    typeName("kept.jpg");
     ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 2; }, 5000))
         << names();
     s.input->tap("y");
     ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
-    EXPECT_TRUE(VellicorProcess::waitFor([&] { return isPng(home + "/kept.png", QSize(1280, 1024), kShotColour); }, 5000));
-    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png");
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return holdsTheShot(home + "/kept.jpg", "jpeg"); }, 5000));
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "Saved Screenshot.jpg, kept.jpg");
   }
   {
     SCOPED_TRACE("the format dialog cancelled with Escape");
-    ASSERT_TRUE(saveDialog(true)) << names();
+    ASSERT_TRUE(save(true, "Picture Format")) << names();
     s.input->tap("Escape");
     ASSERT_TRUE(s.waitForNoWindow("Picture Format", 5000));
   }
   {
     SCOPED_TRACE("another format chosen with the arrow key, then a name without extension");
-    ASSERT_TRUE(saveDialog(true)) << names();
+    ASSERT_TRUE(save(true, "Picture Format")) << names();
     EXPECT_TRUE(s.input->windowGeometry("Save As").isNull()) << "the save dialog came after Escape";
-    // PNG is stored; the row under it is MacPaint.
-    s.input->tap("Down");
+    // JPEG is stored; the row above it is Targa.
+    s.input->tap("Up");
     s.input->tap("Return");
     ASSERT_TRUE(s.waitForFocus("Save As")) << names();
     typeName("paint");
     ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
-    QByteArray head;
+    QByteArray tga;
     EXPECT_TRUE(VellicorProcess::waitFor(
         [&] {
-          QFile f(home + "/paint.pntg");
-          return f.open(QIODevice::ReadOnly) && (head = f.read(69)).size() == 69;
+          QFile f(home + "/paint.tga");
+          return f.open(QIODevice::ReadOnly) && (tga = f.readAll()).size() > 18 + 26;
         },
         5000))
         << "home has " << homeFiles().join(", ").toStdString();
-    // A MacPaint file with its 128-byte header gives its type at 65.
-    EXPECT_EQ(head.mid(65), "PNTG");
-    EXPECT_EQ(homeFiles().join(", ").toStdString(), "kept.png, paint.pntg");
+    // A Targa file: the screen's width and height at 12 and 14 (little-endian), the format's
+    // signature in its last 18 bytes.
+    EXPECT_EQ(tga.mid(12, 4).toHex(), QByteArray("00050004"));
+    EXPECT_EQ(tga.right(18), QByteArray("TRUEVISION-XFILE.", 18));
+    EXPECT_EQ(homeFiles().join(", ").toStdString(), "Saved Screenshot.jpg, kept.jpg, paint.tga");
   }
   EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
   EXPECT_TRUE(s.quit());
-  EXPECT_EQ(s.savedPref("exportFormat"), "PNTG");
+  EXPECT_EQ(s.savedPref("exportFormat"), "TPIC");
 }
 
 // Drags from the preview: one ending on a window that takes no drops, one on the bare desktop, and
