@@ -189,6 +189,106 @@ TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
   EXPECT_EQ(s.savedPref("exportFormat"), "TPIC");
 }
 
+// The pixel at (x, y) of an uncompressed Targa file as its own header lays it out: an 18-byte
+// header, an ID field of the length in byte 0, then rows of blue, green, red (and alpha) bytes,
+// from the bottom row up unless bit 5 of byte 17 says from the top.
+QRgb targaPixel(const QByteArray& tga, int x, int y) {
+  if (tga.size() < 18) return 0;
+  const int width = uchar(tga[12]) | uchar(tga[13]) << 8, height = uchar(tga[14]) | uchar(tga[15]) << 8;
+  const int bytes = uchar(tga[16]) / 8;
+  const int row = (uchar(tga[17]) & 0x20) ? y : height - 1 - y;
+  const qsizetype at = 18 + uchar(tga[0]) + (qsizetype(row) * width + x) * bytes;
+  if (bytes < 3 || at + 3 > tga.size()) return 0;
+  return qRgb(uchar(tga[at + 2]), uchar(tga[at + 1]), uchar(tga[at]));
+}
+
+// "Save Multiple Images" as a user works it: Control-S with two shots marked, a base name typed
+// over the proposed one, Tab to the format list and the arrow key there, Return for Select Folder;
+// Escape in the folder dialog writes nothing and keeps the window, Return there writes the files;
+// Escape in the window closes it without writing.
+TEST_F(BrowserSavesRun, SaveSeveralAsTheUserTypesIt) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"multisaveformat", "JPEG"}});
+  // The program works in an empty folder of its own, where a folder name left empty would lead.
+  const QString workFolder = s.xdg.root() + "/work";
+  ASSERT_TRUE(QDir().mkpath(workFolder));
+  const QString testFolder = QDir::currentPath();
+  QDir::setCurrent(workFolder);
+  const bool started = s.start();
+  QDir::setCurrent(testFolder);
+  ASSERT_TRUE(started) << s.program->stderrText().constData();
+  const unsigned first = 0x00ffff;
+  s.input->fillRoot(QRect(0, 0, 1280, 1024), first);
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  ASSERT_FALSE(shotInBrowser().isNull());
+  const QRect browser = s.waitForWindow("Preview");
+  const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
+  // The last shot is chosen; Shift-click on the first one's thumbnail marks both.
+  QPoint thumbnail;
+  ASSERT_TRUE(VellicorProcess::waitFor(
+      [&] {
+        const QImage strip = s.input->grabRoot(QRect(browser.topLeft(), QSize(126, browser.height())))
+                                 .convertToFormat(QImage::Format_RGB32);
+        QRect found;
+        for (int y = 0; y < strip.height(); ++y)
+          for (int x = 0; x < strip.width(); ++x)
+            if ((strip.pixel(x, y) & 0xffffff) == first) found |= QRect(x, y, 1, 1);
+        thumbnail = browser.topLeft() + found.center();
+        return !found.isNull();
+      },
+      5000));
+  s.input->keyDown("Shift_L");
+  s.input->click(thumbnail.x(), thumbnail.y());
+  s.input->keyUp("Shift_L");
+  const QString chooser = "Choose a folder to save the pictures to.";
+
+  ASSERT_TRUE(s.waitForFocus("Preview", 5000));
+  chord({"Control_L"}, "s");
+  ASSERT_TRUE(s.waitForFocus("Save Multiple Images")) << names();
+  // The proposed base name is selected: typing replaces it.
+  s.type("batch");
+  s.input->tap("Tab");
+  // JPEG is stored; the row above it is Targa.
+  s.input->tap("Up");
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForFocus(chooser)) << names();
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForNoWindow(chooser, 5000));
+  ASSERT_TRUE(s.waitForFocus("Save Multiple Images")) << "the window went with the folder dialog; " << names();
+  EXPECT_TRUE(homeFiles().isEmpty()) << homeFiles().join(", ").toStdString();
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForFocus(chooser)) << names();
+  // The dialog opens in the home folder; Return chooses it.
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow("Save Multiple Images", 5000));
+  EXPECT_EQ(homeFiles().join(", ").toStdString(), "batch1.tga, batch2.tga");
+  // Numbered in the strip's order, oldest first. The second shot holds the browser that the first
+  // one brought up, so only its corners are all its colour.
+  const unsigned colours[] = {first, kShotColour};
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    QFile f(home + QStringLiteral("/batch%1.tga").arg(n));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray tga = f.readAll();
+    EXPECT_EQ(tga.mid(12, 4).toHex(), QByteArray("00050004"));
+    EXPECT_EQ(tga.right(18), QByteArray("TRUEVISION-XFILE.", 18));
+    EXPECT_EQ(targaPixel(tga, 1279, 0) & 0xffffff, colours[n - 1]);
+    EXPECT_EQ(targaPixel(tga, 1279, 1023) & 0xffffff, colours[n - 1]);
+  }
+
+  ASSERT_TRUE(s.waitForFocus("Preview", 5000)) << names();
+  chord({"Control_L"}, "s");
+  ASSERT_TRUE(s.waitForFocus("Save Multiple Images")) << names();
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForNoWindow("Save Multiple Images", 5000));
+  EXPECT_EQ(homeFiles().join(", ").toStdString(), "batch1.tga, batch2.tga");
+  EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
+  EXPECT_TRUE(s.quit());
+  EXPECT_EQ(s.savedPref("multisaveformat"), "TPIC");
+  EXPECT_TRUE(QDir(workFolder).isEmpty()) << "written where no folder was chosen: "
+                                          << QDir(workFolder).entryList(QDir::Files).join(", ").toStdString();
+}
+
 // Drags from the preview: one ending on a window that takes no drops, one on the bare desktop, and
 // one on another program's window that takes files. Each writes its JPEG into the user's private
 // folder in the temporary folder (the program started under umask 0), and the last one hands that
