@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -402,6 +403,48 @@ TEST_F(BrowserSaves, TheReplaceQuestionKeepsTheFileUnlessYesIsChosen) {
     ASSERT_TRUE(answered) << "the question was not shown";
     EXPECT_TRUE(closedByKey);
     EXPECT_EQ(replace, c.replace);
+  }
+}
+
+// The drag's file is named from the local date and time, never UTC's: in zones east and west of
+// UTC, where the local date is another day. The names are worked out by hand from the zone's offset.
+TEST_F(BrowserSaves, TheDragsFileIsNamedFromTheLocalDateAndTime) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  struct Env {
+    const char* name;
+    QByteArray old;
+    Env(const char* n, const QByteArray& value) : name(n), old(qgetenv(n)) { qputenv(n, value); }
+    ~Env() {
+      old.isNull() ? qunsetenv(name) : qputenv(name, old);
+      ::tzset();
+    }
+  } useTmp("TMPDIR", tmp.path().toUtf8());
+  class wImageBrowser* browser = browserWithOneShot();
+  QList<DragItem> drags;
+  DragItem::SetHandler([&](const DragItem& item) { drags << item; });
+  const struct {
+    const char* zone;  // POSIX form: the offset is what is added to local time to give UTC
+    int64_t utc;
+    const char* name;
+  } cases[] = {
+      // 5 March 2007, 20:30:00 UTC is 02:15 on the 6th at UTC+5:45.
+      {"VLC-5:45", 1173126600, "2007-3-6-2-15.jpg"},
+      // 5 March 2007, 09:07:30 UTC is 23:07 on the 4th at UTC-10.
+      {"VLC+10", 1173085650, "2007-3-4-23-7.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    Env zone("TZ", c.zone);
+    ::tzset();
+    clock.now = c.utc;
+    drags.clear();
+    SendMouse(browser->Canvas1, QEvent::MouseButtonPress, QPoint(30, 30));
+    SendMouse(browser->Canvas1, QEvent::MouseMove, QPoint(31, 30));
+    SendMouse(browser->Canvas1, QEvent::MouseButtonRelease, QPoint(31, 30));
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(QFileInfo(drags[0].FolderItem).fileName().toStdString(), c.name);
+    EXPECT_TRUE(QFileInfo(drags[0].FolderItem).isFile());
   }
 }
 }  // namespace
