@@ -100,7 +100,12 @@ bool wImageBrowser::_FileSave_Action() {
   return false;
 }
 
-void wImageBrowser::DoSave() {
+void wImageBrowser::DoSave() { save(false); }
+
+// The key's own Shift says so: by the time the key is handled Shift may be up already.
+void wImageBrowser::SaveWithFormat() { save(true); }
+
+void wImageBrowser::save(bool askFormat) {
   if (SelectedImages.empty() || !LastImage) return;
   if (SelectedImages.size() >= 2) {
     class wPicExporter* exporter = wPicExporter();
@@ -116,7 +121,7 @@ void wImageBrowser::DoSave() {
   }
   const QString stored = pref("exportFormat");
   std::unique_ptr<QTGraphicsExporter> exporter;
-  bool askSettings = false;
+  bool askSettings = askFormat;
   if (stored == QLatin1String("NONE")) {
     MessageBoxes::Show(LocalizedStrings::kPickFormat());
     exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));

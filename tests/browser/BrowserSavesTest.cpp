@@ -51,6 +51,7 @@ protected:
     });
   }
   void TearDown() override {
+    QTGraphicsExporter::SetSettingsHandler({});
     PrintDialogs::SetHandler({});
     FileDialogs::SetSaveHandler({});
     ReplaceQuestion::SetHandler({});
@@ -446,5 +447,39 @@ TEST_F(BrowserSaves, TheDragsFileIsNamedFromTheLocalDateAndTime) {
     EXPECT_EQ(QFileInfo(drags[0].FolderItem).fileName().toStdString(), c.name);
     EXPECT_TRUE(QFileInfo(drags[0].FolderItem).isFile());
   }
+}
+
+// Control-Shift-S asks for the format again, as its Shift says, even when Shift is up again by the
+// time the key is handled; Control-S alone does not.
+TEST_F(BrowserSaves, ControlShiftSAsksForTheFormatWhateverIsHeldLater) {
+  class wImageBrowser* browser = browserWithOneShot();
+  PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
+  browser->show();
+  browser->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+  QStringList shown;
+  QTGraphicsExporter::SetSettingsHandler([&](QTGraphicsExporter& e) {
+    shown << e.OutputFileType();
+    return false;  // Cancel: nothing is saved
+  });
+  int saveDialogs = 0;
+  FileDialogs::SetSaveHandler([&](const QString&) {
+    ++saveDialogs;
+    return QString();
+  });
+  const struct {
+    Qt::KeyboardModifiers modifiers;
+    bool formatAsked;
+  } cases[] = {{Qt::ControlModifier | Qt::ShiftModifier, true}, {Qt::ControlModifier, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, Qt::Key_S)).toString().toStdString());
+    shown.clear();
+    saveDialogs = 0;
+    keys.shift = false;  // let go already
+    QTest::keyClick(browser->Canvas1, Qt::Key_S, c.modifiers);
+    EXPECT_EQ(shown, c.formatAsked ? QStringList{"PNGf"} : QStringList{});
+    EXPECT_EQ(saveDialogs, c.formatAsked ? 0 : 1);
+  }
+  EXPECT_EQ(PreferenceManager::GetPref("exportFormat").toByteArray(), "PNGf");
 }
 }  // namespace

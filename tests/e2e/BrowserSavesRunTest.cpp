@@ -155,8 +155,12 @@ TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
     EXPECT_EQ(homeFiles().join(", ").toStdString(), "Saved Screenshot.jpg, kept.jpg");
   }
   {
-    SCOPED_TRACE("the format dialog cancelled with Escape");
-    ASSERT_TRUE(save(true, "Picture Format")) << names();
+    SCOPED_TRACE("the format dialog, its keys let go at once, cancelled with Escape");
+    // A quick hand: every key is up before the program reads the key press.
+    ASSERT_TRUE(s.waitForFocus("Preview", 5000));
+    for (const char* key : {"Control_L", "Shift_L", "s"}) s.input->keyDown(key);
+    for (const char* key : {"s", "Shift_L", "Control_L"}) s.input->keyUp(key);
+    ASSERT_TRUE(s.waitForFocus("Picture Format")) << names();
     s.input->tap("Escape");
     ASSERT_TRUE(s.waitForNoWindow("Picture Format", 5000));
   }
