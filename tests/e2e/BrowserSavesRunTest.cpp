@@ -225,6 +225,7 @@ TEST_F(BrowserSavesRun, SaveSeveralAsTheUserTypesIt) {
   ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(s.waitForCacheFiles(1));
   ASSERT_FALSE(shotInBrowser().isNull());
+  ASSERT_TRUE(s.waitForCacheFiles(2));
   const QRect browser = s.waitForWindow("Preview");
   const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
   // The last shot is chosen; Shift-click on the first one's thumbnail marks both.
