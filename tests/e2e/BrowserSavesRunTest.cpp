@@ -309,6 +309,8 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
   ASSERT_TRUE(started) << s.program->stderrText().constData();
   ASSERT_FALSE(shotInBrowser().isNull());
   const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
+  // The desktop grey from now on, so the shot's colour near the pointer is the drag's picture.
+  s.input->fillRoot(QRect(0, 0, 1280, 1024), 0x808080);
 
   // The browser at the top left, the other windows right of it, bare desktop at the bottom right.
   QProcess xdotool;
@@ -333,8 +335,13 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
 
   const QString folder = tmp + QStringLiteral("/vellicor-drag-%1").arg(::getuid());
   const auto dragFiles = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+  // The drag's picture (the shot, shrunk) beside the pointer at this point.
+  const auto pictureNear = [&](const QPoint& p) {
+    return shows(QRect(p - QPoint(150, 150), QSize(300, 300)) & QRect(0, 0, 1280, 1024), kShotColour);
+  };
   // The press in the preview and a first move with the button held, which writes the drag's file
-  // and starts the drag; then moves to the end, and the release there ends the drag at once.
+  // and starts the drag; then moves to the end, where the drag's picture follows, and the release
+  // there ends the drag at once.
   const QPoint start = QPoint(browser.left() + 126 + 200, browser.center().y());
   const auto dragTo = [&](const QPoint& end, bool waitForTarget) {
     const int before = int(dragFiles().size());
@@ -345,6 +352,8 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
         << "no drag began towards " << end.x() << "," << end.y() << "; windows: " << names();
     for (int i = 1; i <= 8; ++i)
       s.input->moveTo(start.x() + (end.x() - start.x()) * i / 8, start.y() + (end.y() - start.y()) * i / 8);
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return pictureNear(end); }, 5000))
+        << "the drag's picture is not at " << end.x() << "," << end.y();
     if (waitForTarget) {
       // The target has seen the drag and answered it, and the program has heard the answer: it
       // sends the next position only then.
@@ -354,7 +363,7 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
       EXPECT_EQ(target.ReadLine(5000), "over");
     }
     s.input->buttonUp();
-    EXPECT_TRUE(VellicorProcess::waitFor([&] { return !s.input->pointerGrabbedByOther(); }, 3000))
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return !pictureNear(end) && !s.input->pointerGrabbedByOther(); }, 3000))
         << "the drag towards " << end.x() << "," << end.y() << " did not end with the release";
   };
 
