@@ -122,10 +122,7 @@ INSTANTIATE_TEST_SUITE_P(SevenFormats, SaveWithoutExtension,
                                            FormatCase{".SGI", "sgi", QByteArray("\x01\xDA"), 0},
                                            FormatCase{"TPIC", "tga", QByteArray("TRUEVISION-XFILE.", 17), -18},
                                            FormatCase{"JPEG", "jpg", QByteArray("\xFF\xD8\xFF"), 0}),
-                         [](const auto& info) {
-                           std::string name = info.param.extension;
-                           return name;
-                         });
+                         [](const auto& info) { return std::string(info.param.extension); });
 
 // A link at the name is a name that is taken too: a link that points nowhere, typed without the
 // extension, is kept; typed whole, the user is asked, and only a yes replaces the link itself,
