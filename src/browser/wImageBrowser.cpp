@@ -125,7 +125,7 @@ wImageBrowser::wImageBrowser(int32_t firstChoice) : firstChoice_(firstChoice) {
   // Save with Shift held asks for the format again; this is its key.
   auto* saveAgain = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this);
   saveAgain->setObjectName(QStringLiteral("SaveWithFormatShortcut"));
-  connect(saveAgain, &QShortcut::activated, this, &wImageBrowser::DoSave);
+  connect(saveAgain, &QShortcut::activated, this, &wImageBrowser::SaveWithFormat);
 
   // The content area gets the design size; menu bar and toolbar come on top of it.
   setMinimumSize(300, 100);

@@ -67,6 +67,8 @@ public:
 
   // The commands on the chosen shots.
   void DoSave();
+  // Save with the format asked for again, as Save with Shift held: the key Control-Shift-S.
+  void SaveWithFormat();
   void copyImage();
   void showInfo();
   void DoPrint();
@@ -130,6 +132,8 @@ private:
   // Places the controls for the content area's size, each keeping its distance to the edges it
   // follows.
   void placeControls();
+  // Save; askFormat shows the format dialog whatever keys are held by now.
+  void save(bool askFormat);
   void openContextMenu(const QPoint& globalPos);
 
   QWidget* content_;

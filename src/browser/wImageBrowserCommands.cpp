@@ -68,10 +68,13 @@ QString missingPicture() {
 // (another user's folder, a link) sits at its name.
 QString dragFolder() {
   const QString path = QDir(UserFolders::Temporary()).filePath(QStringLiteral("vellicor-drag-%1").arg(getuid()));
-  QDir().mkpath(path);
+  // Made private at once: made at the umask's mode and tightened after, it would stand open to
+  // others for a moment.
+  const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QDir().mkdir(path, own);  // fails, harmlessly, when something is there already
   const QFileInfo info(path);
   if (!info.isDir() || info.isSymLink() || info.ownerId() != getuid()) return {};
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(path, own);
   return path;
 }
 }  // namespace
@@ -97,7 +100,12 @@ bool wImageBrowser::_FileSave_Action() {
   return false;
 }
 
-void wImageBrowser::DoSave() {
+void wImageBrowser::DoSave() { save(false); }
+
+// The key's own Shift says so: by the time the key is handled Shift may be up already.
+void wImageBrowser::SaveWithFormat() { save(true); }
+
+void wImageBrowser::save(bool askFormat) {
   if (SelectedImages.empty() || !LastImage) return;
   if (SelectedImages.size() >= 2) {
     class wPicExporter* exporter = wPicExporter();
@@ -113,7 +121,7 @@ void wImageBrowser::DoSave() {
   }
   const QString stored = pref("exportFormat");
   std::unique_ptr<QTGraphicsExporter> exporter;
-  bool askSettings = false;
+  bool askSettings = askFormat;
   if (stored == QLatin1String("NONE")) {
     MessageBoxes::Show(LocalizedStrings::kPickFormat());
     exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));

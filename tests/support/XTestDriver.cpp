@@ -415,3 +415,12 @@ bool XTestDriver::keyboardGrabbedByOther() {
   XSync(d, False);
   return result == AlreadyGrabbed;
 }
+
+bool XTestDriver::pointerGrabbedByOther() {
+  Display* d = dpy(display_);
+  const int result =
+      XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (result == GrabSuccess) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return result == AlreadyGrabbed;
+}

@@ -64,6 +64,8 @@ public:
   QStringList stackingOrder();
   // True while another client holds the keyboard grab (the region overlay takes it).
   bool keyboardGrabbedByOther();
+  // True while another client holds the pointer grab (a drag in progress takes it).
+  bool pointerGrabbedByOther();
   void sync();
 
 private:
