@@ -1,0 +1,173 @@
+#include "support/ProgramSession.h"
+
+#include <QImage>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// The real program on two monitors side by side, the main one on the right, under a window
+// manager: region shots on either monitor and across them, the screen chooser of the full-screen
+// key, and the window pick. What is kept is compared with the root window's own pixels.
+namespace {
+constexpr int kWidth = 1280;
+constexpr int kHeight = 480;
+// Root coordinates: the main monitor on the right, the other on the left.
+const QRect kMainMonitor(640, 0, 640, 480);
+const QRect kLeftMonitor(0, 0, 640, 480);
+
+// Every pixel tells its place: each column has its own colour, and every third row has its own.
+void paintScreen(XTestDriver& input) {
+  for (int x = 0; x < kWidth; ++x) input.fillRoot(QRect(x, 0, 1, kHeight), unsigned((x & 0xff) << 16 | (x >> 8) << 8));
+  for (int y = 0; y < kHeight; y += 3)
+    input.fillRoot(QRect(0, y, kWidth, 1), unsigned((0x80 + (y >> 8)) << 8 | (y & 0xff)));
+}
+
+::testing::AssertionResult samePicture(const QImage& got, const QImage& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height() << ", want "
+                                         << want.width() << "x" << want.height();
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x)
+      if (got.pixel(x, y) != want.pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                             << QString::number(got.pixel(x, y), 16).toStdString() << ", want "
+                                             << QString::number(want.pixel(x, y), 16).toStdString();
+  return ::testing::AssertionSuccess();
+}
+
+void drag(XTestDriver& input, QPoint from, QPoint to) {
+  input.moveTo(from.x(), from.y());
+  QThread::msleep(30);
+  input.buttonDown();
+  QThread::msleep(30);
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint p = from + (to - from) * step / 4;
+    input.moveTo(p.x(), p.y());
+    QThread::msleep(30);
+  }
+  input.buttonUp();
+  QThread::msleep(30);
+}
+
+class Monitors {
+public:
+  explicit Monitors(ProgramSession& s) : s_(s) {}
+  // The shots written since the last call, in name order, read from the files.
+  QList<QImage> newShots(int count) {
+    QList<QImage> shots;
+    if (!s_.waitForCacheFiles(known_.size() + count)) return shots;
+    for (const QString& name : s_.cacheFiles()) {
+      if (known_.contains(name)) continue;
+      known_.insert(name);
+      shots << QImage(s_.cacheFolder() + "/" + name, "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+    return shots;
+  }
+
+private:
+  ProgramSession& s_;
+  QSet<QString> known_;
+};
+}  // namespace
+
+TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
+  ProgramSession s(kWidth, kHeight);
+  s.input->setMonitors({kMainMonitor, kLeftMonitor});
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  Monitors shots(s);
+  // A window going away leaves the root's plain background behind: each case paints afresh.
+  auto freshScreen = [&] {
+    paintScreen(*s.input);
+    const QImage screen = s.input->grabRoot();
+    EXPECT_NE(screen.pixel(kWidth - 1, kHeight - 2), screen.pixel(kWidth - 2, kHeight - 1));
+    return screen;
+  };
+
+  // Region shots: the drag starts on one monitor's overlay and may end on the other monitor; the
+  // selection keeps the size dragged and is moved back onto the monitor where the press was.
+  const struct {
+    const char* name;
+    QPoint from, to;  // root coordinates
+    QRect shot;       // root coordinates of the pixels kept
+  } regions[] = {
+      {"on the left monitor", {100, 100}, {300, 250}, QRect(100, 100, 200, 150)},
+      {"on the main monitor", {700, 50}, {900, 200}, QRect(700, 50, 200, 150)},
+      {"from the left monitor onto the main one", {500, 100}, {800, 300}, QRect(340, 100, 300, 200)},
+      {"from the main monitor leftwards onto the left one", {1000, 200}, {400, 300}, QRect(640, 200, 600, 100)},
+  };
+  for (const auto& c : regions) {
+    SCOPED_TRACE(c.name);
+    const QImage screen = freshScreen();
+    ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
+    ASSERT_TRUE(s.waitForOverlay());
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
+    drag(*s.input, c.from, c.to);
+    const int closed = s.countLog(" -- SuperSelection.Close()");
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()", closed + 1));
+    const QList<QImage> got = shots.newShots(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(c.shot)));
+    ASSERT_TRUE(s.waitForNoWindow("Untitled"));
+  }
+
+  // The full-screen key opens the chooser: "Screen 1" is the main monitor, "Screen 2" the left.
+  {
+    SCOPED_TRACE("chooser, the second row by the keyboard, Save Selected by the mouse");
+    const QImage screen = freshScreen();
+    const QRect chooser = s.tapUntilWindow("F7", "Capture Screens");
+    ASSERT_FALSE(chooser.isNull());
+    ASSERT_TRUE(s.waitForFocus("Capture Screens"));
+    s.input->tap("Down");
+    // Save Selected, laid out at (273, 223), 107 x 20.
+    s.input->click(chooser.x() + 273 + 50, chooser.y() + 223 + 10);
+    const QList<QImage> got = shots.newShots(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(kLeftMonitor)));
+    ASSERT_TRUE(s.waitForNoWindow("Capture Screens"));
+  }
+  {
+    SCOPED_TRACE("chooser, Return saves all, in screen order");
+    const QImage screen = freshScreen();
+    ASSERT_FALSE(s.tapUntilWindow("F7", "Capture Screens").isNull());
+    ASSERT_TRUE(s.waitForFocus("Capture Screens"));
+    s.input->tap("Return");
+    const QList<QImage> got = shots.newShots(2);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(samePicture(got[0], screen.copy(kMainMonitor)));
+    EXPECT_TRUE(samePicture(got[1], screen.copy(kLeftMonitor)));
+    ASSERT_TRUE(s.waitForNoWindow("Capture Screens"));
+  }
+
+  // The window pick: a click on the window manager's title bar shoots the window inside the frame,
+  // at its place on the root. The window manager puts it on the main monitor, whose corner is not
+  // the root's.
+  {
+    SCOPED_TRACE("window pick");
+    s.input->createWindow(QRect(150, 120, 240, 130), 0xffaa00, "Target");
+    const QRect target = s.waitForWindow("Target");
+    ASSERT_FALSE(target.isNull());
+    QRect frame;
+    ASSERT_TRUE(VellicorProcess::waitFor([&] {
+      frame = s.input->windowFrameGeometry("Target");
+      return frame.isValid() && frame.top() < target.top();
+    }));
+    ASSERT_TRUE(kMainMonitor.contains(frame)) << frame.x() << "," << frame.y();
+    const QImage screen = freshScreen();
+    const int picks = s.countLog("HandleKeyPress: 5");
+    s.input->keyDown("Shift_L");
+    s.input->tap("F6");
+    s.input->keyUp("Shift_L");
+    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5", picks + 1));
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
+    s.input->click(target.center().x(), frame.top() + (target.top() - frame.top()) / 2);
+    const QList<QImage> got = shots.newShots(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(target)));
+    EXPECT_EQ(got.first().pixel(0, 0), 0xffffaa00u);
+  }
+  ASSERT_TRUE(s.quit());
+}
