@@ -69,38 +69,34 @@ private:
   ProgramSession& s_;
   QSet<QString> known_;
 };
-}  // namespace
+// A window going away leaves the root's plain background behind: each case paints afresh.
+QImage freshScreen(ProgramSession& s) {
+  paintScreen(*s.input);
+  const QImage screen = s.input->grabRoot();
+  EXPECT_NE(screen.pixel(kWidth - 1, kHeight - 2), screen.pixel(kWidth - 2, kHeight - 1));
+  return screen;
+}
 
-TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
-  ProgramSession s(kWidth, kHeight);
-  s.input->setMonitors({kMainMonitor, kLeftMonitor});
-  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
-  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
-  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-  Monitors shots(s);
-  // A window going away leaves the root's plain background behind: each case paints afresh.
-  auto freshScreen = [&] {
-    paintScreen(*s.input);
-    const QImage screen = s.input->grabRoot();
-    EXPECT_NE(screen.pixel(kWidth - 1, kHeight - 2), screen.pixel(kWidth - 2, kHeight - 1));
-    return screen;
-  };
-
-  // Region shots: the drag starts on one monitor's overlay and may end on the other monitor; the
-  // selection keeps the size dragged and is moved back onto the monitor where the press was.
+// Region shots: the drag starts on one monitor's overlay and may end on the other monitor; the
+// selection keeps the size dragged and is moved back onto the monitor where the press was.
+// Qt hands a scaled window the mouse in whole pixels of its own, so there a drag from an odd
+// screen pixel cannot be told from one from its neighbour: scaled, only even places are dragged.
+void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
   const struct {
     const char* name;
     QPoint from, to;  // root coordinates
     QRect shot;       // root coordinates of the pixels kept
   } regions[] = {
-      {"on the left monitor", {100, 100}, {300, 250}, QRect(100, 100, 200, 150)},
+      {"on the left monitor, from an odd place", {101, 99}, {301, 250}, QRect(101, 99, 200, 151)},
+      {"on the left monitor", {100, 98}, {300, 250}, QRect(100, 98, 200, 152)},
       {"on the main monitor", {700, 50}, {900, 200}, QRect(700, 50, 200, 150)},
       {"from the left monitor onto the main one", {500, 100}, {800, 300}, QRect(340, 100, 300, 200)},
       {"from the main monitor leftwards onto the left one", {1000, 200}, {400, 300}, QRect(640, 200, 600, 100)},
   };
   for (const auto& c : regions) {
+    if (scaled && (c.from.x() % 2 || c.from.y() % 2 || c.to.x() % 2 || c.to.y() % 2)) continue;
     SCOPED_TRACE(c.name);
-    const QImage screen = freshScreen();
+    const QImage screen = freshScreen(s);
     ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
     ASSERT_TRUE(s.waitForOverlay());
     ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
@@ -113,11 +109,23 @@ TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
     EXPECT_TRUE(samePicture(got.first(), screen.copy(c.shot)));
     ASSERT_TRUE(s.waitForNoWindow("Untitled"));
   }
+}
+}  // namespace
+
+TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
+  ProgramSession s(kWidth, kHeight);
+  s.input->setMonitors({kMainMonitor, kLeftMonitor});
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  Monitors shots(s);
+  shootRegions(s, shots, false);
+  if (::testing::Test::HasFatalFailure()) return;
 
   // The full-screen key opens the chooser: "Screen 1" is the main monitor, "Screen 2" the left.
   {
     SCOPED_TRACE("chooser, the second row by the keyboard, Save Selected by the mouse");
-    const QImage screen = freshScreen();
+    const QImage screen = freshScreen(s);
     const QRect chooser = s.tapUntilWindow("F7", "Capture Screens");
     ASSERT_FALSE(chooser.isNull());
     ASSERT_TRUE(s.waitForFocus("Capture Screens"));
@@ -131,7 +139,7 @@ TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
   }
   {
     SCOPED_TRACE("chooser, Return saves all, in screen order");
-    const QImage screen = freshScreen();
+    const QImage screen = freshScreen(s);
     ASSERT_FALSE(s.tapUntilWindow("F7", "Capture Screens").isNull());
     ASSERT_TRUE(s.waitForFocus("Capture Screens"));
     s.input->tap("Return");
@@ -156,7 +164,7 @@ TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
       return frame.isValid() && frame.top() < target.top();
     }));
     ASSERT_TRUE(kMainMonitor.contains(frame)) << frame.x() << "," << frame.y();
-    const QImage screen = freshScreen();
+    const QImage screen = freshScreen(s);
     const int picks = s.countLog("HandleKeyPress: 5");
     s.input->keyDown("Shift_L");
     s.input->tap("F6");
@@ -170,4 +178,16 @@ TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
     EXPECT_EQ(got.first().pixel(0, 0), 0xffffaa00u);
   }
   ASSERT_TRUE(s.quit());
+}
+
+// Qt's pixels are two screen pixels each: the overlays still lie on their monitors and a drag
+// keeps exactly the screen pixels under it, an odd place included.
+TEST(MonitorsRun, RegionShotsOnTwoScaledMonitors) {
+  ProgramSession s(kWidth, kHeight);
+  s.input->setMonitors({kMainMonitor, kLeftMonitor});
+  s.setEnv("QT_SCALE_FACTOR", "2");
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  Monitors shots(s);
+  shootRegions(s, shots, true);
 }
