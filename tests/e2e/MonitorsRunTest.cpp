@@ -100,6 +100,18 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
     ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
     ASSERT_TRUE(s.waitForOverlay());
     ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
+    // The magnifier shows the pixel under the pointer in the middle of its 15 x 15 view, which
+    // lies 18 pixels down in the panel, each pixel ten times enlarged.
+    const QRect panel = s.waitForWindow("Sample");
+    ASSERT_FALSE(panel.isNull());
+    const int ratio = panel.width() / 150;
+    const QRect middle(panel.topLeft() + QPoint(70, 18 + 70) * ratio, QSize(10, 10) * ratio);
+    s.input->moveTo(c.from.x() + 3, c.from.y());
+    s.input->moveTo(c.from.x(), c.from.y());
+    EXPECT_TRUE(VellicorProcess::waitFor([&] {
+      const QImage shown = s.input->grabRoot(middle);
+      return shown.pixel(0, 0) == screen.pixel(c.from) && shown.pixel(middle.width() - 1, middle.height() - 1) == screen.pixel(c.from);
+    }, 5000)) << "the magnifier's middle is " << std::hex << s.input->grabRoot(middle).pixel(0, 0) << ", not " << screen.pixel(c.from);
     drag(*s.input, c.from, c.to);
     const int closed = s.countLog(" -- SuperSelection.Close()");
     s.input->tap("Return");
