@@ -12,8 +12,9 @@
 namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 480;
-// Root coordinates: the main monitor on the right, the other on the left.
-const QRect kMainMonitor(640, 0, 640, 480);
+// Root coordinates: the main monitor on the right, the other on the left. The main one is lower,
+// so below it lies part of the root that no monitor shows.
+const QRect kMainMonitor(640, 0, 640, 400);
 const QRect kLeftMonitor(0, 0, 640, 480);
 
 // Every pixel tells its place: each column has its own colour, and every third row has its own.
@@ -92,6 +93,7 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
       {"on the main monitor", {700, 50}, {900, 200}, QRect(700, 50, 200, 150)},
       {"from the left monitor onto the main one", {500, 100}, {800, 300}, QRect(340, 100, 300, 200)},
       {"from the main monitor leftwards onto the left one", {1000, 200}, {400, 300}, QRect(640, 200, 600, 100)},
+      {"from the main monitor down below it", {900, 300}, {1000, 460}, QRect(900, 240, 100, 160)},
   };
   for (const auto& c : regions) {
     if (scaled && (c.from.x() % 2 || c.from.y() % 2 || c.to.x() % 2 || c.to.y() % 2)) continue;
