@@ -87,13 +87,14 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
     const char* name;
     QPoint from, to;  // root coordinates
     QRect shot;       // root coordinates of the pixels kept
+    bool doublePress;  // accepted by two presses inside it, else by Return
   } regions[] = {
-      {"on the left monitor, from an odd place", {101, 99}, {301, 250}, QRect(101, 99, 200, 151)},
-      {"on the left monitor", {100, 98}, {300, 250}, QRect(100, 98, 200, 152)},
-      {"on the main monitor", {700, 50}, {900, 200}, QRect(700, 50, 200, 150)},
-      {"from the left monitor onto the main one", {500, 100}, {800, 300}, QRect(340, 100, 300, 200)},
-      {"from the main monitor leftwards onto the left one", {1000, 200}, {400, 300}, QRect(640, 200, 600, 100)},
-      {"from the main monitor down below it", {900, 300}, {1000, 460}, QRect(900, 240, 100, 160)},
+      {"on the left monitor, from an odd place", {101, 99}, {301, 250}, QRect(101, 99, 200, 151), false},
+      {"on the left monitor", {100, 98}, {300, 250}, QRect(100, 98, 200, 152), true},
+      {"on the main monitor", {700, 50}, {900, 200}, QRect(700, 50, 200, 150), true},
+      {"from the left monitor onto the main one", {500, 100}, {800, 300}, QRect(340, 100, 300, 200), false},
+      {"from the main monitor leftwards onto the left one", {1000, 200}, {400, 300}, QRect(640, 200, 600, 100), false},
+      {"from the main monitor down below it", {900, 300}, {1000, 460}, QRect(900, 240, 100, 160), false},
   };
   for (const auto& c : regions) {
     if (scaled && (c.from.x() % 2 || c.from.y() % 2 || c.to.x() % 2 || c.to.y() % 2)) continue;
@@ -116,7 +117,16 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
     }, 5000)) << "the magnifier's middle is " << std::hex << s.input->grabRoot(middle).pixel(0, 0) << ", not " << screen.pixel(c.from);
     drag(*s.input, c.from, c.to);
     const int closed = s.countLog(" -- SuperSelection.Close()");
-    s.input->tap("Return");
+    if (c.doublePress) {
+      // Past the double-press time of the drag's own press.
+      QThread::msleep(600);
+      const QPoint inside = c.shot.center();
+      s.input->click(inside.x(), inside.y());
+      QThread::msleep(60);
+      s.input->click(inside.x(), inside.y());
+    } else {
+      s.input->tap("Return");
+    }
     ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()", closed + 1));
     const QList<QImage> got = shots.newShots(1);
     ASSERT_EQ(got.size(), 1);
