@@ -19,6 +19,7 @@
 #include "support/WidgetMouse.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -145,6 +146,16 @@ TEST_F(RegionOverlayInput, DragsByHandlesAndPastTheEdgesKeepWhatTheyCover) {
     ASSERT_FALSE(HasFatalFailure());
     drag({100, 100}, {300, 250});
     drag(c.from, c.to);
+    // The magnifier tells where the selection ended and its size; a drag step outside the
+    // overlay leaves it as it was.
+    class selectionSample* panel = selectionSample::OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    if (QRect(QPoint(), kRight.size()).contains(c.to)) {
+      EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("StaticText1"))->text(),
+                QStringLiteral("%1 ,%2").arg(c.kept.left()).arg(c.kept.top()));
+      EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("StaticText2"))->text(),
+                QStringLiteral("%1, %2").arg(c.kept.width()).arg(c.kept.height()));
+    }
     EXPECT_EQ(accept(), shownOn(kRight, c.kept));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
