@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 // The real program on two monitors side by side, the main one on the right, under a window
@@ -116,6 +118,34 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
       return shown.pixel(0, 0) == screen.pixel(c.from) && shown.pixel(middle.width() - 1, middle.height() - 1) == screen.pixel(c.from);
     }, 5000)) << "the magnifier's middle is " << std::hex << s.input->grabRoot(middle).pixel(0, 0) << ", not " << screen.pixel(c.from);
     drag(*s.input, c.from, c.to);
+    // The overlay shows the selection undimmed (but for the handles on its corners) inside a
+    // black frame just outside it; the panel may lie over part of it.
+    const QRect inside = c.shot.adjusted(4, 4, -5, -5);
+    const QRect monitor = kLeftMonitor.contains(c.from) ? kLeftMonitor : kMainMonitor;
+    QPoint frame;
+    for (const QPoint p : {QPoint(c.shot.center().x(), c.shot.top() - 1), QPoint(c.shot.center().x(), c.shot.bottom() + 1),
+                           QPoint(c.shot.left() - 1, c.shot.center().y()), QPoint(c.shot.right() + 1, c.shot.center().y())})
+      if (frame.isNull() && monitor.contains(p) && !panel.contains(p)) frame = p;
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(VellicorProcess::waitFor([&] {
+      const QImage shown = s.input->grabRoot();
+      if (shown.pixel(frame) != qRgb(0, 0, 0)) return false;
+      for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+          if (!panel.contains(x, y) && shown.pixel(x, y) != screen.pixel(x, y)) return false;
+      return true;
+    }, 5000)) << [&] {
+      const QImage shown = s.input->grabRoot();
+      std::ostringstream out;
+      out << "panel " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height() << " frame " << std::hex << shown.pixel(frame);
+      for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+          if (!panel.contains(x, y) && shown.pixel(x, y) != screen.pixel(x, y)) {
+            out << std::dec << " first at " << x << "," << y << std::hex << " " << shown.pixel(x, y) << " want " << screen.pixel(x, y);
+            return out.str();
+          }
+      return out.str();
+    }();
     const int closed = s.countLog(" -- SuperSelection.Close()");
     if (c.doublePress) {
       // Past the double-press time of the drag's own press.
