@@ -4,8 +4,6 @@
 #include <QSet>
 #include <QThread>
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 // The real program on two monitors side by side, the main one on the right, under a window
@@ -72,6 +70,22 @@ private:
   ProgramSession& s_;
   QSet<QString> known_;
 };
+
+// The overlay shows the frozen screen undimmed inside the selection and its frame in black at
+// frame; what lies under the magnifier panel is not looked at.
+::testing::AssertionResult overlayShows(const QImage& shown, const QImage& screen, const QRect& inside,
+                                        const QPoint& frame, const QRect& panel) {
+  if (shown.pixel(frame) != qRgb(0, 0, 0))
+    return ::testing::AssertionFailure() << "the frame at (" << frame.x() << ", " << frame.y() << ") is "
+                                         << std::hex << shown.pixel(frame);
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (!panel.contains(x, y) && shown.pixel(x, y) != screen.pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << shown.pixel(x, y)
+                                             << ", want " << screen.pixel(x, y);
+  return ::testing::AssertionSuccess();
+}
+
 // A window going away leaves the root's plain background behind: each case paints afresh.
 QImage freshScreen(ProgramSession& s) {
   paintScreen(*s.input);
@@ -127,33 +141,16 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
                            QPoint(c.shot.left() - 1, c.shot.center().y()), QPoint(c.shot.right() + 1, c.shot.center().y())})
       if (frame.isNull() && monitor.contains(p) && !panel.contains(p)) frame = p;
     ASSERT_FALSE(frame.isNull());
-    EXPECT_TRUE(VellicorProcess::waitFor([&] {
-      const QImage shown = s.input->grabRoot();
-      if (shown.pixel(frame) != qRgb(0, 0, 0)) return false;
-      for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-          if (!panel.contains(x, y) && shown.pixel(x, y) != screen.pixel(x, y)) return false;
-      return true;
-    }, 5000)) << [&] {
-      const QImage shown = s.input->grabRoot();
-      std::ostringstream out;
-      out << "panel " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height() << " frame " << std::hex << shown.pixel(frame);
-      for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-          if (!panel.contains(x, y) && shown.pixel(x, y) != screen.pixel(x, y)) {
-            out << std::dec << " first at " << x << "," << y << std::hex << " " << shown.pixel(x, y) << " want " << screen.pixel(x, y);
-            return out.str();
-          }
-      return out.str();
-    }();
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return overlayShows(s.input->grabRoot(), screen, inside, frame, panel); }, 5000))
+        << overlayShows(s.input->grabRoot(), screen, inside, frame, panel).message();
     const int closed = s.countLog(" -- SuperSelection.Close()");
     if (c.doublePress) {
       // Past the double-press time of the drag's own press.
       QThread::msleep(600);
-      const QPoint inside = c.shot.center();
-      s.input->click(inside.x(), inside.y());
+      const QPoint centre = c.shot.center();
+      s.input->click(centre.x(), centre.y());
       QThread::msleep(60);
-      s.input->click(inside.x(), inside.y());
+      s.input->click(centre.x(), centre.y());
     } else {
       s.input->tap("Return");
     }
