@@ -1,0 +1,183 @@
+// The region overlay worked as its user does: every arrow key on its own, drags by each handle
+// and drags that end outside the overlay. The shot kept is compared with what the fake desktop
+// showed there.
+#include "capture/FinalShot.h"
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "capture/SuperSelection.h"
+#include "capture/selectionSample.h"
+#include "platform/dialogs/MessageBoxes.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Screens.h"
+#include "shell/PreferenceManager.h"
+#include "shell/RunTools.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeyboard.h"
+#include "support/FakeScreenGrabber.h"
+#include "support/FakeScreens.h"
+#include "support/TempXdg.h"
+#include "support/WidgetMouse.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+// A screen right of the main one, so its overlay's pixels are not the desktop's.
+const QRect kMain(0, 0, 1000, 700);
+const QRect kRight(1000, 100, 800, 600);
+
+// What the fake desktop showed in a rectangle of a screen (screen coordinates).
+QImage shownOn(const QRect& screen, const QRect& part) {
+  QImage image(part.size(), QImage::Format_RGB32);
+  for (int y = 0; y < part.height(); ++y)
+    for (int x = 0; x < part.width(); ++x)
+      image.setPixel(x, y, FakeScreenGrabber::PatternAt(screen.x() + part.x() + x, screen.y() + part.y() + y));
+  return image;
+}
+
+class RegionOverlayInput : public ::testing::Test {
+public:
+  void SetUp() override {
+    xdg.applyToThisProcess();
+    Clock::SetCurrent(&clock);
+    Keyboard::SetCurrent(&keyboard);
+    Screens::SetCurrent(&screens);
+    ScreenGrabber::SetCurrent(&grabber);
+    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(xdg.data()));
+    PreferenceManager::SetPref(QStringLiteral("dimscreen"), true);
+    PreferenceManager::SetPref(QStringLiteral("PPFunction"), 0);
+    PreferenceManager::SetPref(QStringLiteral("PPAddToCache"), true);
+    PreferenceManager::SetPref(QStringLiteral("PPCopyToClipboard"), false);
+    GlobalCapture::GlobalCache = new ImageCache();
+    RunTools::SetAppState(3);
+  }
+  void TearDown() override {
+    if (overlay) overlay->close();
+    if (auto* panel = selectionSample::OpenPanel()) panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GlobalCapture::ReleaseGlobalCache();
+    MessageBoxes::SetHandler({});
+    ScreenGrabber::SetCurrent(nullptr);
+    Screens::SetCurrent(nullptr);
+    Keyboard::SetCurrent(nullptr);
+    Clock::SetCurrent(nullptr);
+    RunTools::SetAppState(0);
+  }
+
+  void open(const QRect& screen) {
+    overlay = new class SuperSelection();
+    ASSERT_TRUE(overlay->InitCapture(grabber.Grab(screen), screen));
+    overlay->show();
+  }
+  // A press, a few drag steps and the release (the end point may lie outside the overlay), well
+  // after any earlier press.
+  void drag(QPoint from, QPoint to) {
+    clock.ticks += 100;
+    SendMouse(overlay, QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= 4; ++step) SendMouse(overlay, QEvent::MouseMove, from + (to - from) * step / 4);
+    SendMouse(overlay, QEvent::MouseButtonRelease, to);
+  }
+  // Accepts with Return and gives the shot's picture.
+  QImage accept() {
+    const std::shared_ptr<FinalShot> shot = overlay->fs;
+    QTest::keyClick(overlay, Qt::Key_Return);
+    EXPECT_FALSE(overlay->isVisible());
+    return shot->GetRawImage();
+  }
+
+  TempXdg xdg;
+  FakeClock clock;
+  FakeKeyboard keyboard;
+  FakeScreens screens{{kMain, kRight}};
+  FakeScreenGrabber grabber;
+  QStringList messages;
+  QPointer<class SuperSelection> overlay;
+};
+}  // namespace
+
+// Each arrow tapped on its own (nothing else held) moves the selection one pixel its way; with
+// Shift or Control held too it moves the same.
+TEST_F(RegionOverlayInput, EachArrowMovesTheSelectionItsWay) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QPoint corner;  // the selection's top-left corner after the tap
+  } cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, {99, 100}},     {Qt::Key_Right, Qt::NoModifier, {101, 100}},
+      {Qt::Key_Up, Qt::NoModifier, {100, 99}},       {Qt::Key_Down, Qt::NoModifier, {100, 101}},
+      {Qt::Key_Up, Qt::ShiftModifier, {100, 99}},    {Qt::Key_Left, Qt::ControlModifier, {99, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    open(kRight);
+    ASSERT_FALSE(HasFatalFailure());
+    drag({100, 100}, {160, 140});
+    QTest::keyClick(overlay, c.key, c.modifiers);
+    EXPECT_EQ(accept(), shownOn(kRight, QRect(c.corner, QSize(60, 40))));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A selection (100, 100) to (300, 250) changed by a second drag; the drag may end outside the
+// overlay, as it does when the mouse goes on onto another screen. The selection keeps the size
+// dragged and is moved back inside.
+TEST_F(RegionOverlayInput, DragsByHandlesAndPastTheEdgesKeepWhatTheyCover) {
+  const struct {
+    const char* name;
+    QPoint from, to;
+    QRect kept;
+  } cases[] = {
+      {"top-right handle", {300, 100}, {340, 80}, QRect(100, 80, 240, 170)},
+      {"bottom-left handle", {100, 250}, {60, 290}, QRect(60, 100, 240, 190)},
+      {"bottom-right handle past the right edge", {300, 250}, {900, 250}, QRect(0, 100, 800, 150)},
+      {"moved past the bottom-right corner", {200, 200}, {1200, 900}, QRect(600, 450, 200, 150)},
+      {"moved past the top-left corner", {200, 200}, {-300, -500}, QRect(0, 0, 200, 150)},
+      {"top-left handle past the top-left corner", {100, 100}, {-40, -30}, QRect(0, 0, 340, 280)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(kRight);
+    ASSERT_FALSE(HasFatalFailure());
+    drag({100, 100}, {300, 250});
+    drag(c.from, c.to);
+    // The magnifier tells where the selection ended and its size; a drag step outside the
+    // overlay leaves it as it was.
+    class selectionSample* panel = selectionSample::OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    if (QRect(QPoint(), kRight.size()).contains(c.to)) {
+      EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("StaticText1"))->text(),
+                QStringLiteral("%1 ,%2").arg(c.kept.left()).arg(c.kept.top()));
+      EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("StaticText2"))->text(),
+                QStringLiteral("%1, %2").arg(c.kept.width()).arg(c.kept.height()));
+    }
+    EXPECT_EQ(accept(), shownOn(kRight, c.kept));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A new selection dragged from inside the overlay to beyond its edge, in every direction.
+TEST_F(RegionOverlayInput, NewSelectionEndingOutsideTheOverlay) {
+  const struct {
+    const char* name;
+    QPoint from, to;
+    QRect kept;
+  } cases[] = {
+      {"rightwards onto the next screen", {700, 300}, {900, 350}, QRect(600, 300, 200, 50)},
+      {"down below the screen", {100, 500}, {150, 650}, QRect(100, 450, 50, 150)},
+      {"leftwards onto the main screen", {100, 300}, {-100, 200}, QRect(0, 200, 200, 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(kRight);
+    ASSERT_FALSE(HasFatalFailure());
+    drag(c.from, c.to);
+    EXPECT_EQ(accept(), shownOn(kRight, c.kept));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}

@@ -1,0 +1,198 @@
+// The multi-screen chooser as its user works it: a row picked with the mouse or the keyboard,
+// the buttons clicked where they are shown, at other window sizes too; the shot kept on disk is
+// compared with what the chosen screen showed.
+#include "capture/FinalShot.h"
+#include "capture/GlobalCapture.h"
+#include "capture/ImageCache.h"
+#include "capture/wCaptureMultiScreen.h"
+#include "platform/dialogs/Canvas.h"
+#include "platform/dialogs/MessageBoxes.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Screens.h"
+#include "shell/PreferenceManager.h"
+#include "support/FakeScreenGrabber.h"
+#include "support/FakeScreens.h"
+#include "support/TempXdg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+const QRect kMain(0, 0, 640, 480);
+const QRect kLeft(-320, 0, 320, 240);
+
+// What the fake desktop showed on a screen, built pixel by pixel.
+QImage shownOn(const QRect& screen) {
+  QImage image(screen.size(), QImage::Format_RGB32);
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x) image.setPixel(x, y, FakeScreenGrabber::PatternAt(screen.x() + x, screen.y() + y));
+  return image;
+}
+
+class ScreenChooserInput : public ::testing::Test {
+public:
+  void SetUp() override {
+    xdg.applyToThisProcess();
+    Screens::SetCurrent(&screens);
+    ScreenGrabber::SetCurrent(&grabber);
+    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(xdg.data()));
+    PreferenceManager::SetPref(QStringLiteral("showcursor"), false);
+    PreferenceManager::SetPref(QStringLiteral("watermarkUsed"), false);
+    PreferenceManager::SetPref(QStringLiteral("PPFunction"), 0);
+    PreferenceManager::SetPref(QStringLiteral("PPAddToCache"), true);
+    PreferenceManager::SetPref(QStringLiteral("PPCopyToClipboard"), false);
+    GlobalCapture::GlobalCache = new ImageCache();
+  }
+  void TearDown() override {
+    if (chooser) chooser->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GlobalCapture::ReleaseGlobalCache();
+    MessageBoxes::SetHandler({});
+    ScreenGrabber::SetCurrent(nullptr);
+    Screens::SetCurrent(nullptr);
+  }
+
+  // Opens the chooser as the full-screen command does, shown and active.
+  void open() {
+    chooser = wCaptureMultiScreen();
+    chooser->show();
+    chooser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+  }
+  // A click at a point of the window, delivered to whatever control lies there.
+  void clickAt(QPoint p) {
+    QTest::mouseClick(chooser->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+    QCoreApplication::processEvents();
+  }
+  void clickOn(QWidget* control, QPoint p) { clickAt(control->mapTo(chooser.data(), p)); }
+  void clickRow(int row) {
+    QListWidget* list = chooser->ListBox1;
+    clickOn(list->viewport(), list->visualItemRect(list->item(row)).center());
+  }
+  void press(int key) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key(key));
+  }
+  // The pictures written into the image cache folder since the last call, read back from disk.
+  QList<QImage> savedPictures() {
+    QList<QImage> pictures;
+    const QDir folder(GlobalCapture::GlobalCache->StorageFolder());
+    for (const QString& name : folder.entryList({QStringLiteral("*.pict*")}, QDir::Files, QDir::Name)) {
+      if (seen.contains(name)) continue;
+      seen.insert(name);
+      pictures << QImage(folder.filePath(name), "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+    return pictures;
+  }
+
+  TempXdg xdg;
+  FakeScreens screens{{kMain, kLeft}};
+  FakeScreenGrabber grabber;
+  QStringList messages;
+  QPointer<class wCaptureMultiScreen> chooser;
+  QSet<QString> seen;
+};
+}  // namespace
+
+// Each way of choosing "Screen 2" and saving it keeps that screen's picture, and only it.
+TEST_F(ScreenChooserInput, TheChosenScreenIsTheOneKept) {
+  const struct {
+    const char* name;
+    std::function<void(ScreenChooserInput&)> choose;
+  } cases[] = {
+      {"mouse: the row, then Save Selected",
+       [](ScreenChooserInput& t) {
+         t.clickRow(1);
+         t.clickOn(t.chooser->PushButton3, {10, 10});
+       }},
+      {"keyboard: Down, Tab to Save Selected, Space",
+       [](ScreenChooserInput& t) {
+         ASSERT_EQ(QApplication::focusWidget(), t.chooser->ListBox1);
+         t.press(Qt::Key_Down);
+         t.press(Qt::Key_Tab);
+         ASSERT_EQ(QApplication::focusWidget(), t.chooser->PushButton3);
+         t.press(Qt::Key_Space);
+       }},
+      {"keyboard: End, Up, Down, then Save Selected",
+       [](ScreenChooserInput& t) {
+         t.press(Qt::Key_End);
+         t.press(Qt::Key_Up);
+         t.press(Qt::Key_Down);
+         t.clickOn(t.chooser->PushButton3, {10, 10});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    const QImage shown = shownOn(kLeft);
+    c.choose(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<QImage> saved = savedPictures();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first(), shown);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(!chooser || !chooser->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(chooser);
+  }
+}
+
+// The preview shows the row picked with the mouse.
+TEST_F(ScreenChooserInput, ClickingARowPreviewsItsScreen) {
+  open();
+  clickRow(1);
+  EXPECT_TRUE(chooser->ListBox1->item(1)->isSelected());
+  const QImage preview = chooser->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // The 320 x 240 screen fits the 321 x 197 preview shrunk, centred: its middle is the screen's.
+  const QPoint middle(preview.width() / 2, preview.height() / 2);
+  const QRgb want = FakeScreenGrabber::PatternAt(kLeft.center().x(), kLeft.center().y());
+  EXPECT_LE(qAbs(qRed(preview.pixel(middle)) - qRed(want)), 4);
+  EXPECT_LE(qAbs(qGreen(preview.pixel(middle)) - qGreen(want)), 4);
+  clickRow(0);
+  EXPECT_TRUE(chooser->ListBox1->item(0)->isSelected());
+  EXPECT_EQ(chooser->selPic.size(), kMain.size());
+}
+
+// The preview grows with the window and the buttons keep their distances to its right and bottom
+// edges: at each size a click where the button is shown presses it.
+TEST_F(ScreenChooserInput, ButtonsFollowTheWindowsCornerAtOtherSizes) {
+  const struct {
+    QSize size;
+    bool saveAll;
+  } cases[] = {{QSize(681, 363), true}, {QSize(681, 363), false}, {QSize(300, 180), true}, {QSize(300, 180), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(c.size.width()).arg(c.size.height()).arg(c.saveAll).toStdString());
+    open();
+    ASSERT_FALSE(HasFatalFailure());
+    chooser->resize(c.size);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(chooser->size(), c.size);
+    // Laid out for 481 x 263: the preview at (140, 14) 321 x 197, Save Selected at (273, 223)
+    // 107 x 20 and Save All at (392, 223) 69 x 20.
+    const int right = c.size.width() - 481;
+    const int down = c.size.height() - 263;
+    EXPECT_EQ(chooser->Canvas1->geometry(), QRect(140, 14, 321 + right, 197 + down));
+    const QPoint saveAll(392 + right + 60, 223 + down + 15);
+    const QPoint saveSelected(273 + right + 5, 223 + down + 5);
+    EXPECT_EQ(chooser->childAt(saveAll), chooser->PushButton1);
+    EXPECT_EQ(chooser->childAt(saveSelected), chooser->PushButton3);
+    clickAt(c.saveAll ? saveAll : saveSelected);
+    const QList<QImage> saved = savedPictures();
+    ASSERT_EQ(saved.size(), c.saveAll ? 2 : 1);
+    EXPECT_EQ(saved.first().size(), kMain.size());
+    EXPECT_EQ(saved.last().size(), c.saveAll ? kLeft.size() : kMain.size());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(chooser);
+  }
+}

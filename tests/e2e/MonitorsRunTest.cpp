@@ -1,0 +1,244 @@
+#include "support/ProgramSession.h"
+
+#include <QImage>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// The real program on two monitors side by side, the main one on the right, under a window
+// manager: region shots on either monitor and across them, the screen chooser of the full-screen
+// key, and the window pick. What is kept is compared with the root window's own pixels.
+namespace {
+constexpr int kWidth = 1280;
+constexpr int kHeight = 480;
+// Root coordinates: the main monitor on the right, the other on the left. The main one is lower,
+// so below it lies part of the root that no monitor shows.
+const QRect kMainMonitor(640, 0, 640, 400);
+const QRect kLeftMonitor(0, 0, 640, 480);
+
+// Every pixel tells its place: each column has its own colour, and every third row has its own.
+void paintScreen(XTestDriver& input) {
+  for (int x = 0; x < kWidth; ++x) input.fillRoot(QRect(x, 0, 1, kHeight), unsigned((x & 0xff) << 16 | (x >> 8) << 8));
+  for (int y = 0; y < kHeight; y += 3)
+    input.fillRoot(QRect(0, y, kWidth, 1), unsigned((0x80 + (y >> 8)) << 8 | (y & 0xff)));
+}
+
+::testing::AssertionResult samePicture(const QImage& got, const QImage& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height() << ", want "
+                                         << want.width() << "x" << want.height();
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x)
+      if (got.pixel(x, y) != want.pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                             << QString::number(got.pixel(x, y), 16).toStdString() << ", want "
+                                             << QString::number(want.pixel(x, y), 16).toStdString();
+  return ::testing::AssertionSuccess();
+}
+
+void drag(XTestDriver& input, QPoint from, QPoint to) {
+  input.moveTo(from.x(), from.y());
+  QThread::msleep(30);
+  input.buttonDown();
+  QThread::msleep(30);
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint p = from + (to - from) * step / 4;
+    input.moveTo(p.x(), p.y());
+    QThread::msleep(30);
+  }
+  input.buttonUp();
+  QThread::msleep(30);
+}
+
+class Monitors {
+public:
+  explicit Monitors(ProgramSession& s) : s_(s) {}
+  // The shots written since the last call, in name order, read from the files.
+  QList<QImage> newShots(int count) {
+    QList<QImage> shots;
+    if (!s_.waitForCacheFiles(known_.size() + count)) return shots;
+    for (const QString& name : s_.cacheFiles()) {
+      if (known_.contains(name)) continue;
+      known_.insert(name);
+      shots << QImage(s_.cacheFolder() + "/" + name, "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+    return shots;
+  }
+
+private:
+  ProgramSession& s_;
+  QSet<QString> known_;
+};
+
+// The overlay shows the frozen screen undimmed inside the selection and its frame in black at
+// frame; what lies under the magnifier panel is not looked at.
+::testing::AssertionResult overlayShows(const QImage& shown, const QImage& screen, const QRect& inside,
+                                        const QPoint& frame, const QRect& panel) {
+  if (shown.pixel(frame) != qRgb(0, 0, 0))
+    return ::testing::AssertionFailure() << "the frame at (" << frame.x() << ", " << frame.y() << ") is "
+                                         << std::hex << shown.pixel(frame);
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (!panel.contains(x, y) && shown.pixel(x, y) != screen.pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << shown.pixel(x, y)
+                                             << ", want " << screen.pixel(x, y);
+  return ::testing::AssertionSuccess();
+}
+
+// A window going away leaves the root's plain background behind: each case paints afresh.
+QImage freshScreen(ProgramSession& s) {
+  paintScreen(*s.input);
+  const QImage screen = s.input->grabRoot();
+  EXPECT_NE(screen.pixel(kWidth - 1, kHeight - 2), screen.pixel(kWidth - 2, kHeight - 1));
+  return screen;
+}
+
+// Region shots: the drag starts on one monitor's overlay and may end on the other monitor; the
+// selection keeps the size dragged and is moved back onto the monitor where the press was.
+// Qt hands a scaled window the mouse in whole pixels of its own, so there a drag from an odd
+// screen pixel cannot be told from one from its neighbour: scaled, only even places are dragged.
+void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
+  const struct {
+    const char* name;
+    QPoint from, to;  // root coordinates
+    QRect shot;       // root coordinates of the pixels kept
+    bool doublePress;  // accepted by two presses inside it, else by Return
+  } regions[] = {
+      {"on the left monitor, from an odd place", {101, 99}, {301, 250}, QRect(101, 99, 200, 151), false},
+      {"on the left monitor", {100, 98}, {300, 250}, QRect(100, 98, 200, 152), true},
+      {"on the main monitor", {700, 50}, {900, 200}, QRect(700, 50, 200, 150), true},
+      {"from the left monitor onto the main one", {500, 100}, {800, 300}, QRect(340, 100, 300, 200), false},
+      {"from the main monitor leftwards onto the left one", {1000, 200}, {400, 300}, QRect(640, 200, 600, 100), false},
+      {"from the main monitor down below it", {900, 300}, {1000, 460}, QRect(900, 240, 100, 160), false},
+  };
+  for (const auto& c : regions) {
+    if (scaled && (c.from.x() % 2 || c.from.y() % 2 || c.to.x() % 2 || c.to.y() % 2)) continue;
+    SCOPED_TRACE(c.name);
+    const QImage screen = freshScreen(s);
+    ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
+    ASSERT_TRUE(s.waitForOverlay());
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
+    // The magnifier shows the pixel under the pointer in the middle of its 15 x 15 view, which
+    // lies 18 pixels down in the panel, each pixel ten times enlarged.
+    const QRect panel = s.waitForWindow("Sample");
+    ASSERT_FALSE(panel.isNull());
+    const int ratio = panel.width() / 150;
+    const QRect middle(panel.topLeft() + QPoint(70, 18 + 70) * ratio, QSize(10, 10) * ratio);
+    s.input->moveTo(c.from.x() + 3, c.from.y());
+    s.input->moveTo(c.from.x(), c.from.y());
+    EXPECT_TRUE(VellicorProcess::waitFor([&] {
+      const QImage shown = s.input->grabRoot(middle);
+      return shown.pixel(0, 0) == screen.pixel(c.from) && shown.pixel(middle.width() - 1, middle.height() - 1) == screen.pixel(c.from);
+    }, 5000)) << "the magnifier's middle is " << std::hex << s.input->grabRoot(middle).pixel(0, 0) << ", not " << screen.pixel(c.from);
+    drag(*s.input, c.from, c.to);
+    // The overlay shows the selection undimmed (but for the handles on its corners) inside a
+    // black frame just outside it; the panel may lie over part of it.
+    const QRect inside = c.shot.adjusted(4, 4, -5, -5);
+    const QRect monitor = kLeftMonitor.contains(c.from) ? kLeftMonitor : kMainMonitor;
+    QPoint frame;
+    for (const QPoint p : {QPoint(c.shot.center().x(), c.shot.top() - 1), QPoint(c.shot.center().x(), c.shot.bottom() + 1),
+                           QPoint(c.shot.left() - 1, c.shot.center().y()), QPoint(c.shot.right() + 1, c.shot.center().y())})
+      if (frame.isNull() && monitor.contains(p) && !panel.contains(p)) frame = p;
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return overlayShows(s.input->grabRoot(), screen, inside, frame, panel); }, 5000))
+        << overlayShows(s.input->grabRoot(), screen, inside, frame, panel).message();
+    const int closed = s.countLog(" -- SuperSelection.Close()");
+    if (c.doublePress) {
+      // Past the double-press time of the drag's own press.
+      QThread::msleep(600);
+      const QPoint centre = c.shot.center();
+      s.input->click(centre.x(), centre.y());
+      QThread::msleep(60);
+      s.input->click(centre.x(), centre.y());
+    } else {
+      s.input->tap("Return");
+    }
+    ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()", closed + 1));
+    const QList<QImage> got = shots.newShots(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(c.shot)));
+    ASSERT_TRUE(s.waitForNoWindow("Untitled"));
+  }
+}
+}  // namespace
+
+TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
+  ProgramSession s(kWidth, kHeight);
+  s.input->setMonitors({kMainMonitor, kLeftMonitor});
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  Monitors shots(s);
+  shootRegions(s, shots, false);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // The full-screen key opens the chooser: "Screen 1" is the main monitor, "Screen 2" the left.
+  {
+    SCOPED_TRACE("chooser, the second row by the keyboard, Save Selected by the mouse");
+    const QImage screen = freshScreen(s);
+    const QRect chooser = s.tapUntilWindow("F7", "Capture Screens");
+    ASSERT_FALSE(chooser.isNull());
+    ASSERT_TRUE(s.waitForFocus("Capture Screens"));
+    s.input->tap("Down");
+    // Save Selected, laid out at (273, 223), 107 x 20.
+    s.input->click(chooser.x() + 273 + 50, chooser.y() + 223 + 10);
+    const QList<QImage> got = shots.newShots(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(kLeftMonitor)));
+    ASSERT_TRUE(s.waitForNoWindow("Capture Screens"));
+  }
+  {
+    SCOPED_TRACE("chooser, Return saves all, in screen order");
+    const QImage screen = freshScreen(s);
+    ASSERT_FALSE(s.tapUntilWindow("F7", "Capture Screens").isNull());
+    ASSERT_TRUE(s.waitForFocus("Capture Screens"));
+    s.input->tap("Return");
+    const QList<QImage> got = shots.newShots(2);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(samePicture(got[0], screen.copy(kMainMonitor)));
+    EXPECT_TRUE(samePicture(got[1], screen.copy(kLeftMonitor)));
+    ASSERT_TRUE(s.waitForNoWindow("Capture Screens"));
+  }
+
+  // The window pick: a click on the window manager's title bar shoots the window inside the frame,
+  // at its place on the root. The window manager puts it on the main monitor, whose corner is not
+  // the root's.
+  {
+    SCOPED_TRACE("window pick");
+    s.input->createWindow(QRect(150, 120, 240, 130), 0xffaa00, "Target");
+    const QRect target = s.waitForWindow("Target");
+    ASSERT_FALSE(target.isNull());
+    QRect frame;
+    ASSERT_TRUE(VellicorProcess::waitFor([&] {
+      frame = s.input->windowFrameGeometry("Target");
+      return frame.isValid() && frame.top() < target.top();
+    }));
+    ASSERT_TRUE(kMainMonitor.contains(frame)) << frame.x() << "," << frame.y();
+    const QImage screen = freshScreen(s);
+    const int picks = s.countLog("HandleKeyPress: 5");
+    s.input->keyDown("Shift_L");
+    s.input->tap("F6");
+    s.input->keyUp("Shift_L");
+    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5", picks + 1));
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
+    s.input->click(target.center().x(), frame.top() + (target.top() - frame.top()) / 2);
+    const QList<QImage> got = shots.newShots(1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(target)));
+    EXPECT_EQ(got.first().pixel(0, 0), 0xffffaa00u);
+  }
+  ASSERT_TRUE(s.quit());
+}
+
+// Qt's pixels are two screen pixels each: the overlays still lie on their monitors and a drag
+// keeps exactly the screen pixels under it, an odd place included.
+TEST(MonitorsRun, RegionShotsOnTwoScaledMonitors) {
+  ProgramSession s(kWidth, kHeight);
+  s.input->setMonitors({kMainMonitor, kLeftMonitor});
+  s.setEnv("QT_SCALE_FACTOR", "2");
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  Monitors shots(s);
+  shootRegions(s, shots, true);
+}
