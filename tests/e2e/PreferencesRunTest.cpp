@@ -112,7 +112,9 @@ TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
   // The program's own hot keys reach the field too: while the window is open they are not grabbed.
   s.input->tap("F8");
   ASSERT_TRUE(s.waitForLog("Hot key set in EditField4: F8")) << "the field never saw the invoke key";
-  s.input->tap("F9");
+  // A quick tap is let go before the program reads which keys are down: the field goes by the key
+  // it was sent.
+  s.input->tap("F9", 0);
   ASSERT_TRUE(s.waitForLog("Hot key set in EditField4: F9"));
   ASSERT_TRUE(s.input->closeWindow(kPreferences));
   ASSERT_TRUE(s.waitForNoWindow(kPreferences));
