@@ -792,3 +792,77 @@ TEST_F(PreferencesWindow, FadeDelayStaysBetweenOneAndNineSeconds) {
     EXPECT_EQ(w->StaticText6->text(), c.expected == 1 ? QString("1 Second") : QString("%1 Seconds").arg(c.expected));
   }
 }
+
+// Each control clicked with the mouse where the layout puts it on its page (a box or option by its
+// mark at the left, a button in its middle), its page shown by a click on its toolbar button: the
+// click reaches that control and changes its preference. A press on a box dragged off it before
+// the release changes nothing.
+TEST_F(PreferencesWindow, AClickAtEachControlsLaidOutPlaceChangesItsPreference) {
+  enum class Kind { Box, Option, Defaults, DragOff };
+  const struct {
+    const char* page;
+    QRect place;  // on the page panel
+    Kind kind;
+    const char* key;
+    int option;  // the "PPFunction" an option stands for
+  } cases[] = {
+      {"Keys", {406, 156, 97, 20}, Kind::Defaults, "", 0},
+      {"Settings", {20, 23, 231, 20}, Kind::Box, "warndelete", 0},
+      {"Settings", {20, 55, 142, 20}, Kind::Box, "sounds", 0},
+      {"Settings", {20, 87, 314, 18}, Kind::Box, "EnableDockClick", 0},
+      {"Settings", {20, 117, 261, 20}, Kind::Box, "dimscreen", 0},
+      {"Settings", {20, 55, 142, 20}, Kind::DragOff, "sounds", 0},
+      {"PostProcessing", {43, 148, 178, 20}, Kind::Option, "PPFunction", 3},
+      {"PostProcessing", {43, 118, 178, 20}, Kind::Option, "PPFunction", 2},
+      {"PostProcessing", {43, 58, 178, 20}, Kind::Option, "PPFunction", 0},
+      {"PostProcessing", {43, 88, 178, 20}, Kind::Option, "PPFunction", 1},
+      {"PostProcessing", {323, 24, 169, 20}, Kind::Box, "PPAddToCache", 0},
+      {"PostProcessing", {323, 56, 169, 20}, Kind::Box, "PPCopyToClipboard", 0},
+      {"Pictures", {20, 25, 152, 20}, Kind::Box, "watermarkUsed", 0},
+      {"Pictures", {20, 137, 137, 20}, Kind::Box, "showcursor", 0},
+  };
+  PreferenceManager::SetPref("PPFunction", 0);
+  open();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.place.x()) + "," + std::to_string(c.place.y()));
+    QWidget* tab = w->PrefsToolbar1->widgetForAction(w->PrefsToolbar1->findChild<QAction*>(c.page));
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    QWidget* page = w->PrefsPages->currentWidget();
+    const QPoint at = c.kind == Kind::Defaults ? c.place.center() : QPoint(c.place.left() + 8, c.place.center().y());
+    QWidget* target = page->childAt(at);
+    ASSERT_TRUE(target) << "nothing at the control's place";
+    const QPoint local = target->mapFrom(page, at);
+    switch (c.kind) {
+      case Kind::Defaults:
+        GlobalCapture::key_screenshot->Reset();
+        GlobalCapture::key_screenshot->AddKey(101);
+        w->showKeys();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        EXPECT_EQ(codes(GlobalCapture::key_screenshot), std::vector<int32_t>{98});
+        EXPECT_EQ(w->EditField2->text(), "F7");
+        break;
+      case Kind::Box: {
+        const bool before = prefBool(c.key);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        EXPECT_EQ(prefBool(c.key), !before) << c.key;
+        break;
+      }
+      case Kind::DragOff: {
+        const bool before = prefBool(c.key);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+        const QPoint off = target->mapFrom(page, QPoint(540, 250));
+        QTest::mouseMove(target, off);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, off);
+        EXPECT_EQ(prefBool(c.key), before) << c.key;
+        break;
+      }
+      case Kind::Option:
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        EXPECT_EQ(prefInt(c.key), c.option);
+        break;
+    }
+  }
+}
