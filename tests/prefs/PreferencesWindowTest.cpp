@@ -18,6 +18,7 @@
 #include "shell/RunTools.h"
 #include "shell/StartupSettings.h"
 #include "support/TempXdg.h"
+#include "support/WidgetMouse.h"
 
 #include <QUrl>
 #include <QAction>
@@ -38,6 +39,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -865,4 +868,34 @@ TEST_F(PreferencesWindow, AClickAtEachControlsLaidOutPlaceChangesItsPreference) 
         break;
     }
   }
+}
+
+// The fade delay dragged with the mouse: the label and the preference follow while the handle
+// moves, and a drag that ends beyond the slider's end stops at nine seconds.
+TEST_F(PreferencesWindow, TheFadeDelayFollowsADragOfItsHandle) {
+  PreferenceManager::SetPref("FadeDelay", 1);
+  open();
+  QTest::mouseClick(w->PrefsToolbar1->widgetForAction(w->PrefsToolbar1->findChild<QAction*>("Advanced")), Qt::LeftButton);
+  QSlider* slider = w->Slider1;
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  ASSERT_TRUE(handle.isValid());
+  SendMouse(slider, QEvent::MouseButtonPress, handle.center());
+  // Half way along, the handle held: already stored and shown.
+  SendMouse(slider, QEvent::MouseMove, QPoint(slider->width() / 2, handle.center().y()));
+  const int halfway = prefInt("FadeDelay");
+  EXPECT_GT(halfway, 2);
+  EXPECT_LT(halfway, 8);
+  EXPECT_EQ(w->StaticText6->text(), QString("%1 Seconds").arg(halfway));
+  // Let go far to the right of the slider, outside it.
+  const QPoint beyond(slider->width() + 200, handle.center().y() + 40);
+  SendMouse(slider, QEvent::MouseMove, beyond);
+  SendMouse(slider, QEvent::MouseButtonRelease, beyond);
+  EXPECT_EQ(prefInt("FadeDelay"), 9);
+  EXPECT_EQ(w->StaticText6->text(), "9 Seconds");
 }
