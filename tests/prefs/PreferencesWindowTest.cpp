@@ -31,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -898,4 +900,23 @@ TEST_F(PreferencesWindow, TheFadeDelayFollowsADragOfItsHandle) {
   SendMouse(slider, QEvent::MouseButtonRelease, beyond);
   EXPECT_EQ(prefInt("FadeDelay"), 9);
   EXPECT_EQ(w->StaticText6->text(), "9 Seconds");
+}
+
+// The window opens in the middle of the main screen, and it is not resizable: asked for a larger
+// or a smaller size, it keeps its own.
+TEST_F(PreferencesWindow, OpensCentredOnTheMainScreenAndKeepsItsSize) {
+  open();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect placed = w->geometry();
+  // As much room on the left as on the right, and above as below, to within the frame around it.
+  const int slackX = w->frameGeometry().width() - placed.width() + 1;
+  const int slackY = w->frameGeometry().height() - placed.height() + 1;
+  EXPECT_LE(std::abs((placed.left() - screen.left()) - (screen.right() - placed.right())), slackX);
+  EXPECT_LE(std::abs((placed.top() - screen.top()) - (screen.bottom() - placed.bottom())), slackY);
+  const QSize size = w->size();
+  for (const QSize asked : {size + QSize(300, 200), QSize(200, 100)}) {
+    w->resize(asked);
+    EXPECT_EQ(w->size(), size) << asked.width() << "x" << asked.height();
+    EXPECT_EQ(w->PrefsPages->size(), QSize(577, 277));
+  }
 }
