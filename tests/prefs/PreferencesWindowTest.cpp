@@ -906,13 +906,21 @@ TEST_F(PreferencesWindow, TheFadeDelayFollowsADragOfItsHandle) {
 // or a smaller size, it keeps its own.
 TEST_F(PreferencesWindow, OpensCentredOnTheMainScreenAndKeepsItsSize) {
   open();
+  // Where it is once shown, after the window system's part in placing it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QCoreApplication::processEvents();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect placed = w->geometry();
   // As much room on the left as on the right, and above as below, to within the frame around it.
   const int slackX = w->frameGeometry().width() - placed.width() + 1;
   const int slackY = w->frameGeometry().height() - placed.height() + 1;
-  EXPECT_LE(std::abs((placed.left() - screen.left()) - (screen.right() - placed.right())), slackX);
-  EXPECT_LE(std::abs((placed.top() - screen.top()) - (screen.bottom() - placed.bottom())), slackY);
+  const auto where = [&] {
+    return QString("placed at %1,%2 %3x%4 on %5,%6 %7x%8")
+        .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+        .arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height()).toStdString();
+  };
+  EXPECT_LE(std::abs((placed.left() - screen.left()) - (screen.right() - placed.right())), slackX) << where();
+  EXPECT_LE(std::abs((placed.top() - screen.top()) - (screen.bottom() - placed.bottom())), slackY) << where();
   const QSize size = w->size();
   for (const QSize asked : {size + QSize(300, 200), QSize(200, 100)}) {
     w->resize(asked);
