@@ -280,7 +280,8 @@ bool SavePrefs() {
     log(QStringLiteral("Prefs Folderitem to Save = nil"));
     return false;
   }
-  QDir().mkpath(QFileInfo(path).absolutePath());
+  // At a first run the preferences folder may not be there yet.
+  UserFolders::MakeFolder(QFileInfo(path).absolutePath());
   if (!keepUnreadableFileAside(path)) return false;
   // Written beside the file and renamed over it, so a failed or interrupted save leaves the
   // previous file whole, and a link at the name is replaced, never written through.

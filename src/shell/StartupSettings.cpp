@@ -94,7 +94,7 @@ bool PutVariantInPlace(bool trayIcon) {
   // the user's settings folder instead, which is read first at start.
   const QString user = UserCopy();
   QString userError;
-  if (!user.isEmpty() && QDir().mkpath(UserFolders::Preferences()) && writeWhole(user, content, userError)) {
+  if (!user.isEmpty() && UserFolders::MakeFolder(UserFolders::Preferences()) && writeWhole(user, content, userError)) {
     RunTools::DebugWrite(QStringLiteral("Startup.conf kept in ") + user +
                          QStringLiteral(", the program folder cannot be written: ") + error);
     return true;

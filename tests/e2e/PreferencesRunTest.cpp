@@ -109,7 +109,12 @@ TEST_F(PreferencesRun, HotKeysRestWhileOpenAndANewRegionKeyWorksOnClose) {
   // Keys go to the field only once the window holds the keyboard.
   ASSERT_TRUE(s.waitForFocus(kPreferences)) << s.input->focusedWindowName().toStdString();
   s.input->click(field.x(), field.y());
-  s.input->tap("F9");
+  // The program's own hot keys reach the field too: while the window is open they are not grabbed.
+  s.input->tap("F8");
+  ASSERT_TRUE(s.waitForLog("Hot key set in EditField4: F8")) << "the field never saw the invoke key";
+  // A quick tap is let go before the program reads which keys are down: the field goes by the key
+  // it was sent.
+  s.input->tap("F9", 0);
   ASSERT_TRUE(s.waitForLog("Hot key set in EditField4: F9"));
   ASSERT_TRUE(s.input->closeWindow(kPreferences));
   ASSERT_TRUE(s.waitForNoWindow(kPreferences));
@@ -154,9 +159,19 @@ TEST_F(PreferencesRun, PrintScreenSetAsTheFullScreenKeyTakesTheShot) {
   ASSERT_TRUE(s.input->closeWindow(kPreferences));
   ASSERT_TRUE(s.waitForNoWindow(kPreferences));
 
+  // Another program's window has the keyboard: the new key is taken from it, as the old ones were.
+  s.input->createKeyWindow(QRect(100, 100, 300, 200), "Key Window");
+  ASSERT_TRUE(s.waitForFocus("Key Window"));
   // A tap meeting the monitor's latch is not acted on; a later one is.
   ASSERT_TRUE(s.tapUntilLogged("Print", "HandleKeyPress: 2")) << "Print Screen took no shot";
   ASSERT_TRUE(s.waitForCacheFiles(1));
+  QStringList keys;
+  s.input->tap("b");
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    keys += s.input->takeKeyPresses();
+    return keys.contains("b");
+  }));
+  EXPECT_EQ(keys, QStringList{"b"}) << "the hot key also reached the focused window";
   ASSERT_TRUE(s.quit());
   EXPECT_EQ(s.savedPref("screenshotkey"), QByteArray(1, char(105)));
 }

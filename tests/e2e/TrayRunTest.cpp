@@ -1,6 +1,8 @@
 #include "shell/Rect.h"
 #include "support/ProgramSession.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 // The tray icon under a real tray (trayer) and window manager: it is not one of the program's
@@ -59,4 +61,52 @@ TEST_F(TrayRun, TheIconStaysThroughARecording) {
   s.input->tap("F8", 300);
   ASSERT_FALSE(s.waitForWindow(QStringLiteral("Finished Movie"), 20000).isNull()) << s.log().constData();
   EXPECT_FALSE(s.tray->icon(QStringLiteral("vellicor")).isNull()) << "no tray icon after the recording";
+}
+
+// Without a menu bar of the desktop's, the icon's menu is where the program's commands are: a
+// right click opens it, and the keyboard walks it as a user does (the menus File, Edit and
+// Window, each a submenu). Its commands open their windows, and its Quit ends the program cleanly.
+TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
+  startWithTray();
+  // The open menus: windows of the program's without a title of their own. (Waiting for the
+  // keyboard grab a menu takes would race with it and keep it from opening.)
+  const auto menus = [&] {
+    return s.input->windowGeometries(QString()).size() + s.input->windowGeometries(QStringLiteral("Vellicor")).size();
+  };
+  const auto closed = menus();
+  const struct {
+    const char* what;
+    QList<const char*> keys;  // once the menu is open
+    QString window;           // the window it shows; none: the program quits
+  } cases[] = {
+      // Window: About, then the tools window.
+      {"Window > Tools Window", {"Down", "Down", "Down", "Right", "Down", "Return"}, kTools},
+      // Edit: its last item, Preferences.
+      {"Edit > Preferences", {"Down", "Down", "Right", "End", "Return"}, QStringLiteral("Preferences")},
+      // File: its last item, Quit.
+      {"File > Quit", {"Down", "Right", "End", "Return"}, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The toolkit takes no new right click on the icon for a moment after its menu has closed,
+    // so the click is made again until the menu shows.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+      s.input->click(icon.center().x(), icon.center().y(), 3);
+      opened = VellicorProcess::waitFor([&] { return menus() > closed; }, 1000);
+    }
+    ASSERT_TRUE(opened) << "a right click on the icon opened no menu";
+    for (const char* key : c.keys) s.input->tap(key);
+    if (c.window.isEmpty()) {
+      EXPECT_TRUE(s.program->waitForExit(10000)) << "Quit in the icon's menu left the program running";
+      EXPECT_EQ(s.program->exitCode(), 0);
+      // A clean end takes its crash marker away; a crash or kill leaves it.
+      EXPECT_FALSE(QFileInfo::exists(s.xdg.supportFolder() + "/pidfile"));
+      continue;
+    }
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return menus() == closed; }, 5000)) << "the menu stayed open";
+    ASSERT_FALSE(s.waitForWindow(c.window).isNull()) << "the menu item showed no window";
+    ASSERT_TRUE(s.input->closeWindow(c.window));
+    ASSERT_TRUE(s.waitForNoWindow(c.window));
+  }
 }

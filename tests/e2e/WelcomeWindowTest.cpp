@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
-// Clearing the welcome window's box keeps it away at the next start of the program.
+// A first run on a fresh account, with no preferences folder yet: the welcome window shows, and
+// clearing its box keeps it away at the next start of the program.
 TEST(WelcomeWindow, ClearedBoxSurvivesARestart) {
   ProgramSession s;
-  s.setPrefs({{"ShowSplash", "True"}});
+  ASSERT_TRUE(QDir(s.xdg.config()).removeRecursively());
   ASSERT_TRUE(s.start());
   const QRect window = s.waitForWindow(QStringLiteral("First Run"));
   ASSERT_FALSE(window.isNull());
@@ -17,6 +19,10 @@ TEST(WelcomeWindow, ClearedBoxSurvivesARestart) {
   s.input->click(window.x() + 395, top + 222);
   ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("First Run")));
   ASSERT_TRUE(s.quit());
+  // The program made the folder, private to the user, and kept the cleared box there.
+  EXPECT_EQ(QFileInfo(s.xdg.config()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(s.savedPref("ShowSplash"), QByteArray("False"));
 
   // A crash marker makes the next start log again, so start() can see it finish.
   QFile marker(s.xdg.supportFolder() + "/pidfile");

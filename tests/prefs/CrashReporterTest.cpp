@@ -15,7 +15,7 @@
 
 namespace {
 // What the server does once the whole request has arrived.
-enum class Answer { Ok, ServerError, CloseSilently, Never, OkThenClose, BareOkThenClose, ErrorThenClose };
+enum class Answer { Ok, ServerError, Redirect, CloseSilently, Never, OkThenClose, BareOkThenClose, ErrorThenClose };
 
 // A loopback server that keeps every byte it receives and answers as told.
 class LoopbackServer : public QObject {
@@ -41,6 +41,8 @@ private:
     switch (answer_) {
       case Answer::Ok: peer->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"); break;
       case Answer::ServerError: peer->write("HTTP/1.1 500 Internal Server Error\r\n\r\n"); break;
+      // Sent elsewhere: the report has not arrived anywhere yet.
+      case Answer::Redirect: peer->write("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/elsewhere\r\n\r\n"); break;
       case Answer::CloseSilently: peer->disconnectFromHost(); break;
       case Answer::Never: break;
       // The answer and the end of the connection in one go, as a server that closes after answering.
@@ -133,6 +135,7 @@ TEST_F(CrashReporterTest, FailuresKeepTheWindowOpenForAnotherTry) {
     bool refused;
   } cases[] = {
       {"server error", Answer::ServerError, false},
+      {"redirect", Answer::Redirect, false},
       {"server error, then the close", Answer::ErrorThenClose, false},
       {"closed without answer", Answer::CloseSilently, false},
       {"no answer in time", Answer::Never, false},

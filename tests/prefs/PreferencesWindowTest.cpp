@@ -18,6 +18,7 @@
 #include "shell/RunTools.h"
 #include "shell/StartupSettings.h"
 #include "support/TempXdg.h"
+#include "support/WidgetMouse.h"
 
 #include <QUrl>
 #include <QAction>
@@ -30,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +41,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -790,5 +795,136 @@ TEST_F(PreferencesWindow, FadeDelayStaysBetweenOneAndNineSeconds) {
     EXPECT_EQ(w->Slider1->value(), c.expected);
     EXPECT_EQ(prefInt("FadeDelay"), c.expected);
     EXPECT_EQ(w->StaticText6->text(), c.expected == 1 ? QString("1 Second") : QString("%1 Seconds").arg(c.expected));
+  }
+}
+
+// Each control clicked with the mouse where the layout puts it on its page (a box or option by its
+// mark at the left, a button in its middle), its page shown by a click on its toolbar button: the
+// click reaches that control and changes its preference. A press on a box dragged off it before
+// the release changes nothing.
+TEST_F(PreferencesWindow, AClickAtEachControlsLaidOutPlaceChangesItsPreference) {
+  enum class Kind { Box, Option, Defaults, DragOff };
+  const struct {
+    const char* page;
+    QRect place;  // on the page panel
+    Kind kind;
+    const char* key;
+    int option;  // the "PPFunction" an option stands for
+  } cases[] = {
+      {"Keys", {406, 156, 97, 20}, Kind::Defaults, "", 0},
+      {"Settings", {20, 23, 231, 20}, Kind::Box, "warndelete", 0},
+      {"Settings", {20, 55, 142, 20}, Kind::Box, "sounds", 0},
+      {"Settings", {20, 87, 314, 18}, Kind::Box, "EnableDockClick", 0},
+      {"Settings", {20, 117, 261, 20}, Kind::Box, "dimscreen", 0},
+      {"Settings", {20, 55, 142, 20}, Kind::DragOff, "sounds", 0},
+      {"PostProcessing", {43, 148, 178, 20}, Kind::Option, "PPFunction", 3},
+      {"PostProcessing", {43, 118, 178, 20}, Kind::Option, "PPFunction", 2},
+      {"PostProcessing", {43, 58, 178, 20}, Kind::Option, "PPFunction", 0},
+      {"PostProcessing", {43, 88, 178, 20}, Kind::Option, "PPFunction", 1},
+      {"PostProcessing", {323, 24, 169, 20}, Kind::Box, "PPAddToCache", 0},
+      {"PostProcessing", {323, 56, 169, 20}, Kind::Box, "PPCopyToClipboard", 0},
+      {"Pictures", {20, 25, 152, 20}, Kind::Box, "watermarkUsed", 0},
+      {"Pictures", {20, 137, 137, 20}, Kind::Box, "showcursor", 0},
+  };
+  PreferenceManager::SetPref("PPFunction", 0);
+  open();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + std::to_string(c.place.x()) + "," + std::to_string(c.place.y()));
+    QWidget* tab = w->PrefsToolbar1->widgetForAction(w->PrefsToolbar1->findChild<QAction*>(c.page));
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    QWidget* page = w->PrefsPages->currentWidget();
+    const QPoint at = c.kind == Kind::Defaults ? c.place.center() : QPoint(c.place.left() + 8, c.place.center().y());
+    QWidget* target = page->childAt(at);
+    ASSERT_TRUE(target) << "nothing at the control's place";
+    const QPoint local = target->mapFrom(page, at);
+    switch (c.kind) {
+      case Kind::Defaults:
+        GlobalCapture::key_screenshot->Reset();
+        GlobalCapture::key_screenshot->AddKey(101);
+        w->showKeys();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        EXPECT_EQ(codes(GlobalCapture::key_screenshot), std::vector<int32_t>{98});
+        EXPECT_EQ(w->EditField2->text(), "F7");
+        break;
+      case Kind::Box: {
+        const bool before = prefBool(c.key);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        EXPECT_EQ(prefBool(c.key), !before) << c.key;
+        break;
+      }
+      case Kind::DragOff: {
+        const bool before = prefBool(c.key);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+        const QPoint off = target->mapFrom(page, QPoint(540, 250));
+        QTest::mouseMove(target, off);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, off);
+        EXPECT_EQ(prefBool(c.key), before) << c.key;
+        break;
+      }
+      case Kind::Option:
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        EXPECT_EQ(prefInt(c.key), c.option);
+        break;
+    }
+  }
+}
+
+// The fade delay dragged with the mouse: the label and the preference follow while the handle
+// moves, and a drag that ends beyond the slider's end stops at nine seconds.
+TEST_F(PreferencesWindow, TheFadeDelayFollowsADragOfItsHandle) {
+  PreferenceManager::SetPref("FadeDelay", 1);
+  open();
+  QTest::mouseClick(w->PrefsToolbar1->widgetForAction(w->PrefsToolbar1->findChild<QAction*>("Advanced")), Qt::LeftButton);
+  QSlider* slider = w->Slider1;
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  ASSERT_TRUE(handle.isValid());
+  SendMouse(slider, QEvent::MouseButtonPress, handle.center());
+  // Half way along, the handle held: already stored and shown.
+  SendMouse(slider, QEvent::MouseMove, QPoint(slider->width() / 2, handle.center().y()));
+  const int halfway = prefInt("FadeDelay");
+  EXPECT_GT(halfway, 2);
+  EXPECT_LT(halfway, 8);
+  EXPECT_EQ(w->StaticText6->text(), QString("%1 Seconds").arg(halfway));
+  // Let go far to the right of the slider, outside it.
+  const QPoint beyond(slider->width() + 200, handle.center().y() + 40);
+  SendMouse(slider, QEvent::MouseMove, beyond);
+  SendMouse(slider, QEvent::MouseButtonRelease, beyond);
+  EXPECT_EQ(prefInt("FadeDelay"), 9);
+  EXPECT_EQ(w->StaticText6->text(), "9 Seconds");
+}
+
+// The window opens in the middle of the main screen, and it is not resizable: asked for a larger
+// or a smaller size, it keeps its own.
+TEST_F(PreferencesWindow, OpensCentredOnTheMainScreenAndKeepsItsSize) {
+  open();
+  // Where it is once shown, after the window system's part in placing it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QCoreApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect placed = w->geometry();
+  // As much room on the left as on the right, and above as below, to within the frame around it.
+  const int slackX = w->frameGeometry().width() - placed.width() + 1;
+  const int slackY = w->frameGeometry().height() - placed.height() + 1;
+  const auto where = [&] {
+    return QString("placed at %1,%2 %3x%4 on %5,%6 %7x%8")
+        .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+        .arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height()).toStdString();
+  };
+  EXPECT_LE(std::abs((placed.left() - screen.left()) - (screen.right() - placed.right())), slackX) << where();
+  EXPECT_LE(std::abs((placed.top() - screen.top()) - (screen.bottom() - placed.bottom())), slackY) << where();
+  const QSize size = w->size();
+  for (const QSize asked : {size + QSize(300, 200), QSize(200, 100)}) {
+    w->resize(asked);
+    EXPECT_EQ(w->size(), size) << asked.width() << "x" << asked.height();
+    EXPECT_EQ(w->PrefsPages->size(), QSize(577, 277));
   }
 }

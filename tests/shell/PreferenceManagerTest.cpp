@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -433,4 +434,58 @@ TEST_F(Preferences, AFileOfTheLongestLengthIsReadAndOneByteMoreIsNot) {
       EXPECT_EQ(PreferenceManager::GetPref("FadeDelay"), QVariant(5));
     }
   }
+}
+
+// A first run on a fresh account: neither the preferences folder nor its parent exists. Saving
+// makes them private to the user, as the XDG rules ask, and writes the file with the mode the
+// umask leaves; a folder and a file the user already has keep the modes they have.
+TEST_F(Preferences, SavingMakesAMissingPreferencesFolder) {
+  const QString home = xdg.root() + "/fresh home";
+  const struct {
+    const char* what;
+    bool existing;         // folder and file are there before, with the modes below
+    mode_t folderMode;     // of the preferences folder after the save
+    mode_t fileMode;       // of "Vellicor Prefs" after the save
+  } cases[] = {
+      {"nothing there yet", false, 0700, 0644},
+      {"a folder and a file of the user's", true, 0750, 0640},
+  };
+  const mode_t umaskBefore = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(home).removeRecursively();
+    const QString config = home + "/.config";
+    const QString prefs = config + "/Vellicor Prefs";
+    if (c.existing) {
+      ASSERT_TRUE(QDir().mkpath(config));
+      writeAll(prefs, pairs({"FadeDelay", "2"}));
+      ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), c.folderMode), 0);
+      ASSERT_EQ(::chmod(QFile::encodeName(prefs).constData(), c.fileMode), 0);
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    PreferenceManager::Reset();
+    PreferenceManager::LoadPrefs();
+    PreferenceManager::SetPref("FadeDelay", 7);
+    EXPECT_TRUE(PreferenceManager::SavePrefs());
+
+    struct stat folder {}, file {};
+    ASSERT_EQ(::stat(QFile::encodeName(config).constData(), &folder), 0) << "the preferences folder was not made";
+    ASSERT_EQ(::stat(QFile::encodeName(prefs).constData(), &file), 0) << "the preferences file was not written";
+    EXPECT_EQ(folder.st_mode & 07777, c.folderMode);
+    EXPECT_EQ(file.st_mode & 07777, c.fileMode);
+    if (!c.existing) {
+      struct stat parent {};
+      ASSERT_EQ(::stat(QFile::encodeName(home).constData(), &parent), 0);
+      EXPECT_EQ(parent.st_mode & 07777, mode_t(0700)) << "a missing parent is made private too";
+    }
+    // What is on disk is what a later run reads.
+    VectorStorage saved;
+    saved.SetVString(readAll(prefs));
+    QByteArray fade;
+    for (int i = 0; i + 1 < saved.Elements.size(); i += 2)
+      if (saved.Elements[i].toByteArray() == "FadeDelay") fade = saved.Elements[i + 1].toByteArray();
+    EXPECT_EQ(fade, "7");
+  }
+  ::umask(umaskBefore);
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg.config()));
 }

@@ -49,7 +49,7 @@ protected:
 }  // namespace
 
 // Installed system-wide, the program folder is not the user's to write: the choice goes to the
-// user's settings folder and is what the next start reads, each time it is changed.
+// user's settings folder, made when missing, and is what the next start reads, each time it is changed.
 TEST_F(StartupSettingsTest, AChoiceTheProgramFolderCannotTakeIsKeptForTheUser) {
   const struct {
     const char* what;
@@ -74,6 +74,8 @@ TEST_F(StartupSettingsTest, AChoiceTheProgramFolderCannotTakeIsKeptForTheUser) {
       continue;
     }
     ASSERT_TRUE(c.block(program));
+    // A first choice on a fresh account: the user's settings folder is not there yet.
+    ASSERT_TRUE(QDir(xdg.config()).removeRecursively());
     const QStringList before = QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     EXPECT_TRUE(StartupSettings::PutVariantInPlace(false));
@@ -81,6 +83,9 @@ TEST_F(StartupSettingsTest, AChoiceTheProgramFolderCannotTakeIsKeptForTheUser) {
     EXPECT_FALSE(StartupSettings::TrayIconWanted()) << "the next start reads the user's copy";
     EXPECT_FALSE(logged("Error writing Startup.conf: "));
     EXPECT_TRUE(logged("Startup.conf kept in " + QFile::encodeName(userCopy()))) << "the log says where it went";
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(xdg.config()).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, mode_t(0700)) << "the settings folder is made private to the user";
 
     EXPECT_TRUE(StartupSettings::PutVariantInPlace(true));
     EXPECT_EQ(readFile(userCopy()), QByteArray("TrayIcon=True\n"));

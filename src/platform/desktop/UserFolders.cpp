@@ -1,7 +1,10 @@
 #include "platform/desktop/UserFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 // XDG says a relative path in these variables is invalid and must be ignored.
@@ -19,3 +22,14 @@ QString UserFolders::Preferences() { return xdgFolder("XDG_CONFIG_HOME", ".confi
 QString UserFolders::Cache() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 QString UserFolders::Temporary() { return QDir::tempPath(); }
+
+bool UserFolders::MakeFolder(const QString& folder) {
+  const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  // Each missing step from the root down; one another process makes meanwhile is as good.
+  for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); ; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+    const QString step = slash < 0 ? path : path.left(slash);
+    if (!QFileInfo(step).isDir()) ::mkdir(QFile::encodeName(step).constData(), 0700);
+    if (slash < 0) break;
+  }
+  return QFileInfo(path).isDir();
+}

@@ -11,4 +11,8 @@ public:
   // $XDG_CACHE_HOME, else ~/.cache: where the desktop's shared thumbnails live.
   static QString Cache();
   static QString Temporary();
+  // Makes folder and whichever of its parents are missing, as the XDG rules ask of a program that
+  // writes there: private to the user (0700). Folders already there are left as they are. True
+  // when folder is a folder afterwards.
+  static bool MakeFolder(const QString& folder);
 };
