@@ -163,6 +163,7 @@ QString wPicExporter::BaseNameProblem(const QString& baseName) {
 }
 
 void wPicExporter::PushButton2_Action() {
+  if (exporting_) return;
   const QString base = EditField1->text();
   const QString problem = BaseNameProblem(base);
   if (!problem.isEmpty()) {
@@ -177,6 +178,8 @@ void wPicExporter::PushButton2_Action() {
   int number = 0;
   QStringList existing, failed;
   QPointer<class wPicExporter> self(this);
+  exporting_ = true;
+  PushButton2->setEnabled(false);
   for (const auto& shot : shots) {
     ++number;
     const QString name = base + QString::number(number) + QStringLiteral(".") + Exporter->DefaultExtension();
@@ -194,6 +197,8 @@ void wPicExporter::PushButton2_Action() {
     QCoreApplication::processEvents();
     if (!self) return;  // closed meanwhile
   }
+  exporting_ = false;
+  PushButton2->setEnabled(true);
   QString report;
   if (!existing.isEmpty())
     report += QStringLiteral("These files already exist and were not replaced:\n") + existing.join(QLatin1Char('\n'));

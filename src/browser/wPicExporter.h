@@ -59,6 +59,9 @@ private:
 
   QPointer<ThumbViewer> strip_;
   std::vector<std::shared_ptr<FinalShot>> marked_;
+  // True while an export writes: its loop lets events through, and a second Return must not
+  // start another export inside it.
+  bool exporting_ = false;
 };
 
 // The accessor: the open batch export window, or a new one.

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -408,6 +409,34 @@ TEST_F(BrowserCommands, BatchExportWritesTheMarkedShotsNumbered) {
   EXPECT_FALSE(QFileInfo::exists(out.filePath("shot4.png")));
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("shot2.png"));
+}
+
+// Return pressed again while an export writes (its loop lets events through) starts no second
+// export: one folder is asked for, and no file of the first counts as already there.
+TEST_F(BrowserCommands, ReturnDuringABatchExportStartsNoOther) {
+  for (int i = 0; i < 3; ++i) addShot(i, 30 + i, 20);
+  class wImageBrowser* browser = browserWith({0, 1, 2});
+  PreferenceManager::SetPref("multisaveformat", QByteArray("PNGf"));
+  browser->DoSave();
+  class wPicExporter* exporter = wPicExporter();
+  exporter->EditField1->setText("shot");
+  folderAnswer = out.path();
+  exporter->show();
+  exporter->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(exporter));
+  // Delivered by the export's own loop, after its first picture.
+  int pressed = 0;
+  QTimer::singleShot(0, exporter, [&] {
+    ++pressed;
+    QTest::keyClick(exporter->EditField1, Qt::Key_Return);
+  });
+  QTest::keyClick(exporter->EditField1, Qt::Key_Return);
+
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(foldersAsked, 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_EQ(QImage(out.filePath(QString("shot%1.png").arg(i))).size(), QSize(29 + i, 20)) << i;
 }
 
 // A disk that fills up during a batch export: each picture not written is named in one message,
