@@ -433,8 +433,15 @@ TEST_F(SingleInstanceTest, WhatStandsAtTheLocksNameIsNotWrittenThrough) {
   const QString lock = support.filePath(".vellicor.lock");
   const QString target = support.filePath("target");
   enum class Planted { SymbolicLink, HardLink, DanglingLink, Fifo };
-  for (const Planted planted : {Planted::SymbolicLink, Planted::HardLink, Planted::DanglingLink, Planted::Fifo}) {
-    SCOPED_TRACE(int(planted));
+  const struct {
+    Planted planted;
+    const char* what;
+  } cases[] = {{Planted::SymbolicLink, "a link to a file"},
+               {Planted::HardLink, "a second name for a file"},
+               {Planted::DanglingLink, "a link to nothing"},
+               {Planted::Fifo, "a FIFO"}};
+  for (const auto& [planted, what] : cases) {
+    SCOPED_TRACE(what);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("keep me\n");
