@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace MovieRunSteps;
 
@@ -143,5 +144,24 @@ TEST(SecondLaunch, FromAnyEnvironmentReachesTheRunningCopyAndLeavesItsFilesAlone
   EXPECT_EQ(videoPackets(path), frames);
   EXPECT_EQ(videoStream(path), QStringLiteral("video,160,120"));
   out.removeRecursively();
+
+  // With its socket gone, the running copy cannot be reached: a later launch names it and fails,
+  // and leaves it alone.
+  const QStringList sockets = QDir(s.xdg.runtime()).entryList({QStringLiteral("*.sock")}, QDir::System);
+  ASSERT_EQ(sockets.size(), 1);
+  ASSERT_TRUE(QFile::remove(s.xdg.runtime() + "/" + sockets.first()));
+  {
+    VellicorProcess later(s.xdg, s.x.display());
+    ASSERT_TRUE(later.start());
+    ASSERT_TRUE(later.waitForExit(10000));
+    EXPECT_EQ(later.exitCode(), 1);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const QByteArray said = later.stderrText();
+    EXPECT_TRUE(said.contains("process " + QByteArray::number(s.program->pid()))) << said.constData();
+    EXPECT_TRUE(said.contains(host)) << said.constData();
+  }
+  EXPECT_TRUE(s.program->running());
+  EXPECT_EQ(readAll(marker), markerBytes);
   EXPECT_TRUE(s.quit());
 }
