@@ -194,8 +194,8 @@ SingleInstance::Outcome SingleInstance::Claim() {
     const QString folder = QDir::toNativeSeparators(key_);
     if (holder.complete && holder.host != hostName()) {
       refusal_ = QStringLiteral("Vellicor already runs for %1 as process %2 on the host %3, which this launch "
-                                "cannot reach; it starts nothing.")
-                     .arg(folder, QString::number(holder.pid), QString::fromUtf8(holder.host));
+                                "cannot reach; it starts nothing. If it no longer runs there, remove \"%4\".")
+                     .arg(folder, QString::number(holder.pid), QString::fromUtf8(holder.host), lockPath_);
       return Outcome::Unreachable;
     }
     // The running instance may still be starting; give it a moment to listen. One that
