@@ -28,7 +28,14 @@ int main(int argc, char** argv) {
 
   // Two instances would fight over the crash marker: a second launch is a reopen request.
   SingleInstance single(App::SupportFolder());
-  if (!single.Claim()) return 0;
+  switch (single.Claim()) {
+    case SingleInstance::Outcome::Running: break;
+    case SingleInstance::Outcome::HandedOver: return 0;
+    case SingleInstance::Outcome::Unreachable:
+      // Running beside it would clear its recording and crash marker: start nothing.
+      std::fprintf(stderr, "vellicor: %s\n", qPrintable(single.Refusal()));
+      return 1;
+  }
 
   FileTypes::_Initialize();
   App app;

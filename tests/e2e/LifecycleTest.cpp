@@ -107,20 +107,20 @@ TEST_F(Lifecycle, SecondLaunchHandsOverAndExits) {
   EXPECT_TRUE(first.terminate());
 }
 
-// The lock goes to a folder of ours in the temporary folder only when the runtime folder cannot
+// The socket goes to a folder of ours in the temporary folder only when the runtime folder cannot
 // take it, and only then is that folder made.
 TEST_F(Lifecycle, TheTemporaryLockFolderIsMadeOnlyWhenUsed) {
   const QString tmp = xdg.root() + "/tmp";
   ASSERT_TRUE(QDir().mkpath(tmp));
   const QString ours = tmp + "/vellicor-" + QString::number(::geteuid());
-  const auto locksIn = [](const QString& folder) {
-    return QDir(folder).entryList({"vellicor-*.lock"}, QDir::Files | QDir::Hidden);
+  const auto socketsIn = [](const QString& folder) {
+    return QDir(folder).entryList({"vellicor-*.sock"}, QDir::System | QDir::Hidden);
   };
-  {  // A private runtime folder: it holds the lock, and the temporary folder gets nothing of ours.
+  {  // A private runtime folder: it holds the socket, and the temporary folder gets nothing of ours.
     VellicorProcess p(xdg, x.display());
     p.setEnv("TMPDIR", tmp);
     startAndWait(p);
-    EXPECT_TRUE(VellicorProcess::waitFor([&] { return locksIn(xdg.runtime()).size() == 1; }));
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return socketsIn(xdg.runtime()).size() == 1; }));
     EXPECT_FALSE(QFileInfo::exists(ours));
     EXPECT_TRUE(p.terminate());
     EXPECT_FALSE(QFileInfo::exists(ours));
@@ -130,7 +130,7 @@ TEST_F(Lifecycle, TheTemporaryLockFolderIsMadeOnlyWhenUsed) {
     first.setEnv("TMPDIR", tmp);
     first.setEnv("XDG_RUNTIME_DIR", "");
     startAndWait(first);
-    ASSERT_TRUE(VellicorProcess::waitFor([&] { return locksIn(ours).size() == 1; }));
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return socketsIn(ours).size() == 1; }));
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(ours).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -64,6 +64,12 @@ void VellicorProcess::setEnv(const QString& name, const QString& value) {
   process_.setProcessEnvironment(env);
 }
 
+void VellicorProcess::unsetEnv(const QString& name) {
+  QProcessEnvironment env = process_.processEnvironment();
+  env.remove(name);
+  process_.setProcessEnvironment(env);
+}
+
 void VellicorProcess::setChildSetup(const std::function<void()>& setup) { process_.setChildProcessModifier(setup); }
 
 bool VellicorProcess::start() {

@@ -14,6 +14,8 @@ public:
   bool start();
   // Sets one environment variable for the next start.
   void setEnv(const QString& name, const QString& value);
+  // Leaves one environment variable out at the next start.
+  void unsetEnv(const QString& name);
   // Runs in the child between fork and exec at the next start: a resource limit, another user.
   // Only async-signal-safe calls belong there.
   void setChildSetup(const std::function<void()>& setup);

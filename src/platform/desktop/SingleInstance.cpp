@@ -2,12 +2,17 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QSysInfo>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,9 +21,17 @@
 namespace {
 // Room for the socket's path in a Unix socket address, with its closing zero.
 constexpr qsizetype kMaxSocketPath = qsizetype(sizeof(sockaddr_un::sun_path)) - 1;
+// A lock file is a few short lines; anything longer is not one of ours.
+constexpr qsizetype kMaxLockBytes = 4096;
+// The lock's second line, after the holder's pid.
+const QByteArray kAppName("Vellicor");
 
-// Where the lock and socket may go, in the order they are tried.
-enum class LockPlace { RuntimeFolder, TemporaryFolder, SupportFolder };
+// Where the socket may go, in the order they are tried.
+enum class SocketPlace { RuntimeFolder, TemporaryFolder, SupportFolder };
+
+QByteArray hostName() { return QSysInfo::machineHostName().toUtf8(); }
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 }  // namespace
 
 bool SingleInstance::IsPrivateFolder(const QString& path) {
@@ -28,73 +41,184 @@ bool SingleInstance::IsPrivateFolder(const QString& path) {
   return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
-  const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+// The lock belongs to the data it guards, so every launch finds it, whatever its environment.
+SingleInstance::SingleInstance(const QString& key, QObject* parent)
+    : QObject(parent), key_(key), lockPath_(key + QLatin1Char('/') + QLatin1String(kLockName)) {}
+
+SingleInstance::~SingleInstance() {
+  if (server_) server_->close();
+  if (lockFd_ < 0) return;
+  // Removed while still locked, and only when the name is still ours: a launch that opened it
+  // meanwhile sees it gone once it gets the lock, and tries again.
+  const QByteArray name = QFile::encodeName(lockPath_);
+  struct stat mine {}, there {};
+  if (::fstat(lockFd_, &mine) == 0 && ::lstat(name.constData(), &there) == 0 && sameFile(mine, there))
+    ::unlink(name.constData());
+  ::close(lockFd_);
+}
+
+SingleInstance::Holder SingleInstance::readHolder(int fd) {
+  Holder holder;
+  QByteArray text(kMaxLockBytes + 1, Qt::Uninitialized);
+  const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+  if (got <= 0 || got > kMaxLockBytes) return holder;
+  text.truncate(got);
+  if (!text.endsWith('\n')) return holder;
+  const QList<QByteArray> lines = text.split('\n');
+  if (lines.size() != 5 || lines[1] != kAppName) return holder;
+  bool ok = false;
+  holder.pid = lines[0].toLongLong(&ok);
+  if (!ok || holder.pid <= 0) return holder;
+  holder.host = lines[2];
+  holder.socket = lines[3];
+  holder.complete = true;
+  return holder;
+}
+
+SingleInstance::LockState SingleInstance::takeLock(Holder& holder) {
+  const QByteArray name = QFile::encodeName(lockPath_);
+  // A few rounds: each lost only to an instance removing its lock as it quits.
+  for (int round = 0; round < 5; ++round) {
+    // Only a lock file of this user's is obeyed; anything else at its name is removed. A second
+    // name for a file would get the lock's lines written into that file.
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 &&
+        (st.st_uid != geteuid() || !S_ISREG(st.st_mode) || st.st_nlink != 1))
+      ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return LockState::Unusable;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      ::close(fd);
+      continue;
+    }
+    // The kernel lets go of it when its process ends, however it ends: a lock no process holds
+    // is one a killed run left, and is taken over.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      if (held) holder = readHolder(fd);
+      ::close(fd);
+      return held ? LockState::Held : LockState::Unusable;
+    }
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || !sameFile(st, now)) {
+      ::close(fd);
+      continue;
+    }
+    holder = readHolder(fd);
+    // A lock another host recorded (the same home on a network disk, where locks may not reach
+    // across) is that host's to give up: its process cannot be seen from here.
+    if (holder.complete && holder.host != hostName()) {
+      ::close(fd);
+      return LockState::Held;
+    }
+    lockFd_ = fd;
+    return LockState::Taken;
+  }
+  return LockState::Unusable;
+}
+
+QString SingleInstance::chooseSocketFolder() const {
+  const QByteArray hash = QCryptographicHash::hash(key_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
   const QString base = QStringLiteral("vellicor-%1-%2").arg(QString::number(geteuid()), QString::fromLatin1(hash));
-  // A folder others can write would let them hold the lock or stand in for the socket.
-  for (const LockPlace place : {LockPlace::RuntimeFolder, LockPlace::TemporaryFolder, LockPlace::SupportFolder}) {
+  // A folder others can write would let them stand in for the socket.
+  for (const SocketPlace place : {SocketPlace::RuntimeFolder, SocketPlace::TemporaryFolder, SocketPlace::SupportFolder}) {
     QString folder;
     switch (place) {
-      case LockPlace::RuntimeFolder: folder = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")); break;
-      case LockPlace::TemporaryFolder:
+      case SocketPlace::RuntimeFolder: folder = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")); break;
+      case SocketPlace::TemporaryFolder:
         folder = QDir::tempPath() + QStringLiteral("/vellicor-") + QString::number(geteuid());
         break;
-      case LockPlace::SupportFolder: folder = key; break;
+      case SocketPlace::SupportFolder: folder = key_; break;
     }
-    if (!QDir::isAbsolutePath(folder)) continue;
+    if (!QDir::isAbsolutePath(folder) || folder.contains(QLatin1Char('\n'))) continue;
     const QString socket = folder + "/" + base + ".sock";
     if (QFile::encodeName(socket).size() > kMaxSocketPath) continue;
     // Ours in the temporary folder is made only when it is to be used, private from the start.
     // Another user may have made it first: it is judged below like any other.
-    if (place == LockPlace::TemporaryFolder) ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    if (place == SocketPlace::TemporaryFolder) ::mkdir(QFile::encodeName(folder).constData(), 0700);
     if (!IsPrivateFolder(folder)) continue;
-    folder_ = folder;
-    serverName_ = socket;
-    lockPath_ = folder + "/" + base + ".lock";
-    break;
+    return socket;
   }
+  return QString();
 }
 
-SingleInstance::~SingleInstance() {
-  if (server_) server_->close();
-}
-
-bool SingleInstance::Claim() {
-  if (folder_.isEmpty()) {
-    qWarning("vellicor: no private folder for the single-instance lock; running without one");
-    return true;
-  }
-  // Only a lock of this user's is obeyed; anything else in its place is removed.
-  struct stat st {};
-  const QByteArray lockName = QFile::encodeName(lockPath_);
-  if (::lstat(lockName.constData(), &st) == 0 && (st.st_uid != geteuid() || !S_ISREG(st.st_mode)))
-    ::unlink(lockName.constData());
-  lock_ = std::make_unique<QLockFile>(lockPath_);
-  lock_->setStaleLockTime(0);  // stale only when its process is gone, however long it ran
-  if (lock_->tryLock(0)) {
-    QLocalServer::removeServer(serverName_);
+void SingleInstance::listen() {
+  const QString socket = chooseSocketFolder();
+  if (socket.isEmpty()) {
+    qWarning("vellicor: no private folder for the single-instance socket; a later launch cannot reach this one");
+  } else {
+    folder_ = QFileInfo(socket).path();
+    QLocalServer::removeServer(socket);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(kMaxConnections);
-    server_->listen(serverName_);
+    if (server_->listen(socket)) serverName_ = socket;
+    else qWarning("vellicor: cannot listen at %s: %s", qPrintable(socket), qPrintable(server_->errorString()));
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
   }
-  lock_.reset();
-  QLocalSocket socket;
-  // The running instance may still be starting; give it a moment to listen.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    socket.connectToServer(serverName_);
-    if (socket.waitForConnected(200)) break;
+  // Written once the socket listens, so a later launch that reads a whole record can use it.
+  const QByteArray record = QByteArray::number(qint64(::getpid())) + '\n' + kAppName + '\n' + hostName() + '\n' +
+                            QFile::encodeName(serverName_) + '\n';
+  if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, record.constData(), size_t(record.size()), 0) != record.size())
+    qWarning("vellicor: cannot write the single-instance lock %s", qPrintable(lockPath_));
+}
 
+bool SingleInstance::handOver(const Holder& holder) {
+  if (!holder.complete || holder.socket.isEmpty() || holder.socket.size() > kMaxSocketPath) return false;
+  // Only a socket of this user's, in a folder no one else can write, is the running instance's.
+  const QString path = QFile::decodeName(holder.socket);
+  if (!QDir::isAbsolutePath(path) || !IsPrivateFolder(QFileInfo(path).path())) return false;
+  struct stat st {};
+  if (::lstat(holder.socket.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return false;
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(200)) return false;
+  socket.write("aevt rapp\n");
+  socket.waitForBytesWritten(2000);
+  socket.disconnectFromServer();
+  return true;
+}
+
+SingleInstance::Outcome SingleInstance::Claim() {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    Holder holder;
+    switch (takeLock(holder)) {
+      case LockState::Taken: listen(); return Outcome::Running;
+      case LockState::Unusable:
+        qWarning("vellicor: cannot take the single-instance lock %s; running without it", qPrintable(lockPath_));
+        return Outcome::Running;
+      case LockState::Held: break;
+    }
+    const QString folder = QDir::toNativeSeparators(key_);
+    if (holder.complete && holder.host != hostName()) {
+      refusal_ = QStringLiteral("Vellicor already runs for %1 as process %2 on the host %3, which this launch "
+                                "cannot reach; it starts nothing. If it no longer runs there, remove \"%4\".")
+                     .arg(folder, QString::number(holder.pid), QString::fromUtf8(holder.host), lockPath_);
+      return Outcome::Unreachable;
+    }
+    // The running instance may still be starting; give it a moment to listen. One that
+    // recorded no socket has none.
+    if (handOver(holder)) return Outcome::HandedOver;
+    if (waited.elapsed() >= kPeerWaitMs || (holder.complete && holder.socket.isEmpty())) {
+      if (holder.complete && holder.socket.isEmpty())
+        refusal_ = QStringLiteral("Vellicor already runs for %1 as process %2 on this host (%3), without a socket "
+                                  "to reach it by; this launch starts nothing.")
+                       .arg(folder, QString::number(holder.pid), QString::fromUtf8(holder.host));
+      else if (holder.complete)
+        refusal_ = QStringLiteral("Vellicor already runs for %1 as process %2 on this host (%3), but does not answer "
+                                  "at \"%4\"; this launch starts nothing.")
+                       .arg(folder, QString::number(holder.pid), QString::fromUtf8(holder.host),
+                            QFile::decodeName(holder.socket));
+      else
+        refusal_ = QStringLiteral("Another process holds the lock \"%1\" and does not answer; this launch starts "
+                                  "nothing.")
+                       .arg(lockPath_);
+      return Outcome::Unreachable;
+    }
     ::usleep(100 * 1000);
   }
-  if (socket.state() == QLocalSocket::ConnectedState) {
-    socket.write("aevt rapp\n");
-    socket.waitForBytesWritten(2000);
-    socket.disconnectFromServer();
-  }
-  return false;
 }
 
 void SingleInstance::acceptConnections() {
@@ -110,7 +234,6 @@ void SingleInstance::acceptConnections() {
     serve(client);
   }
 }
-
 void SingleInstance::serve(QLocalSocket* client) {
   // The socket buffers no more than a request can hold, however much the peer sends.
   client->setReadBufferSize(kMaxRequestBytes);

@@ -1,11 +1,9 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 // One running instance per support folder. A later launch hands its reopen request
 // to the running one (as the Dock's reopen event) and exits.
@@ -18,19 +16,32 @@ public:
   static constexpr int kMaxConnections = 8;
   // A connection that sends no request in this time is closed.
   static constexpr int kRequestTimeoutMs = 2000;
+  // How long a later launch tries to reach the running instance before it gives up.
+  static constexpr int kPeerWaitMs = 3000;
+  // The lock's name in the support folder.
+  static constexpr const char* kLockName = ".vellicor.lock";
 
-  // key identifies what the instances share (the support folder's path). The lock and socket go
-  // to the first folder of the user's own that no one else can write: the runtime folder, a
-  // private folder of ours in the temporary folder, or the support folder itself.
+  // What a launch's claim came to.
+  enum class Outcome {
+    Running,     // this process is the running instance from now on
+    HandedOver,  // another instance runs and has been sent the reopen request
+    Unreachable  // another instance holds the lock but could not be reached; Refusal() says why
+  };
+
+  // key is the support folder the instances share. The lock is taken there, whatever the
+  // environment; the socket goes to the first folder of the user's own that no one else can
+  // write and where its path fits: the runtime folder, a private folder of ours in the
+  // temporary folder, or the support folder itself. The lock records where it went.
   explicit SingleInstance(const QString& key, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // True when this process is the running instance from now on; false when another
-  // instance runs and has been sent the reopen request.
-  bool Claim();
-  // The folder holding the lock and socket; empty when no safe one was found (then every
-  // launch runs on its own).
+  Outcome Claim();
+  // Why a launch was refused: the running instance's pid and host; empty otherwise.
+  QString Refusal() const { return refusal_; }
+  // The folder holding the socket; empty when this process holds no lock or no safe folder
+  // was found.
   QString Folder() const { return folder_; }
+  QString LockPath() const { return lockPath_; }
   // Peer connections open now; for tests.
   int OpenConnections() const { return open_; }
 
@@ -42,13 +53,29 @@ signals:
   void ReopenRequested(const QString& eventClass, const QString& eventID);
 
 private:
+  // What the lock file says about its holder.
+  struct Holder {
+    qint64 pid = 0;
+    QByteArray host;
+    QByteArray socket;
+    bool complete = false;  // all its lines were there
+  };
+  enum class LockState { Taken, Held, Unusable };
+
+  LockState takeLock(Holder& holder);
+  static Holder readHolder(int fd);
+  QString chooseSocketFolder() const;
+  void listen();
+  bool handOver(const Holder& holder);
   void acceptConnections();
   void serve(QLocalSocket* client);
 
+  QString key_;
   QString folder_;
   QString serverName_;
   QString lockPath_;
-  std::unique_ptr<QLockFile> lock_;
+  QString refusal_;
+  int lockFd_ = -1;
   QLocalServer* server_ = nullptr;
   int open_ = 0;
 };

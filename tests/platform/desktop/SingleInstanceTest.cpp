@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,8 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +44,36 @@ protected:
   QByteArray saved_;
   QByteArray savedTmp_;
 };
+
+QByteArray bytesOf(const QString& path) {
+  if (!QFileInfo(path).isFile()) return QByteArray();  // a FIFO would block the read
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// This machine's name as the C library gives it.
+QByteArray thisHost() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return QByteArray(name);
+}
+
+// Everything in folder, hidden entries and sockets too.
+QStringList entriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A lock file with these bytes, held as a running instance holds it when hold is set; closing
+// the returned descriptor lets go.
+int plantLock(const QString& path, const QByteArray& bytes, bool hold) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+  if (hold) {
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  return fd;
+}
 
 std::unique_ptr<QLocalSocket> connectTo(const SingleInstance& instance) {
   auto socket = std::make_unique<QLocalSocket>();
@@ -70,12 +104,16 @@ TEST_F(SingleInstanceTest, OnlyPrivateFoldersAreUsed) {
 
   // A runtime folder others can write is passed over.
   ::chmod(QFile::encodeName(runtime.path()).constData(), 0777);
-  SingleInstance shared(support.path());
-  EXPECT_NE(shared.Folder(), runtime.path());
-  EXPECT_TRUE(SingleInstance::IsPrivateFolder(shared.Folder()));
-  // Without any runtime folder the lock still lives in a private one.
+  {
+    SingleInstance shared(support.path());
+    ASSERT_EQ(shared.Claim(), SingleInstance::Outcome::Running);
+    EXPECT_NE(shared.Folder(), runtime.path());
+    EXPECT_TRUE(SingleInstance::IsPrivateFolder(shared.Folder()));
+  }
+  // Without any runtime folder the socket still lives in a private one.
   qunsetenv("XDG_RUNTIME_DIR");
   SingleInstance unset(support.path());
+  ASSERT_EQ(unset.Claim(), SingleInstance::Outcome::Running);
   EXPECT_TRUE(SingleInstance::IsPrivateFolder(unset.Folder()));
   EXPECT_FALSE(unset.Folder().isEmpty());
 }
@@ -91,10 +129,8 @@ TEST_F(SingleInstanceTest, ALockOfAnotherUserIsNotObeyed) {
   {
     // A real lock of a live process: its bytes, planted under another owner.
     auto holder = std::make_unique<SingleInstance>(support.path());
-    ASSERT_TRUE(holder->Claim());
-    const QStringList locks = QDir(holder->Folder()).entryList({"*.lock"}, QDir::Files);
-    ASSERT_EQ(locks.size(), 1);
-    lockPath = holder->Folder() + "/" + locks.first();
+    ASSERT_EQ(holder->Claim(), SingleInstance::Outcome::Running);
+    lockPath = holder->LockPath();
     QFile f(lockPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     content = f.readAll();
@@ -105,7 +141,7 @@ TEST_F(SingleInstanceTest, ALockOfAnotherUserIsNotObeyed) {
   f.close();
   ASSERT_EQ(::chown(QFile::encodeName(lockPath).constData(), 65534, 65534), 0);
   SingleInstance instance(support.path());
-  EXPECT_TRUE(instance.Claim());
+  EXPECT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(lockPath).constData(), &st), 0);
   EXPECT_EQ(st.st_uid, ::geteuid());
@@ -113,7 +149,7 @@ TEST_F(SingleInstanceTest, ALockOfAnotherUserIsNotObeyed) {
 
 TEST_F(SingleInstanceTest, FloodingPeersAreBounded) {
   SingleInstance instance(support.path());
-  ASSERT_TRUE(instance.Claim());
+  ASSERT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
   QSignalSpy reopen(&instance, &SingleInstance::ReopenRequested);
 
   // Many connections held open: never more than the cap at once.
@@ -156,7 +192,7 @@ TEST_F(SingleInstanceTest, FloodingPeersAreBounded) {
 
 // Private means no one but the user may write the folder: a write bit for the group makes it as
 // shared as one for everybody (a group holds other users). Such a runtime folder, or such a
-// folder of ours in the temporary folder, gets neither the lock nor the socket.
+// folder of ours in the temporary folder, does not get the socket.
 TEST_F(SingleInstanceTest, FoldersTheGroupOrOthersMayWriteAreNotPrivate) {
   const struct {
     mode_t mode;
@@ -172,10 +208,10 @@ TEST_F(SingleInstanceTest, FoldersTheGroupOrOthersMayWriteAreNotPrivate) {
     EXPECT_EQ(SingleInstance::IsPrivateFolder(runtime.path()), c.isPrivate);
     {
       SingleInstance instance(support.path());
+      ASSERT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
       EXPECT_EQ(instance.Folder() == runtime.path(), c.isPrivate);
-      ASSERT_TRUE(instance.Claim());
       const QStringList made = QDir(runtime.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
-      if (c.isPrivate) EXPECT_EQ(made.size(), 2) << made.join(' ').toStdString();  // the lock and the socket
+      if (c.isPrivate) EXPECT_EQ(made.size(), 1) << made.join(' ').toStdString();  // the socket
       else EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
     }
     for (const QString& left : QDir(runtime.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
@@ -190,9 +226,9 @@ TEST_F(SingleInstanceTest, FoldersTheGroupOrOthersMayWriteAreNotPrivate) {
     qunsetenv("XDG_RUNTIME_DIR");
     {
       SingleInstance instance(support.path());
+      ASSERT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
       EXPECT_EQ(instance.Folder() == ours, c.isPrivate) << instance.Folder().toStdString();
       EXPECT_FALSE(instance.Folder().isEmpty());
-      ASSERT_TRUE(instance.Claim());
       const QStringList made = QDir(ours).entryList(QDir::Files | QDir::System | QDir::Hidden);
       if (!c.isPrivate) {
         EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
@@ -233,7 +269,7 @@ TEST_F(SingleInstanceTest, TheTemporaryFolderIsMadeOnlyWhenTheRuntimeFolderCanno
     else qputenv("XDG_RUNTIME_DIR", c.runtime);
     {
       SingleInstance instance(support.path());
-      ASSERT_TRUE(instance.Claim());
+      ASSERT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
       struct stat st {};
       const bool made = ::lstat(QFile::encodeName(ours).constData(), &st) == 0;
       EXPECT_EQ(made, c.fallback);
@@ -243,11 +279,11 @@ TEST_F(SingleInstanceTest, TheTemporaryFolderIsMadeOnlyWhenTheRuntimeFolderCanno
         EXPECT_EQ(st.st_mode & 07777, mode_t(0700));
         EXPECT_EQ(st.st_uid, ::geteuid());
         EXPECT_EQ(instance.Folder(), ours);
-        // Used: the lock and the socket are there, and nothing in the runtime folder.
-        EXPECT_EQ(QDir(ours).entryList({"*.lock", "*.sock"}, QDir::Files | QDir::System).size(), 2);
+        // Used: the socket is there, and nothing in the runtime folder.
+        EXPECT_EQ(QDir(ours).entryList({"*.sock"}, QDir::Files | QDir::System).size(), 1);
       } else {
         EXPECT_EQ(instance.Folder(), runtime.path());
-        EXPECT_EQ(QDir(runtime.path()).entryList({"*.lock", "*.sock"}, QDir::Files | QDir::System).size(), 2);
+        EXPECT_EQ(QDir(runtime.path()).entryList({"*.sock"}, QDir::Files | QDir::System).size(), 1);
       }
       const QStringList inTmp =
           QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -258,5 +294,177 @@ TEST_F(SingleInstanceTest, TheTemporaryFolderIsMadeOnlyWhenTheRuntimeFolderCanno
     for (const QString& left : QDir(runtime.path()).entryList({"*.lock", "*.sock"}, QDir::Files | QDir::System))
       QFile::remove(runtime.filePath(left));
     QDir(ours).removeRecursively();
+  }
+}
+
+// The lock is a private file in the support folder naming the holder, its host and its socket;
+// a clean end removes it and the socket.
+TEST_F(SingleInstanceTest, TheLockInTheSupportFolderNamesItsHolderAndSocket) {
+  QString lock, socket;
+  {
+    SingleInstance instance(support.path());
+    ASSERT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
+    lock = support.filePath(".vellicor.lock");
+    EXPECT_EQ(instance.LockPath(), lock);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0600));
+    const QStringList sockets = QDir(runtime.path()).entryList(QDir::System);
+    ASSERT_EQ(sockets.size(), 1);
+    socket = runtime.filePath(sockets.first());
+    ASSERT_EQ(::lstat(QFile::encodeName(socket).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(bytesOf(lock), QByteArray::number(::getpid()) + "\nVellicor\n" + thisHost() + "\n" +
+                                 QFile::encodeName(socket) + "\n");
+  }
+  EXPECT_FALSE(QFileInfo::exists(lock));
+  EXPECT_FALSE(QFileInfo::exists(socket));
+  SingleInstance next(support.path());
+  EXPECT_EQ(next.Claim(), SingleInstance::Outcome::Running);
+}
+
+// A later launch finds the running instance through the lock, whatever its own runtime and
+// temporary folders, and makes nothing in them.
+TEST_F(SingleInstanceTest, ALaterLaunchReachesTheRunningOneWhateverItsEnvironment) {
+  SingleInstance first(support.path());
+  ASSERT_EQ(first.Claim(), SingleInstance::Outcome::Running);
+  QSignalSpy reopen(&first, &SingleInstance::ReopenRequested);
+  // Beside the test's runtime folder, not in its temporary folder, which must stay empty.
+  QTemporaryDir other(QFileInfo(runtime.path()).path() + "/vellicor-other-XXXXXX");
+  const QString otherRuntime = other.filePath("run");
+  const QString otherTmp = other.filePath("tmp");
+  const QString deep = other.filePath(QString(110, QLatin1Char('d')));
+  for (const QString& folder : {otherRuntime, otherTmp, deep}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+  }
+  const struct {
+    const char* what;
+    QString runtime;  // null: unset
+    QString tmp;
+  } cases[] = {
+      {"no runtime folder", QString(), tmp.path()},
+      {"another private runtime folder", otherRuntime, tmp.path()},
+      {"no runtime folder and another temporary folder", QString(), otherTmp},
+      {"a runtime folder too deep for a socket", deep, otherTmp},
+  };
+  const QByteArray lockBytes = bytesOf(first.LockPath());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+    qputenv("TMPDIR", QFile::encodeName(c.tmp));
+    reopen.clear();
+    {
+      SingleInstance later(support.path());
+      EXPECT_EQ(later.Claim(), SingleInstance::Outcome::HandedOver);
+      EXPECT_TRUE(later.Refusal().isEmpty());
+    }
+    EXPECT_TRUE(reopen.count() > 0 || reopen.wait(3000));
+    EXPECT_EQ(bytesOf(first.LockPath()), lockBytes);
+    for (const QString& folder : {otherRuntime, otherTmp, deep, tmp.path()})
+      EXPECT_EQ(entriesOf(folder), QStringList()) << folder.toStdString();
+  }
+}
+
+// A lock held by an instance that cannot be reached: the launch says whose it is, fails, and
+// leaves the lock and the support folder as they were. One held here waits a little for the
+// instance to listen; one another host recorded is never waited for, held or not.
+TEST_F(SingleInstanceTest, ALaunchThatCannotReachTheRunningOneSaysSoAndChangesNothing) {
+  const QString lock = support.filePath(".vellicor.lock");
+  const QByteArray here = thisHost();
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    bool held;
+    QStringList named;  // in the refusal
+    int withinMs;
+  } cases[] = {
+      {"held here, its socket gone", "4321\nVellicor\n" + here + "\n" + QFile::encodeName(runtime.filePath("gone.sock")) + "\n",
+       true, {"4321", QString::fromUtf8(here)}, SingleInstance::kPeerWaitMs + 2000},
+      {"held here, recorded without a socket", "4321\nVellicor\n" + here + "\n\n", true, {"4321"}, 1000},
+      {"held here, no record", QByteArray(), true, {lock}, SingleInstance::kPeerWaitMs + 2000},
+      {"recorded by another host", "4242\nVellicor\nelsewhere.example\n/run/user/1000/v.sock\n", false,
+       {"4242", "elsewhere.example"}, 1000},
+      {"held by another host", "4242\nVellicor\nelsewhere.example\n/run/user/1000/v.sock\n", true,
+       {"4242", "elsewhere.example"}, 1000},
+  };
+  QFile marker(support.filePath("pidfile"));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write("1\n");
+  marker.close();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = plantLock(lock, c.bytes, c.held);
+    const QStringList before = entriesOf(support.path());
+    QElapsedTimer took;
+    took.start();
+    SingleInstance later(support.path());
+    EXPECT_EQ(later.Claim(), SingleInstance::Outcome::Unreachable);
+    EXPECT_LT(took.elapsed(), c.withinMs);
+    for (const QString& name : c.named) EXPECT_TRUE(later.Refusal().contains(name)) << later.Refusal().toStdString();
+    EXPECT_EQ(bytesOf(lock), c.bytes);
+    EXPECT_EQ(entriesOf(support.path()), before);
+    EXPECT_EQ(entriesOf(runtime.path()), QStringList());
+    ::close(fd);
+  }
+}
+
+// A lock no process holds, left by a run that was killed, is taken over.
+TEST_F(SingleInstanceTest, ALockLeftByAKilledRunIsTakenOver) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const QString lock = support.filePath(".vellicor.lock");
+  ::close(plantLock(lock, QByteArray::number(child) + "\nVellicor\n" + thisHost() + "\n" +
+                              QFile::encodeName(runtime.filePath("old.sock")) + "\n",
+                    false));
+  SingleInstance instance(support.path());
+  EXPECT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
+  EXPECT_TRUE(bytesOf(lock).startsWith(QByteArray::number(::getpid()) + "\n"));
+}
+
+// Whatever stands at the lock's name is not written through: a link is replaced, and the file
+// it leads to keeps its bytes.
+TEST_F(SingleInstanceTest, WhatStandsAtTheLocksNameIsNotWrittenThrough) {
+  const QString lock = support.filePath(".vellicor.lock");
+  const QString target = support.filePath("target");
+  enum class Planted { SymbolicLink, HardLink, DanglingLink, Fifo };
+  const struct {
+    Planted planted;
+    const char* what;
+  } cases[] = {{Planted::SymbolicLink, "a link to a file"},
+               {Planted::HardLink, "a second name for a file"},
+               {Planted::DanglingLink, "a link to nothing"},
+               {Planted::Fifo, "a FIFO"}};
+  for (const auto& [planted, what] : cases) {
+    SCOPED_TRACE(what);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me\n");
+    f.close();
+    const QByteArray l = QFile::encodeName(lock), t = QFile::encodeName(target);
+    switch (planted) {
+      case Planted::SymbolicLink: ASSERT_EQ(::symlink(t.constData(), l.constData()), 0); break;
+      case Planted::HardLink: ASSERT_EQ(::link(t.constData(), l.constData()), 0); break;
+      case Planted::DanglingLink: ASSERT_EQ(::symlink((t + "-missing").constData(), l.constData()), 0); break;
+      case Planted::Fifo: ASSERT_EQ(::mkfifo(l.constData(), 0600), 0); break;
+    }
+    {
+      SingleInstance instance(support.path());
+      EXPECT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
+      struct stat st {};
+      ASSERT_EQ(::lstat(l.constData(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, nlink_t(1));
+      EXPECT_TRUE(bytesOf(lock).startsWith(QByteArray::number(::getpid()) + "\n"));
+    }
+    EXPECT_EQ(bytesOf(target), "keep me\n");
+    EXPECT_FALSE(QFileInfo::exists(target + "-missing"));
+    QFile::remove(target);
+    QFile::remove(lock);
   }
 }
