@@ -1,5 +1,6 @@
 #include "platform/desktop/QuitSignals.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/dialogs/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
 #include "shell/ProjectPictures.h"
@@ -32,8 +33,10 @@ int main(int argc, char** argv) {
     case SingleInstance::Outcome::Running: break;
     case SingleInstance::Outcome::HandedOver: return 0;
     case SingleInstance::Outcome::Unreachable:
-      // Running beside it would clear its recording and crash marker: start nothing.
+      // Running beside it would clear its recording and crash marker: start nothing. A launch from
+      // the desktop's menu has no terminal, so the user is told in a window too.
       std::fprintf(stderr, "vellicor: %s\n", qPrintable(single.Refusal()));
+      MessageBoxes::Show(single.Refusal());
       return 1;
   }
 

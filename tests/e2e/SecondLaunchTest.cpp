@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 
@@ -151,8 +152,16 @@ TEST(SecondLaunch, FromAnyEnvironmentReachesTheRunningCopyAndLeavesItsFilesAlone
   ASSERT_EQ(sockets.size(), 1);
   ASSERT_TRUE(QFile::remove(s.xdg.runtime() + "/" + sockets.first()));
   {
+    // A launch from the desktop's menu has no terminal: it says so in a window, closed by Return.
+    const int boxesBefore = s.input->windowGeometries(QStringLiteral("Vellicor")).size();
     VellicorProcess later(s.xdg, s.x.display());
     ASSERT_TRUE(later.start());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.input->windowGeometries(QStringLiteral("Vellicor")).size() > boxesBefore; }, 10000))
+        << "no message shown";
+    EXPECT_TRUE(s.program->running());
+    ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor")));
+    s.input->tap("Return");
     ASSERT_TRUE(later.waitForExit(10000));
     EXPECT_EQ(later.exitCode(), 1);
     char host[256] = {};
