@@ -168,6 +168,17 @@ bool KeyCombo::IsBeingPressed(int32_t heldCode) const {
   return true;
 }
 
+bool KeyCombo::KeysBeingPressed() const {
+  Keyboard& keyboard = Keyboard::Current();
+  bool any = false;
+  for (int32_t code : keys) {
+    if (isModifier(code) || code == kCapsLock) continue;
+    if (!keyboard.AsyncKeyDown(code)) return false;
+    any = true;
+  }
+  return any;
+}
+
 void KeyCombo::LoadString(const QByteArray& s) {
   keys.reserve(keys.size() + size_t(s.size()));
   for (char byte : s) keys.push_back(int32_t(uint8_t(byte)));

@@ -25,6 +25,8 @@ public:
   // The same, counting the key with this code as held: a key event's own key is down when it was
   // typed, even when the event is handled after a short tap has already released it.
   bool IsBeingPressed(int32_t heldCode) const;
+  // True while its keys other than the modifiers are held, whatever modifiers are.
+  bool KeysBeingPressed() const;
   void Reset() { keys.clear(); }
   // Appends one code per byte of s (0..255); the list is not emptied first.
   void LoadString(const QByteArray& s);

@@ -14,8 +14,6 @@
 namespace {
 // Long enough for the keys of one combination, short beside the timer's period.
 constexpr int kCombinationMs = 5;
-
-bool held(KeyCombo* combo) { return combo && combo->IsBeingPressed(); }
 }  // namespace
 
 keymonitor::keymonitor(QObject* parent) : Timer(parent) {
@@ -94,12 +92,12 @@ void keymonitor::TestKeys() {
   if (TheApp() && (TheApp()->IsOpening() || TheApp()->QuitRequested())) return;
   if (MessageBoxes::Showing()) return;
 
-  const bool invoke = held(GlobalCapture::key_invoke);
+  const bool invoke = pressedAlone(GlobalCapture::key_invoke, heldOtherwise_[0]);
   const int32_t state = RunTools::AppState();
   const bool live = state == 0 || state == 1;
-  const bool screenshot = live && held(GlobalCapture::key_screenshot);
-  const bool region = live && held(GlobalCapture::key_captureRegion);
-  const bool objects = live && held(GlobalCapture::key_objects);
+  const bool screenshot = pressedAlone(GlobalCapture::key_screenshot, heldOtherwise_[1]) && live;
+  const bool region = pressedAlone(GlobalCapture::key_captureRegion, heldOtherwise_[2]) && live;
+  const bool objects = pressedAlone(GlobalCapture::key_objects, heldOtherwise_[3]) && live;
   // Before any action runs: what it opens reads the keys as they are.
   Keyboard::Current().EndPoll();
   if (state == 2 || state == 3) return;
@@ -118,6 +116,16 @@ void keymonitor::TestKeys() {
   if (region) HandleKeyPress(3);
   if (objects) HandleKeyPress(5);
   busy_ = false;
+}
+
+bool keymonitor::pressedAlone(KeyCombo* combo, bool& heldOtherwise) {
+  if (!combo) return false;
+  const bool pressed = combo->IsBeingPressed();
+  // Control let go before F7 leaves F7 held alone for a moment: a Control-F7 press, not an F7
+  // press. Likewise F8 held when Control comes.
+  if (!combo->KeysBeingPressed()) heldOtherwise = false;
+  else if (!pressed) heldOtherwise = true;
+  return pressed && !heldOtherwise;
 }
 
 void keymonitor::HandleKeyPress(int32_t action) {

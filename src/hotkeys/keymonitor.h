@@ -2,9 +2,11 @@
 #include "platform/Timer.h"
 
 #include <QSet>
+#include <array>
 #include <QString>
 #include <cstdint>
 
+class KeyCombo;
 class QSocketNotifier;
 class QTimer;
 
@@ -35,6 +37,12 @@ protected:
   virtual void PerformAction(int32_t action);
 
 private:
+  // Whether combo is pressed now as a press of its own. heldOtherwise remembers that its keys
+  // went down with other modifiers: they stay another combination's until let go.
+  static bool pressedAlone(KeyCombo* combo, bool& heldOtherwise);
+
+  // For the invoke, full-screen, region and object keys, in that order.
+  std::array<bool, 4> heldOtherwise_{};
   // True while an action started here still runs (a modal dialog inside it runs timers too).
   bool busy_ = false;
   // Combinations whose refused grab was logged already.

@@ -1,6 +1,7 @@
 #include "support/ProgramSession.h"
 
 #include <QDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,21 @@ QByteArray pressLine(Outcome outcome) {
   return {};
 }
 
+// When the modifiers go down and up around the key.
+enum class Order {
+  Around,          // down before the key, up after it
+  UpBeforeTheKey,  // down before the key, let go while it is still held
+  DownAfterTheKey  // pressed and let go while the key, pressed alone, is held
+};
+
 struct KeyRow {
   const char* name;
-  // Held from before the key goes down until after it is up.
   std::vector<const char*> held;
   const char* key;
   // A lock key switched on before the row and off after it (empty: none).
   const char* lock;
   Outcome outcome;
+  Order order = Order::Around;
 };
 
 class HotKeysRun : public ::testing::Test {
@@ -46,16 +54,46 @@ protected:
   }
   int logMark() const { return int(s.logLines().size()) - 1; }
 
-  void chord(const std::vector<const char*>& held, const char* key) {
-    for (const char* modifier : held) s.input->keyDown(modifier);
-    s.input->tap(key);
-    for (auto it = held.rbegin(); it != held.rend(); ++it) s.input->keyUp(*it);
+  void chord(const std::vector<const char*>& held, const char* key, Order order = Order::Around) {
+    const auto down = [&] {
+      for (const char* modifier : held) s.input->keyDown(modifier);
+    };
+    const auto up = [&] {
+      for (auto it = held.rbegin(); it != held.rend(); ++it) s.input->keyUp(*it);
+    };
+    // How long the key is held on its own in the orders that leave it so: longer than the
+    // monitor's 50 ms poll, as a hand lets go.
+    constexpr unsigned long kAloneMs = 150;
+    switch (order) {
+      case Order::Around:
+        down();
+        s.input->tap(key);
+        up();
+        break;
+      case Order::UpBeforeTheKey:
+        down();
+        s.input->keyDown(key);
+        QThread::msleep(30);
+        up();
+        QThread::msleep(kAloneMs);
+        s.input->keyUp(key);
+        break;
+      case Order::DownAfterTheKey:
+        s.input->keyDown(key);
+        QThread::msleep(kAloneMs);
+        down();
+        QThread::msleep(30);
+        up();
+        s.input->keyUp(key);
+        break;
+    }
   }
   // Presses the chord until the program logs that it acted on it: a press that comes before the
   // monitor has seen the last row's keys released belongs to that row's press.
-  bool chordUntilLogged(const std::vector<const char*>& held, const char* key, const QByteArray& line, int mark) {
+  bool chordUntilLogged(const std::vector<const char*>& held, const char* key, const QByteArray& line, int mark,
+                        Order order = Order::Around) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      chord(held, key);
+      chord(held, key, order);
       if (VellicorProcess::waitFor([&] { return pressesSince(mark).contains(line); }, 3000)) return true;
     }
     return false;
@@ -125,6 +163,12 @@ TEST_F(HotKeysRun, EachHotKeyFiresOnlyWithExactlyItsModifiers) {
       {"F8 without its Control", none, "F8", "", Outcome::Nothing},
       {"Control-Shift-F8", {"Control_L", "Shift_L"}, "F8", "", Outcome::Nothing},
       {"Control-Super-F8", {"Control_L", "Super_L"}, "F8", "", Outcome::Nothing},
+      // A press is the combination its key went down with, however the hand lets go.
+      {"Control-F7, Control let go first", {"Control_L"}, "F7", "", Outcome::Nothing, Order::UpBeforeTheKey},
+      {"Shift-F7, Shift let go first", {"Shift_L"}, "F7", "", Outcome::Nothing, Order::UpBeforeTheKey},
+      {"Shift-F6, Shift let go first", {"Shift_L"}, "F6", "", Outcome::WindowPick, Order::UpBeforeTheKey},
+      {"F8, Control pressed while it is held", {"Control_L"}, "F8", "", Outcome::Nothing, Order::DownAfterTheKey},
+      {"F6, Shift pressed while it is held", {"Shift_L"}, "F6", "", Outcome::RegionOverlay, Order::DownAfterTheKey},
   };
   int shots = 0;
   for (const KeyRow& row : rows) {
@@ -135,12 +179,12 @@ TEST_F(HotKeysRun, EachHotKeyFiresOnlyWithExactlyItsModifiers) {
     QList<QByteArray> expected;
     if (row.outcome != Outcome::Nothing) {
       expected = {pressLine(row.outcome)};
-      ASSERT_TRUE(chordUntilLogged(row.held, row.key, expected.first(), mark));
+      ASSERT_TRUE(chordUntilLogged(row.held, row.key, expected.first(), mark, row.order));
       expectOutcome(row.outcome, shots);
       if (HasFatalFailure()) return;
       if (row.outcome == Outcome::FullScreenShot) ++shots;
     } else {
-      chord(row.held, row.key);
+      chord(row.held, row.key, row.order);
       // Whatever the chord set off is logged before what a later key sets off: another hot
       // key, acted on, shows that the chord has been read.
       const bool f8 = qstrcmp(row.key, "F8") == 0;
