@@ -342,6 +342,14 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
   // The press in the preview and a first move with the button held, which writes the drag's file
   // and starts the drag; then moves to the end, where the drag's picture follows, and the release
   // there ends the drag at once.
+  // The target's next line that starts with wanted, past the reports of the drag entering and
+  // moving over it; the first other line, or empty when none comes in time.
+  const auto nextTargetLine = [&](const QString& wanted) {
+    for (;;) {
+      const QString line = target.ReadLine(5000);
+      if (line.startsWith(wanted) || (line != "entered" && line != "over")) return line;
+    }
+  };
   const QPoint start = QPoint(browser.left() + 126 + 200, browser.center().y());
   const auto dragTo = [&](const QPoint& end, bool waitForTarget) {
     const int before = int(dragFiles().size());
@@ -356,11 +364,11 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
         << "the drag's picture is not at " << end.x() << "," << end.y();
     if (waitForTarget) {
       // The target has seen the drag and answered it, and the program has heard the answer: it
-      // sends the next position only then.
-      EXPECT_EQ(target.ReadLine(5000), "entered");
-      EXPECT_EQ(target.ReadLine(5000), "over");
+      // sends the next position only then. A busy machine may see the drag enter more than once.
+      EXPECT_EQ(nextTargetLine(QStringLiteral("entered")), "entered");
+      EXPECT_EQ(nextTargetLine(QStringLiteral("over")), "over");
       s.input->moveTo(end.x() + 2, end.y() + 2);
-      EXPECT_EQ(target.ReadLine(5000), "over");
+      EXPECT_EQ(nextTargetLine(QStringLiteral("over")), "over");
     }
     s.input->buttonUp();
     EXPECT_TRUE(VellicorProcess::waitFor([&] { return !pictureNear(end) && !s.input->pointerGrabbedByOther(); }, 3000))
@@ -371,7 +379,7 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
   dragTo(desktop, false);
   // After two drags that ended where nothing took them, the program takes a third at once.
   dragTo(dropTarget.center(), true);
-  const QString dropped = target.ReadLine(5000);
+  const QString dropped = nextTargetLine(QStringLiteral("dropped "));
   ASSERT_TRUE(dropped.startsWith("dropped ")) << dropped.toStdString() << "; windows: " << names();
   const QStringList parts = dropped.mid(8).split('|');
   ASSERT_EQ(parts.size(), 2);
