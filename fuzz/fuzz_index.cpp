@@ -29,6 +29,8 @@ QStringList listed(const ImageCache& cache) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
   folder = new QTemporaryDir(shm ? QStringLiteral("/dev/shm/vellicor-fuzz-XXXXXX") : QString());
+  // libFuzzer ends the run with exit(): the folder goes then, or every run would leave one in memory.
+  std::atexit([] { delete folder; });
   qputenv("XDG_CONFIG_HOME", (folder->path() + "/config").toUtf8());
   PreferenceManager::LoadPrefs();
   PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(folder->path()));

@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every save syncs the file to disk; in memory that costs nothing and the fuzzer runs far faster.
   const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
   folder = new QTemporaryDir(shm ? QStringLiteral("/dev/shm/vellicor-fuzz-XXXXXX") : QString());
+  // libFuzzer ends the run with exit(): the folder goes then, or every run would leave one in memory.
+  std::atexit([] { delete folder; });
   qputenv("XDG_CONFIG_HOME", folder->path().toUtf8());
   return 0;
 }

@@ -19,6 +19,8 @@ QTemporaryDir* folder = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
   folder = new QTemporaryDir(shm ? QStringLiteral("/dev/shm/vellicor-fuzz-XXXXXX") : QString());
+  // libFuzzer ends the run with exit(): the folder goes then, or every run would leave one in memory.
+  std::atexit([] { delete folder; });
   // The pictures a theme may name: a picture, a mask, and a file that is not a picture.
   QImage picture(8, 6, QImage::Format_RGB32);
   picture.fill(Qt::blue);
