@@ -1,3 +1,4 @@
+#include "e2e/PlacePictures.h"
 #include "support/ProgramSession.h"
 
 #include <QImage>
@@ -17,39 +18,9 @@ constexpr int kHeight = 480;
 const QRect kMainMonitor(640, 0, 640, 400);
 const QRect kLeftMonitor(0, 0, 640, 480);
 
-// Every pixel tells its place: each column has its own colour, and every third row has its own.
-void paintScreen(XTestDriver& input) {
-  for (int x = 0; x < kWidth; ++x) input.fillRoot(QRect(x, 0, 1, kHeight), unsigned((x & 0xff) << 16 | (x >> 8) << 8));
-  for (int y = 0; y < kHeight; y += 3)
-    input.fillRoot(QRect(0, y, kWidth, 1), unsigned((0x80 + (y >> 8)) << 8 | (y & 0xff)));
-}
-
-::testing::AssertionResult samePicture(const QImage& got, const QImage& want) {
-  if (got.size() != want.size())
-    return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height() << ", want "
-                                         << want.width() << "x" << want.height();
-  for (int y = 0; y < got.height(); ++y)
-    for (int x = 0; x < got.width(); ++x)
-      if (got.pixel(x, y) != want.pixel(x, y))
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                             << QString::number(got.pixel(x, y), 16).toStdString() << ", want "
-                                             << QString::number(want.pixel(x, y), 16).toStdString();
-  return ::testing::AssertionSuccess();
-}
-
-void drag(XTestDriver& input, QPoint from, QPoint to) {
-  input.moveTo(from.x(), from.y());
-  QThread::msleep(30);
-  input.buttonDown();
-  QThread::msleep(30);
-  for (int step = 1; step <= 4; ++step) {
-    const QPoint p = from + (to - from) * step / 4;
-    input.moveTo(p.x(), p.y());
-    QThread::msleep(30);
-  }
-  input.buttonUp();
-  QThread::msleep(30);
-}
+void paintScreen(XTestDriver& input) { PlacePictures::paintPlaces(input, kWidth, kHeight); }
+using PlacePictures::drag;
+using PlacePictures::samePicture;
 
 class Monitors {
 public:

@@ -1,3 +1,4 @@
+#include "e2e/PlacePictures.h"
 #include "support/ProgramSession.h"
 
 #include "shell/Rect.h"
@@ -21,27 +22,9 @@ constexpr int kHeight = 1024;
 // A press this long after the last taken one starts a new press instead of accepting.
 constexpr int kPastDoublePressMs = 600;
 
-// A screen on which every pixel tells its place: each column has its own colour, and every
-// third row has its own, so a cut-out one pixel off in either direction shows.
-void paintScreen(XTestDriver& input) {
-  for (int x = 0; x < kWidth; ++x) input.fillRoot(QRect(x, 0, 1, kHeight), unsigned((x & 0xff) << 16 | (x >> 8) << 8));
-  for (int y = 0; y < kHeight; y += 3)
-    input.fillRoot(QRect(0, y, kWidth, 1), unsigned((0x80 + (y >> 8)) << 8 | (y & 0xff)));
-}
-
-// Equal pictures, or where they first differ.
-::testing::AssertionResult samePicture(const QImage& got, const QImage& want) {
-  if (got.size() != want.size())
-    return ::testing::AssertionFailure() << "size " << got.width() << "x" << got.height() << ", want "
-                                         << want.width() << "x" << want.height();
-  for (int y = 0; y < got.height(); ++y)
-    for (int x = 0; x < got.width(); ++x)
-      if (got.pixel(x, y) != want.pixel(x, y))
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                             << QString::number(got.pixel(x, y), 16).toStdString() << ", want "
-                                             << QString::number(want.pixel(x, y), 16).toStdString();
-  return ::testing::AssertionSuccess();
-}
+void paintScreen(XTestDriver& input) { PlacePictures::paintPlaces(input, kWidth, kHeight); }
+using PlacePictures::drag;
+using PlacePictures::samePicture;
 
 QImage readPicture(const QString& path) { return QImage(path, "PNG").convertToFormat(QImage::Format_RGB32); }
 
@@ -65,21 +48,6 @@ QImage clipboardPicture(const ProgramSession& s) {
     return !pasted.isNull();
   });
   return pasted.convertToFormat(QImage::Format_RGB32);
-}
-
-// A press at from, a drag in a few steps, and the release at to.
-void drag(XTestDriver& input, QPoint from, QPoint to) {
-  input.moveTo(from.x(), from.y());
-  QThread::msleep(30);
-  input.buttonDown();
-  QThread::msleep(30);
-  for (int step = 1; step <= 4; ++step) {
-    const QPoint p = from + (to - from) * step / 4;
-    input.moveTo(p.x(), p.y());
-    QThread::msleep(30);
-  }
-  input.buttonUp();
-  QThread::msleep(30);
 }
 
 // Two presses well within half a second.
