@@ -2,6 +2,7 @@
 // and drags that end outside the overlay. The shot kept is compared with what the fake desktop
 // showed there.
 #include "capture/FinalShot.h"
+#include "capture/ShotFixtures.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
 #include "capture/SuperSelection.h"
@@ -40,34 +41,12 @@ QImage shownOn(const QRect& screen, const QRect& part) {
   return image;
 }
 
-class RegionOverlayInput : public ::testing::Test {
+class RegionOverlayInput : public RegionOverlayFixture {
 public:
-  void SetUp() override {
-    xdg.applyToThisProcess();
-    Clock::SetCurrent(&clock);
-    Keyboard::SetCurrent(&keyboard);
-    Screens::SetCurrent(&screens);
-    ScreenGrabber::SetCurrent(&grabber);
-    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
-    PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(xdg.data()));
-    PreferenceManager::SetPref(QStringLiteral("dimscreen"), true);
-    PreferenceManager::SetPref(QStringLiteral("PPFunction"), 0);
-    PreferenceManager::SetPref(QStringLiteral("PPAddToCache"), true);
-    PreferenceManager::SetPref(QStringLiteral("PPCopyToClipboard"), false);
-    GlobalCapture::GlobalCache = new ImageCache();
-    RunTools::SetAppState(3);
-  }
+  RegionOverlayInput() : RegionOverlayFixture({kMain, kRight}) {}
   void TearDown() override {
     if (overlay) overlay->close();
-    if (auto* panel = selectionSample::OpenPanel()) panel->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    GlobalCapture::ReleaseGlobalCache();
-    MessageBoxes::SetHandler({});
-    ScreenGrabber::SetCurrent(nullptr);
-    Screens::SetCurrent(nullptr);
-    Keyboard::SetCurrent(nullptr);
-    Clock::SetCurrent(nullptr);
-    RunTools::SetAppState(0);
+    RegionOverlayFixture::TearDown();
   }
 
   void open(const QRect& screen) {
@@ -91,12 +70,6 @@ public:
     return shot->GetRawImage();
   }
 
-  TempXdg xdg;
-  FakeClock clock;
-  FakeKeyboard keyboard;
-  FakeScreens screens{{kMain, kRight}};
-  FakeScreenGrabber grabber;
-  QStringList messages;
   QPointer<class SuperSelection> overlay;
 };
 }  // namespace

@@ -2,6 +2,7 @@
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
+#include "capture/ShotFixtures.h"
 #include "capture/wCaptureMultiScreen.h"
 #include "platform/dialogs/Canvas.h"
 #include "platform/dialogs/MessageBoxes.h"
@@ -24,41 +25,17 @@ namespace {
 const QRect kMain(0, 0, 640, 480);
 const QRect kLeft(-320, 0, 320, 240);
 
-class RegionSelectionChooser : public ::testing::Test {
+class RegionSelectionChooser : public ScreenChooserFixture {
 protected:
+  RegionSelectionChooser() : ScreenChooserFixture({kMain, kLeft}) {}
   void SetUp() override {
-    xdg.applyToThisProcess();
-    Screens::SetCurrent(&screens);
-    ScreenGrabber::SetCurrent(&grabber);
-    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
-    PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(xdg.data()));
-    PreferenceManager::SetPref(QStringLiteral("showcursor"), false);
-    PreferenceManager::SetPref(QStringLiteral("watermarkUsed"), false);
-    PreferenceManager::SetPref(QStringLiteral("PPFunction"), 0);
-    PreferenceManager::SetPref(QStringLiteral("PPAddToCache"), true);
-    PreferenceManager::SetPref(QStringLiteral("PPCopyToClipboard"), false);
-    GlobalCapture::GlobalCache = new ImageCache();
+    ScreenChooserFixture::SetUp();
     grabber.mouse = QPoint(-300, 20);
   }
-  void TearDown() override {
-    if (chooser) chooser->close();
-    settle();
-    GlobalCapture::ReleaseGlobalCache();
-    MessageBoxes::SetHandler({});
-    ScreenGrabber::SetCurrent(nullptr);
-    Screens::SetCurrent(nullptr);
-  }
-  static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   int cacheFiles() const {
     return int(QDir(GlobalCapture::GlobalCache->StorageFolder()).entryList({QStringLiteral("*.pict*")}, QDir::Files).size());
   }
   QImage preview() { return chooser->Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-  TempXdg xdg;
-  FakeScreens screens{{kMain, kLeft}};
-  FakeScreenGrabber grabber;
-  QStringList messages;
-  QPointer<class wCaptureMultiScreen> chooser;
 };
 }  // namespace
 

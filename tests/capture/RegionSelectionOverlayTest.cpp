@@ -2,6 +2,7 @@
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
+#include "capture/ShotFixtures.h"
 #include "capture/SuperSelection.h"
 #include "capture/selectionSample.h"
 #include "hotkeys/KeyCombo.h"
@@ -34,38 +35,18 @@ const QRect kMain(0, 0, 1000, 700);
 // A second screen to the left of the main one.
 const QRect kLeft(-800, 0, 800, 600);
 
-class RegionSelectionOverlay : public ::testing::Test {
+class RegionSelectionOverlay : public RegionOverlayFixture {
 protected:
+  RegionSelectionOverlay() : RegionOverlayFixture({kMain, kLeft}) {}
   void SetUp() override {
-    xdg.applyToThisProcess();
-    Clock::SetCurrent(&clock);
-    Keyboard::SetCurrent(&keyboard);
-    Screens::SetCurrent(&screens);
-    ScreenGrabber::SetCurrent(&grabber);
-    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
-    PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(xdg.data()));
-    PreferenceManager::SetPref(QStringLiteral("dimscreen"), true);
-    PreferenceManager::SetPref(QStringLiteral("PPFunction"), 0);
-    PreferenceManager::SetPref(QStringLiteral("PPAddToCache"), true);
-    PreferenceManager::SetPref(QStringLiteral("PPCopyToClipboard"), false);
+    RegionOverlayFixture::SetUp();
     PreferenceManager::SetPref(QStringLiteral("lastselrect"), QByteArray());
-    GlobalCapture::GlobalCache = new ImageCache();
-    RunTools::SetAppState(3);
   }
   void TearDown() override {
     for (auto& overlay : made)
       if (overlay) overlay->close();
-    if (auto* panel = selectionSample::OpenPanel()) panel->close();
-    settle();
-    GlobalCapture::ReleaseGlobalCache();
-    MessageBoxes::SetHandler({});
-    ScreenGrabber::SetCurrent(nullptr);
-    Screens::SetCurrent(nullptr);
-    Keyboard::SetCurrent(nullptr);
-    Clock::SetCurrent(nullptr);
-    RunTools::SetAppState(0);
+    RegionOverlayFixture::TearDown();
   }
-  static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
   // A region-mode overlay on one screen, shown, as the region command makes it.
   class SuperSelection* open(const QRect& screen, std::shared_ptr<WindowGroup> group = nullptr) {
@@ -101,12 +82,6 @@ protected:
     return int(QDir(GlobalCapture::GlobalCache->StorageFolder()).entryList({QStringLiteral("*.pict*")}, QDir::Files).size());
   }
 
-  TempXdg xdg;
-  FakeClock clock;
-  FakeKeyboard keyboard;
-  FakeScreens screens{{kMain, kLeft}};
-  FakeScreenGrabber grabber;
-  QStringList messages;
   QList<QPointer<class SuperSelection>> made;
 };
 }  // namespace

@@ -4,6 +4,7 @@
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
 #include "capture/ImageCache.h"
+#include "capture/ShotFixtures.h"
 #include "capture/wCaptureMultiScreen.h"
 #include "platform/dialogs/Canvas.h"
 #include "platform/dialogs/MessageBoxes.h"
@@ -37,29 +38,9 @@ QImage shownOn(const QRect& screen) {
   return image;
 }
 
-class ScreenChooserInput : public ::testing::Test {
+class ScreenChooserInput : public ScreenChooserFixture {
 public:
-  void SetUp() override {
-    xdg.applyToThisProcess();
-    Screens::SetCurrent(&screens);
-    ScreenGrabber::SetCurrent(&grabber);
-    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
-    PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(xdg.data()));
-    PreferenceManager::SetPref(QStringLiteral("showcursor"), false);
-    PreferenceManager::SetPref(QStringLiteral("watermarkUsed"), false);
-    PreferenceManager::SetPref(QStringLiteral("PPFunction"), 0);
-    PreferenceManager::SetPref(QStringLiteral("PPAddToCache"), true);
-    PreferenceManager::SetPref(QStringLiteral("PPCopyToClipboard"), false);
-    GlobalCapture::GlobalCache = new ImageCache();
-  }
-  void TearDown() override {
-    if (chooser) chooser->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    GlobalCapture::ReleaseGlobalCache();
-    MessageBoxes::SetHandler({});
-    ScreenGrabber::SetCurrent(nullptr);
-    Screens::SetCurrent(nullptr);
-  }
+  ScreenChooserInput() : ScreenChooserFixture({kMain, kLeft}) {}
 
   // Opens the chooser as the full-screen command does, shown and active.
   void open() {
@@ -95,11 +76,6 @@ public:
     return pictures;
   }
 
-  TempXdg xdg;
-  FakeScreens screens{{kMain, kLeft}};
-  FakeScreenGrabber grabber;
-  QStringList messages;
-  QPointer<class wCaptureMultiScreen> chooser;
   QSet<QString> seen;
 };
 }  // namespace
