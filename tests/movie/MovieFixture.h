@@ -9,6 +9,7 @@
 #include "movie/MovieSettings.h"
 #include "movie/PackedFrames.h"
 #include "movie/wMovieDisplay.h"
+#include "movie/wMovieSetup.h"
 #include "support/FakeClock.h"
 #include "support/FakeKeyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
@@ -153,4 +154,36 @@ private:
   std::unique_ptr<LogCapture> log_;
   ImageCache* cacheWas_ = nullptr;
   int dummyCache_ = 0;
+};
+
+// The movie windows with fresh default preferences on one fake screen, a fake grabber and clock,
+// and message boxes recorded.
+class MovieWindowFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    xdg.applyToThisProcess();
+    PreferenceManager::Reset();
+    PreferenceManager::RestoreDefaultPrefs();
+    PreferenceManager::InitPrefs();
+    Clock::SetCurrent(&clock);
+    Screens::SetCurrent(&screens);
+    ScreenGrabber::SetCurrent(&grabber);
+    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    RunTools::SetAppState(0);
+  }
+  // Called once the test's windows are closed and its own handlers reset.
+  void TearDown() override {
+    MessageBoxes::SetHandler({});
+    ScreenGrabber::SetCurrent(nullptr);
+    Screens::SetCurrent(nullptr);
+    Clock::SetCurrent(nullptr);
+    PreferenceManager::Reset();
+  }
+  static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  TempXdg xdg;
+  FakeClock clock;
+  FakeScreens screens{{QRect(0, 0, 1000, 700)}};
+  FakeScreenGrabber grabber;
+  QStringList messages;
 };

@@ -1,4 +1,5 @@
 // The movie set-up window on the offscreen platform, with a fake screen and grabber.
+#include "MovieFixture.h"
 #include "capture/SuperSelection.h"
 #include "movie/MovieSettings.h"
 #include "movie/wMovieDisplay.h"
@@ -32,38 +33,23 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QRect kMain(0, 0, 1000, 700);
-
 QRect asQRect(const Rect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
-class MovieSetup : public ::testing::Test {
+class MovieSetup : public MovieWindowFixture {
 protected:
   void SetUp() override {
-    xdg.applyToThisProcess();
-    PreferenceManager::Reset();
-    PreferenceManager::RestoreDefaultPrefs();
-    PreferenceManager::InitPrefs();
-    Clock::SetCurrent(&clock);
-    Screens::SetCurrent(&screens);
-    ScreenGrabber::SetCurrent(&grabber);
-    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    MovieWindowFixture::SetUp();
     wMovieSetup::SetRecorder([this](const std::shared_ptr<MovieSettings>& s) {
       started = s;
       windowsAtStart = visibleWindows();
     });
-    RunTools::SetAppState(0);
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();
     settle();
     wMovieSetup::SetRecorder({});
-    MessageBoxes::SetHandler({});
-    ScreenGrabber::SetCurrent(nullptr);
-    Screens::SetCurrent(nullptr);
-    Clock::SetCurrent(nullptr);
-    PreferenceManager::Reset();
+    MovieWindowFixture::TearDown();
   }
-  static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   static int visibleWindows() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() ? 1 : 0;
@@ -100,11 +86,6 @@ protected:
     QTest::keyClick(overlay, Qt::Key_Return);
   }
 
-  TempXdg xdg;
-  FakeClock clock;
-  FakeScreens screens{{kMain}};
-  FakeScreenGrabber grabber;
-  QStringList messages;
   std::shared_ptr<MovieSettings> started;
   int windowsAtStart = -1;
   int stateDuringSelection = -1;

@@ -2,6 +2,7 @@
 // modifiers sent to the focused control, clicks and drags on the controls themselves, and what the
 // user then sees or keeps (the movie file, read back by ffprobe and ffmpeg).
 #include "MovieCheck.h"
+#include "MovieFixture.h"
 #include "MovieFixtures.h"
 #include "capture/SuperSelection.h"
 #include "movie/FrameSeries.h"
@@ -55,10 +56,6 @@
 using namespace MovieFixtures;
 
 namespace {
-const QRect kMain(0, 0, 1000, 700);
-
-void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 // Makes the window the active one and puts the keyboard focus on control, as a click would.
 void focusOn(QWidget* window, QWidget* control) {
   window->activateWindow();
@@ -72,25 +69,17 @@ bool overlayShowing() {
   return false;
 }
 
-class MovieWindowsKeys : public ::testing::Test {
+class MovieWindowsKeys : public MovieWindowFixture {
 protected:
   void SetUp() override {
     ASSERT_TRUE(out.isValid());
-    xdg.applyToThisProcess();
-    PreferenceManager::Reset();
-    PreferenceManager::RestoreDefaultPrefs();
-    PreferenceManager::InitPrefs();
-    Clock::SetCurrent(&clock);
-    Screens::SetCurrent(&screens);
-    ScreenGrabber::SetCurrent(&grabber);
-    MessageBoxes::SetHandler([this](const QString& text) { messages << text; });
+    MovieWindowFixture::SetUp();
     SaveQuestion::SetHandler([this](const QString& text) {
       questions << text;
       return SaveQuestion::Answer::Cancel;
     });
     wMovieSetup::SetRecorder([this](const std::shared_ptr<MovieSettings>& s) { started = s; });
     wMovieDisplay::ChooseDestination = [this] { return saveAs; };
-    RunTools::SetAppState(0);
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();
@@ -100,11 +89,7 @@ protected:
     wMovieSetup::SetRecorder({});
     MovieCompressionDialog::SetHandler({});
     SaveQuestion::SetHandler({});
-    MessageBoxes::SetHandler({});
-    ScreenGrabber::SetCurrent(nullptr);
-    Screens::SetCurrent(nullptr);
-    Clock::SetCurrent(nullptr);
-    PreferenceManager::Reset();
+    MovieWindowFixture::TearDown();
   }
 
   // A new set-up window, after the previous one has gone.
@@ -131,12 +116,7 @@ protected:
     return w;
   }
 
-  TempXdg xdg;
   QTemporaryDir out;
-  FakeClock clock;
-  FakeScreens screens{{kMain}};
-  FakeScreenGrabber grabber;
-  QStringList messages;
   QStringList questions;
   QString saveAs;
   std::shared_ptr<MovieSettings> started;
