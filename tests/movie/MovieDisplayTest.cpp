@@ -84,16 +84,9 @@ protected:
   // control does.
   // With disk, the frames are files in "Movie Cache".
   class wMovieDisplay* recorded(int width, int height, int frames, bool disk = false) {
-    auto settings = std::make_shared<MovieSettings>();
-    settings->Bounds = std::make_shared<Rect>(0, 0, width, height);
-    settings->ScaleFactor = 1;
-    settings->FinalFPS = 10;
-    auto series = std::make_shared<FrameSeries>(disk);
-    for (int i = 0; i < frames; ++i) EXPECT_TRUE(series->AddFrame(FramePicture(i, width, height)));
-    series->Finish();
-    MovieManager::MovieCache = series;
+    const std::shared_ptr<FrameSeries> series = RecordedFrames(width, height, frames, disk);
     class wMovieDisplay* w = wMovieDisplay();
-    w->initWithExporter(std::make_shared<MovieExporter>(*settings, series));
+    w->initWithExporter(std::make_shared<MovieExporter>(RecordedSettings(width, height), series));
     w->Show();
     return w;
   }

@@ -1,10 +1,18 @@
 #pragma once
+#include "movie/FrameSeries.h"
+#include "movie/MovieManager.h"
+#include "movie/MovieSettings.h"
+#include "shell/Rect.h"
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 // Movies made by the ffmpeg command line from known frames: frame i is one colour with a white
 // square in its top-left corner, so both the frame and its orientation can be checked.
@@ -39,6 +47,25 @@ inline QString MakeMovie(const QTemporaryDir& folder, const QString& name, const
   const bool ok = ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
   if (log) *log = QString::fromLocal8Bit(ffmpeg.readAll());
   return ok ? out : QString();
+}
+
+// A finished recording of such frames, left as the movie cache as the recording control leaves it;
+// with disk, its frames are files in "Movie Cache".
+inline std::shared_ptr<FrameSeries> RecordedFrames(int width, int height, int frames, bool disk = false) {
+  auto series = std::make_shared<FrameSeries>(disk);
+  for (int i = 0; i < frames; ++i) EXPECT_TRUE(series->AddFrame(FramePicture(i, width, height)));
+  series->Finish();
+  MovieManager::MovieCache = series;
+  return series;
+}
+
+// The settings such a recording was made with: the whole frame, unscaled, ten frames a second.
+inline MovieSettings RecordedSettings(int width, int height) {
+  MovieSettings settings;
+  settings.Bounds = std::make_shared<Rect>(0, 0, width, height);
+  settings.ScaleFactor = 1;
+  settings.FinalFPS = 10;
+  return settings;
 }
 
 // True when every channel differs by at most tolerance.

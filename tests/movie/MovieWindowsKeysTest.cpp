@@ -102,16 +102,9 @@ protected:
   // A finished recording of frames of the given size in a new result window, as the recording
   // control hands it over.
   class wMovieDisplay* recorded(int width, int height, int frames) {
-    MovieSettings settings;
-    settings.Bounds = std::make_shared<Rect>(0, 0, width, height);
-    settings.ScaleFactor = 1;
-    settings.FinalFPS = 10;
-    auto series = std::make_shared<FrameSeries>(false);
-    for (int i = 0; i < frames; ++i) EXPECT_TRUE(series->AddFrame(FramePicture(i, width, height)));
-    series->Finish();
-    MovieManager::MovieCache = series;
+    const std::shared_ptr<FrameSeries> series = RecordedFrames(width, height, frames);
     class wMovieDisplay* w = wMovieDisplay::ForNewRecording();
-    w->initWithExporter(std::make_shared<MovieExporter>(settings, series));
+    w->initWithExporter(std::make_shared<MovieExporter>(RecordedSettings(width, height), series));
     w->Show();
     return w;
   }
