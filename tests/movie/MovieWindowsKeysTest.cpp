@@ -497,6 +497,15 @@ QPoint handleCentre(QSlider* slider) {
   return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
 }
 
+// A player at geometry in window, playing the movie at path, and the window shown.
+MoviePlayer* showPlayer(QWidget& window, const QRect& geometry, const QString& path) {
+  auto* player = new MoviePlayer(&window);
+  player->setGeometry(geometry);
+  player->SetMovie(MovieDecoder::Open(path));
+  window.show();
+  return player;
+}
+
 // The slider's handle dragged with the mouse: the picture follows while the button is held, and
 // where the drag ends (inside the slider or beyond either end, outside the player) decides the
 // frame kept on screen.
@@ -524,10 +533,7 @@ TEST(MoviePlayerMouse, DraggingTheSliderShowsTheFrameUnderTheHandle) {
     SCOPED_TRACE(c.what);
     QWidget window;
     window.resize(300, 260);
-    auto* player = new MoviePlayer(&window);
-    player->setGeometry(10, 10, 256, 192 + MoviePlayer::kControllerHeight);
-    player->SetMovie(MovieDecoder::Open(path));
-    window.show();
+    auto* player = showPlayer(window, QRect(10, 10, 256, 192 + MoviePlayer::kControllerHeight), path);
     player->SetPosition(c.startFrame);
     ASSERT_EQ(player->Position(), c.startFrame);
     QSlider* slider = player->PositionSlider;
@@ -585,10 +591,7 @@ TEST(MoviePlayerMouse, ThePlayerAtOtherSizesShowsThePictureCentredAndItsButtonsW
     SCOPED_TRACE(std::to_string(c.player.width()) + " x " + std::to_string(c.player.height()));
     QWidget window;
     window.resize(c.player + QSize(20, 20));
-    auto* player = new MoviePlayer(&window);
-    player->setGeometry(QRect(QPoint(10, 10), c.player));
-    player->SetMovie(MovieDecoder::Open(path));
-    window.show();
+    auto* player = showPlayer(window, QRect(QPoint(10, 10), c.player), path);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     const QImage shown = player->grab().toImage();
@@ -637,10 +640,7 @@ TEST(MoviePlayerMouse, AHandleHeldWhilePlayingStaysUnderTheMouse) {
   ASSERT_FALSE(path.isEmpty());
   QWidget window;
   window.resize(300, 260);
-  auto* player = new MoviePlayer(&window);
-  player->setGeometry(10, 10, 256, 192 + MoviePlayer::kControllerHeight);
-  player->SetMovie(MovieDecoder::Open(path));
-  window.show();
+  auto* player = showPlayer(window, QRect(10, 10, 256, 192 + MoviePlayer::kControllerHeight), path);
   QSlider* slider = player->PositionSlider;
   QTest::mouseClick(player->PlayButton, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return player->Position() >= 3; }, 5000));
