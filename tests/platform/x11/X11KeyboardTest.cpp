@@ -27,6 +27,16 @@ protected:
   X11Keyboard keyboard{server.display().toLatin1()};
 };
 
+// Types a plain "a" and adds the keys that reach the key window to got until the "a" is among them;
+// false when it does not come.
+bool keysThroughA(XTestDriver& input, QStringList& got) {
+  input.tap("a");
+  return QTest::qWaitFor([&] {
+    got += input.takeKeyPresses();
+    return got.contains("a");
+  }, 5000);
+}
+
 struct ModifierCase {
   KeySym keysym;
   int macCode;
@@ -305,23 +315,15 @@ TEST_F(X11KeyboardTest, TheFocusedWindowGetsEveryChordButTheHotKeys) {
     for (auto it = row.held.rbegin(); it != row.held.rend(); ++it) input.keyUp(*it);
     if (locked) input.tap(row.lock);
     // A plain key typed after the chord: once it has arrived, so has everything the chord sent.
-    input.tap("a");
     QStringList got;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      got += input.takeKeyPresses();
-      return got.contains("a");
-    }, 5000));
+    ASSERT_TRUE(keysThroughA(input, got));
     EXPECT_EQ(got.contains(row.key), row.reaches) << got.join(", ").toStdString();
   }
   // Given back, the hot key reaches the window again.
   keyboard.GrabHotKeys({});
   input.tap("F7");
-  input.tap("a");
   QStringList got;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    got += input.takeKeyPresses();
-    return got.contains("a");
-  }, 5000));
+  ASSERT_TRUE(keysThroughA(input, got));
   EXPECT_TRUE(got.contains("F7")) << got.join(", ").toStdString();
 }
 
