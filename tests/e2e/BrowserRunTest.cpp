@@ -1,3 +1,4 @@
+#include "e2e/BrowserRunFixture.h"
 #include "support/ProgramSession.h"
 
 #include <QDir>
@@ -10,17 +11,6 @@
 
 // The full-screen key with the default post-processing: the browser comes up with the new shot.
 namespace {
-// True when the rectangle of the screen holds a pixel of exactly this colour.
-bool showsColour(XTestDriver& input, const QRect& rect, QRgb colour) {
-  const QImage shown = input.grabRoot(rect).convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < shown.height(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-    for (int x = 0; x < shown.width(); ++x)
-      if ((line[x] & 0xffffff) == (colour & 0xffffff)) return true;
-  }
-  return false;
-}
-
 TEST(BrowserRun, FullScreenKeyShowsTheBrowserWithTheNewShotPreviewed) {
   ProgramSession s;
   s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}});
@@ -44,17 +34,8 @@ TEST(BrowserRun, FullScreenKeyShowsTheBrowserWithTheNewShotPreviewed) {
 
 // The browser's commands driven as a user would, with openbox: shots of the whole screen in one
 // colour each, so every shot is told by its pixels.
-class BrowserCommandsRun : public ::testing::Test {
+class BrowserCommandsRun : public BrowserRunFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(s.x.ok());
-    ASSERT_TRUE(s.startWindowManager());
-    // The file dialogs open in the home folder.
-    home = s.xdg.root() + "/home";
-    QDir().mkpath(home);
-    s.setEnv("HOME", home);
-  }
-
   // One shot per colour; the browser it brings up is closed (Ctrl+W) before the next, and the
   // last stays open. Its rectangle, or an empty one.
   QRect takeShots(const QList<unsigned>& colours) {
@@ -124,9 +105,6 @@ protected:
     xclip.waitForFinished(5000);
     return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
   }
-
-  ProgramSession s;
-  QString home;
 };
 
 const unsigned kFirst = 0xff00ff, kMiddle = 0xffff00, kLast = 0x00ffff;

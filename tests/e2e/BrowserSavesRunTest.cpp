@@ -1,6 +1,7 @@
 // The browser's Save and drag-out in the running program, with openbox, driven through XTest as a
 // user does them: the keys with their modifiers, names typed into the real save dialog, and drags
 // from the preview that end on other windows.
+#include "e2e/BrowserRunFixture.h"
 #include "support/ProgramSession.h"
 #include "support/X11HelperProcess.h"
 
@@ -18,33 +19,17 @@ namespace {
 // One colour over the whole screen, so the shot is told by its pixels.
 constexpr unsigned kShotColour = 0xff00ff;
 
-class BrowserSavesRun : public ::testing::Test {
+class BrowserSavesRun : public BrowserRunFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(s.x.ok());
-    ASSERT_TRUE(s.startWindowManager());
-    // The save dialog opens in the home folder.
-    home = s.xdg.root() + "/home";
-    ASSERT_TRUE(QDir().mkpath(home));
-    s.setEnv("HOME", home);
-  }
-
   // Takes one shot of the screen in one colour; the browser's rectangle once its preview shows it.
   QRect shotInBrowser() {
     s.input->fillRoot(QRect(0, 0, 1280, 1024), kShotColour);
     if (!s.tapUntilLogged("F7", "HandleKeyPress: 2") || !s.waitForCacheFiles(1)) return {};
     const QRect browser = s.waitForWindow("Preview");
     if (browser.isNull()) return {};
-    if (!VellicorProcess::waitFor([&] { return shows(browser.adjusted(126, 0, 0, 0), kShotColour); })) return {};
+    const QRect preview = browser.adjusted(126, 0, 0, 0);
+    if (!VellicorProcess::waitFor([&] { return showsColour(*s.input, preview, kShotColour); })) return {};
     return browser;
-  }
-
-  bool shows(const QRect& rect, unsigned colour) {
-    const QImage shown = s.input->grabRoot(rect).convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < shown.height(); ++y)
-      for (int x = 0; x < shown.width(); ++x)
-        if ((shown.pixel(x, y) & 0xffffff) == colour) return true;
-    return false;
   }
 
   // The keys pressed together, modifiers first, on the window that has the focus.
@@ -55,9 +40,6 @@ protected:
   }
 
   QStringList homeFiles() const { return QDir(home).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-
-  ProgramSession s;
-  QString home;
 };
 
 // The picture in the file is the shot: the whole screen in its one colour (within a JPEG's few
@@ -337,7 +319,7 @@ TEST_F(BrowserSavesRun, DragsFromThePreviewEndOutsideTheWindow) {
   const auto dragFiles = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
   // The drag's picture (the shot, shrunk) beside the pointer at this point.
   const auto pictureNear = [&](const QPoint& p) {
-    return shows(QRect(p - QPoint(150, 150), QSize(300, 300)) & QRect(0, 0, 1280, 1024), kShotColour);
+    return showsColour(*s.input, QRect(p - QPoint(150, 150), QSize(300, 300)) & QRect(0, 0, 1280, 1024), kShotColour);
   };
   // The press in the preview and a first move with the button held, which writes the drag's file
   // and starts the drag; then moves to the end, where the drag's picture follows, and the release
