@@ -30,6 +30,25 @@ protected:
     s.setEnv("HOME", home);
   }
 
+  // Middle of the strip's thumbnail of this colour (the strip is the browser's left 126 pixels),
+  // once it is drawn; a null point when it is not within 5 s.
+  QPoint thumbnail(const QRect& browser, unsigned colour) {
+    QPoint middle;
+    VellicorProcess::waitFor(
+        [&] {
+          const QImage strip = s.input->grabRoot(QRect(browser.topLeft(), QSize(126, browser.height())))
+                                   .convertToFormat(QImage::Format_RGB32);
+          QRect found;
+          for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+              if ((strip.pixel(x, y) & 0xffffff) == colour) found |= QRect(x, y, 1, 1);
+          if (!found.isNull()) middle = browser.topLeft() + found.center();
+          return !found.isNull();
+        },
+        5000);
+    return middle;
+  }
+
   ProgramSession s;
   QString home;
 };

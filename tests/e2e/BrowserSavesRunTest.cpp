@@ -211,21 +211,10 @@ TEST_F(BrowserSavesRun, SaveSeveralAsTheUserTypesIt) {
   const QRect browser = s.waitForWindow("Preview");
   const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
   // The last shot is chosen; Shift-click on the first one's thumbnail marks both.
-  QPoint thumbnail;
-  ASSERT_TRUE(VellicorProcess::waitFor(
-      [&] {
-        const QImage strip = s.input->grabRoot(QRect(browser.topLeft(), QSize(126, browser.height())))
-                                 .convertToFormat(QImage::Format_RGB32);
-        QRect found;
-        for (int y = 0; y < strip.height(); ++y)
-          for (int x = 0; x < strip.width(); ++x)
-            if ((strip.pixel(x, y) & 0xffffff) == first) found |= QRect(x, y, 1, 1);
-        thumbnail = browser.topLeft() + found.center();
-        return !found.isNull();
-      },
-      5000));
+  const QPoint firstThumbnail = thumbnail(browser, first);
+  ASSERT_FALSE(firstThumbnail.isNull());
   s.input->keyDown("Shift_L");
-  s.input->click(thumbnail.x(), thumbnail.y());
+  s.input->click(firstThumbnail.x(), firstThumbnail.y());
   s.input->keyUp("Shift_L");
   const QString chooser = "Choose a folder to save the pictures to.";
 
