@@ -1,5 +1,7 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include "platform/desktop/Descriptor.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,7 +88,10 @@ SingleInstance::LockState SingleInstance::takeLock(Holder& holder) {
         (st.st_uid != geteuid() || !S_ISREG(st.st_mode) || st.st_nlink != 1))
       ::unlink(name.constData());
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return LockState::Unusable;
+    if (fd < 0) {
+      lockError_ = errno;
+      return LockState::Blocked;
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
       ::close(fd);
       continue;
@@ -94,10 +99,12 @@ SingleInstance::LockState SingleInstance::takeLock(Holder& holder) {
     // The kernel lets go of it when its process ends, however it ends: a lock no process holds
     // is one a killed run left, and is taken over.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const bool held = errno == EWOULDBLOCK;
+      lockError_ = errno;
+      const bool held = lockError_ == EWOULDBLOCK;
       if (held) holder = readHolder(fd);
       ::close(fd);
-      return held ? LockState::Held : LockState::Unusable;
+      if (held) return LockState::Held;
+      return lockError_ == ENOLCK || lockError_ == EOPNOTSUPP ? LockState::Unsupported : LockState::Blocked;
     }
     struct stat now {};
     if (::lstat(name.constData(), &now) != 0 || !sameFile(st, now)) {
@@ -114,7 +121,9 @@ SingleInstance::LockState SingleInstance::takeLock(Holder& holder) {
     lockFd_ = fd;
     return LockState::Taken;
   }
-  return LockState::Unusable;
+  // The name kept changing under every round.
+  lockError_ = EAGAIN;
+  return LockState::Blocked;
 }
 
 QString SingleInstance::chooseSocketFolder() const {
@@ -186,9 +195,16 @@ SingleInstance::Outcome SingleInstance::Claim() {
     Holder holder;
     switch (takeLock(holder)) {
       case LockState::Taken: listen(); return Outcome::Running;
-      case LockState::Unusable:
-        qWarning("vellicor: cannot take the single-instance lock %s; running without it", qPrintable(lockPath_));
+      case LockState::Unsupported:
+        qWarning("vellicor: the file system keeps no lock at %s; running without it", qPrintable(lockPath_));
         return Outcome::Running;
+      case LockState::Blocked:
+        // Without the lock nothing tells whether a copy runs already: running beside it would clear
+        // its recording, so nothing starts.
+        refusal_ = QStringLiteral("The lock \"%1\" cannot be taken (%2), so it cannot be told whether Vellicor "
+                                  "already runs for %3; this launch starts nothing. Remove what stands at that name.")
+                       .arg(lockPath_, Descriptor::ErrorText(lockError_), QDir::toNativeSeparators(key_));
+        return Outcome::Unreachable;
       case LockState::Held: break;
     }
     const QString folder = QDir::toNativeSeparators(key_);

@@ -60,7 +60,12 @@ private:
     QByteArray socket;
     bool complete = false;  // all its lines were there
   };
-  enum class LockState { Taken, Held, Unusable };
+  enum class LockState {
+    Taken,
+    Held,
+    Unsupported,  // the file system keeps no locks
+    Blocked       // something at the lock's name keeps it from being taken; lockError_ says why
+  };
 
   LockState takeLock(Holder& holder);
   static Holder readHolder(int fd);
@@ -75,6 +80,7 @@ private:
   QString serverName_;
   QString lockPath_;
   QString refusal_;
+  int lockError_ = 0;
   int lockFd_ = -1;
   QLocalServer* server_ = nullptr;
   int open_ = 0;

@@ -468,3 +468,19 @@ TEST_F(SingleInstanceTest, WhatStandsAtTheLocksNameIsNotWrittenThrough) {
     QFile::remove(lock);
   }
 }
+
+// A folder at the lock's name cannot be removed, so the lock cannot be taken: every launch then
+// starts nothing and says why, rather than all of them running on the same files unlocked.
+TEST_F(SingleInstanceTest, ALockThatCannotBeTakenStartsNothing) {
+  const QString lock = support.filePath(".vellicor.lock");
+  ASSERT_TRUE(QDir().mkpath(lock + "/inside"));
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch);
+    SingleInstance instance(support.path());
+    EXPECT_EQ(instance.Claim(), SingleInstance::Outcome::Unreachable);
+    EXPECT_TRUE(instance.Refusal().contains(lock)) << instance.Refusal().toStdString();
+    EXPECT_TRUE(instance.Refusal().contains("Is a directory")) << instance.Refusal().toStdString();
+    EXPECT_TRUE(instance.Folder().isEmpty());
+  }
+  EXPECT_TRUE(QFileInfo(lock + "/inside").isDir());
+}
