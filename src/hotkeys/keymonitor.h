@@ -2,8 +2,8 @@
 #include "platform/Timer.h"
 
 #include <QSet>
-#include <array>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 class KeyCombo;
