@@ -16,6 +16,7 @@
 #include "platform/Screens.h"
 #include "platform/ValueText.h"
 #include "platform/dialogs/WindowList.h"
+#include "platform/x11/WindowHider.h"
 #include "shell/BetterCheckbox.h"
 #include "shell/LocalizedStrings.h"
 #include "shell/MenuBar1.h"
@@ -237,7 +238,10 @@ void wMovieSetup::LoadLastRegion() {
 
 void wMovieSetup::PushButton3_Action() {
   QPointer<class wMovieSetup> self(this);
-  hide();
+  // The frozen picture is grabbed next: the window, and the frame a window manager put around it,
+  // must be gone from the screen first.
+  WindowHider::HideUntilOffScreen(this);
+  if (!self) return;
   const QList<QRect> screens = Screens::Current().List();
   const QImage picture = GlobalCapture::CaptureScreen(0);
   if (picture.isNull()) {
@@ -296,13 +300,10 @@ void wMovieSetup::PushButton1_Action() {
     if (self) Show();
     return;
   }
-  // Every window closes, last listed first, each through its own Close handling, so the screen
-  // is clear of the program before the first frame.
+  // Every window closes, last listed first, each through its own Close handling, and is off the
+  // screen, frame and all, before the first frame is grabbed.
   const QList<QWidget*> windows = WindowList::Windows();
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    QPointer<QWidget> w(*it);
-    if (w) w->close();
-  }
+  WindowHider::CloseUntilOffScreen(QList<QWidget*>(windows.rbegin(), windows.rend()));
   if (recorder)
     recorder(settings);
   else

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -88,12 +89,24 @@ WindowManager::WindowManager(const QString& display, const QProcessEnvironment& 
   process_.setArguments({QStringLiteral("--sm-disable")});
 }
 
-WindowManager::~WindowManager() { VellicorProcess::endHelper(process_); }
+WindowManager::~WindowManager() {
+  // A stopped one would keep the signal to end pending.
+  resume();
+  VellicorProcess::endHelper(process_);
+}
 
 bool WindowManager::start() {
   process_.start();
   if (!process_.waitForStarted(10000)) return false;
   return VellicorProcess::waitFor([this] { return Announced(display_); }, 10000) && HandlesRequests(display_);
+}
+
+void WindowManager::pause() {
+  if (process_.state() == QProcess::Running) ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void WindowManager::resume() {
+  if (process_.state() == QProcess::Running) ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
 QByteArray WindowManager::errors() { return process_.readAllStandardError(); }

@@ -15,6 +15,10 @@ public:
   // Starts it and waits until it manages the screen: it has announced itself on the root window
   // and frames the windows mapped from now on.
   bool start();
+  // Stops it and lets it go on (SIGSTOP, SIGCONT), as a loaded machine leaves it without a turn
+  // for a while: meanwhile it frames, unframes and answers nothing.
+  void pause();
+  void resume();
   QByteArray errors();
 
 private:

@@ -8,12 +8,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <memory>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,14 +87,16 @@ QByteArray ScreenPixels(X11Connection& connection, const QRect& rect) {
   return pixels;
 }
 
-// Our windows have no background the server could fill in: until they repaint, the place the
-// hidden window left keeps its pixels. Those under it paint now, and the server has taken in
+// Our windows have no background the server could fill in: until they repaint, the places the
+// gone windows left keep their pixels. Those under them paint now, and the server has taken in
 // what they drew before this returns.
-void RepaintOurWindowsUnder(const QWidget* hidden, const QRect& place) {
+void RepaintOurWindowsUnder(const QList<QRect>& places) {
   bool painted = false;
   for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top == hidden || !top->isVisible() || top->isMinimized()) continue;
-    if (!top->frameGeometry().intersects(place)) continue;
+    if (!top->isVisible() || top->isMinimized()) continue;
+    const QRect frame = top->frameGeometry();
+    if (std::none_of(places.begin(), places.end(), [&](const QRect& place) { return frame.intersects(place); }))
+      continue;
     top->repaint();
     painted = true;
   }
@@ -109,49 +115,93 @@ void Pump(int ms) {
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
-}  // namespace
 
-void WindowHider::HideUntilOffScreen(QWidget* window, int timeoutMs) {
-  if (!window) return;
-  const bool wasVisible = window->isVisible() && window->windowHandle();
+// One of our windows as it stood on the screen before it went.
+struct Shown {
+  QPointer<QWidget> widget;
+  Window client = 0;
+  // The frame a window manager put around it, or the window itself.
+  Window frame = 0;
+  // In Qt's coordinates, and in the root window's pixels.
+  QRect place;
+  QRect placeOnRoot;
+};
+
+// The places as the root window shows them, one after the other; empty when none can be read.
+QByteArray ScreenPixels(X11Connection& connection, const QList<Shown>& shown) {
+  QByteArray pixels;
+  for (const Shown& window : shown) pixels += ScreenPixels(connection, window.placeOnRoot);
+  return pixels;
+}
+
+// Takes the windows off the screen with takeAway (hide or close, in the order given) and waits
+// until those that were shown are gone from it.
+void TakeOffScreen(const QList<QWidget*>& windows, void (*takeAway)(QWidget*), int timeoutMs) {
+  QList<QPointer<QWidget>> guarded;
+  for (QWidget* window : windows) guarded.append(window);
   // Only an X window has a place on the screen to wait for (tests run without one).
-  if (!wasVisible || QGuiApplication::platformName() != QLatin1String("xcb")) {
-    window->hide();
-    return;
+  std::unique_ptr<X11Connection> connection;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    connection = std::make_unique<X11Connection>();
+    if (!connection->ok()) connection.reset();
   }
-  X11Connection connection;
-  if (!connection.ok()) {
-    window->hide();
-    return;
+  QList<Shown> shown;
+  for (QWidget* window : windows) {
+    if (!connection || !window || !window->isVisible() || !window->windowHandle()) continue;
+    Shown s;
+    s.widget = window;
+    s.client = Window(window->winId());
+    s.frame = TopLevelOf(connection->display(), s.client);
+    s.place = window->frameGeometry();
+    s.placeOnRoot = PlaceOnRoot(*connection, s.frame);
+    shown.append(s);
   }
-  const Window client = Window(window->winId());
-  const Window frame = TopLevelOf(connection.display(), client);
-  const QRect place = window->frameGeometry();
-  const QRect placeOnRoot = PlaceOnRoot(connection, frame);
-  window->hide();
+  // A close handler may close or delete another of the windows.
+  for (const QPointer<QWidget>& window : guarded)
+    if (window) takeAway(window);
+  // One that refused to close stays where it is.
+  const auto stays = [](const Shown& s) { return s.widget && s.widget->isVisible(); };
+  shown.erase(std::remove_if(shown.begin(), shown.end(), stays), shown.end());
+  if (shown.isEmpty()) return;
+  const auto anyViewable = [&] {
+    return std::any_of(shown.begin(), shown.end(), [&](const Shown& s) {
+      return Viewable(*connection, s.client) || (s.frame != s.client && Viewable(*connection, s.frame));
+    });
+  };
   QElapsedTimer clock;
   clock.start();
-  while (Viewable(connection, client) || (frame != client && Viewable(connection, frame))) {
+  while (anyViewable()) {
     if (clock.elapsed() > timeoutMs) break;
     Pump(kPollMs);
   }
-  connection.SyncErrorCount();
-  RepaintOurWindowsUnder(window, place);
+  connection->SyncErrorCount();
+  QList<QRect> places;
+  for (const Shown& s : shown) places.append(s.place);
+  RepaintOurWindowsUnder(places);
   // What is drawn later (other programs' windows answering their expose, parts of ours painted
-  // from the event loop): wait until the place the window left stops changing.
-  QByteArray shown = ScreenPixels(connection, placeOnRoot);
+  // from the event loop): wait until the places the windows left stop changing.
+  QByteArray seen = ScreenPixels(*connection, shown);
   QElapsedTimer settle;
   settle.start();
-  while (!shown.isEmpty() && settle.elapsed() < kSettleLimitMs) {
+  while (!seen.isEmpty() && settle.elapsed() < kSettleLimitMs) {
     Pump(kSettleStepMs);
-    const QByteArray now = ScreenPixels(connection, placeOnRoot);
-    if (now == shown) break;
-    shown = now;
+    const QByteArray now = ScreenPixels(*connection, shown);
+    if (now == seen) break;
+    seen = now;
   }
   if (Compositor::IsRunning()) {
-    // The compositor paints the screen without the window at its next frame.
+    // The compositor paints the screen without the windows at its next frame.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
     Pump(int(1000.0 / rate) + 1);
   }
+}
+}  // namespace
+
+void WindowHider::HideUntilOffScreen(QWidget* window, int timeoutMs) {
+  TakeOffScreen({window}, [](QWidget* w) { w->hide(); }, timeoutMs);
+}
+
+void WindowHider::CloseUntilOffScreen(const QList<QWidget*>& windows, int timeoutMs) {
+  TakeOffScreen(windows, [](QWidget* w) { w->close(); }, timeoutMs);
 }

@@ -1,8 +1,9 @@
 #pragma once
+#include <QList>
 
 class QWidget;
 
-// Hides one of our windows before the screen is grabbed, so it is never in the shot.
+// Takes our windows off the screen before it is grabbed, so they are never in the shot.
 class WindowHider {
 public:
   // Hides the window and returns once it is really off the screen: the window and the frame a
@@ -12,4 +13,7 @@ public:
   // still, so the screen no longer shows it. Gives up waiting for the unmap after timeoutMs (a
   // window manager that never answers must not hang a shot).
   static void HideUntilOffScreen(QWidget* window, int timeoutMs = 2000);
+  // Closes the windows in the order given, each through its own close handling, and returns
+  // once every one of them that was shown is off the screen, as above.
+  static void CloseUntilOffScreen(const QList<QWidget*>& windows, int timeoutMs = 2000);
 };
