@@ -139,9 +139,11 @@ QByteArray ScreenPixels(X11Connection& connection, const QList<Shown>& shown) {
 void TakeOffScreen(const QList<QWidget*>& windows, void (*takeAway)(QWidget*), int timeoutMs) {
   QList<QPointer<QWidget>> guarded;
   for (QWidget* window : windows) guarded.append(window);
+  const bool anyShown = std::any_of(windows.begin(), windows.end(),
+                                    [](const QWidget* w) { return w && w->isVisible() && w->windowHandle(); });
   // Only an X window has a place on the screen to wait for (tests run without one).
   std::unique_ptr<X11Connection> connection;
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+  if (anyShown && QGuiApplication::platformName() == QLatin1String("xcb")) {
     connection = std::make_unique<X11Connection>();
     if (!connection->ok()) connection.reset();
   }
