@@ -141,3 +141,65 @@ TEST_F(MenuBarTest, ShortcutsWorkInAWindowWithoutAMenuBar) {
   QTest::keyClick(plain, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(plain->handled, QStringList{"EditCopy"});
 }
+
+namespace {
+// Counts the refreshes that reach the front window's rules.
+class CountingWindow : public BrowserLike {
+public:
+  int refreshes = 0;
+  // Refreshes asked for again from inside the rules, as a rule that shows a window would.
+  int nestedAsks = 0;
+  void EnableMenuItems() override {
+    ++refreshes;
+    if (nestedAsks > 0) {
+      --nestedAsks;
+      MenuBar1()->Refresh();
+    }
+    BrowserLike::EnableMenuItems();
+  }
+};
+}  // namespace
+
+// Every key press passes the menus: one refresh for a key of an item, just before the toolkit looks
+// it up, wherever in the window the focus is; none for any other key.
+TEST_F(MenuBarTest, OnlyTheItemsKeysRefreshAndOncePerPress) {
+  auto* window = new CountingWindow;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  auto* inner = new QWidget(new QWidget(window));
+  inner->setFocusPolicy(Qt::StrongFocus);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  inner->setFocus();
+  QCoreApplication::processEvents();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int refreshes;
+  } cases[] = {{Qt::Key_A, Qt::NoModifier, 0},      {Qt::Key_S, Qt::NoModifier, 0},
+               {Qt::Key_A, Qt::ControlModifier, 0}, {Qt::Key_Control, Qt::ControlModifier, 0},
+               {Qt::Key_S, Qt::ControlModifier, 1}, {Qt::Key_Comma, Qt::ControlModifier, 1},
+               {Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, c.key)).toString().toStdString());
+    window->refreshes = 0;
+    QTest::keyClick(inner, c.key, c.modifiers);
+    EXPECT_EQ(window->refreshes, c.refreshes);
+  }
+}
+
+// A refresh asked for from inside the rules starts no second one inside the first.
+TEST_F(MenuBarTest, ARefreshInsideTheRulesStartsNoOther) {
+  auto* window = new CountingWindow;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->selection = true;
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QCoreApplication::processEvents();
+  window->refreshes = 0;
+  window->nestedAsks = 3;
+  MenuBar1()->Refresh();
+  EXPECT_EQ(window->refreshes, 1);
+  EXPECT_TRUE(FileSave()->isEnabled());
+}
