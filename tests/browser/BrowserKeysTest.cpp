@@ -566,7 +566,7 @@ protected:
     const char* name;
     int shots;              // in the cache when the browser opens
     std::vector<Act> acts;  // done in the browser, in order
-    QWidget* (*inFront)();  // another window of ours opened over the browser last; nullptr: none
+    QWidget* (*inFront)();  // another window of ours, shown over the browser last; nullptr: none
   };
 
   void SetUp() override {
@@ -606,6 +606,7 @@ protected:
 
   static void activate(QWidget* w) {
     if (w->isMinimized()) w->showNormal();
+    w->show();
     w->raise();
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << qPrintable(w->objectName());
@@ -768,22 +769,10 @@ TEST_F(MenuKeys, InTheBrowserEachKeyFollowsTheChoiceWhenItIsPressed) {
   run(states, table);
 }
 
-QWidget* aboutWindow() {
-  wAbout()->Show();
-  return wAbout();
-}
-QWidget* preferencesWindow() {
-  wPreferences()->Show();
-  return wPreferences();
-}
-QWidget* welcomeWindow() {
-  wSplash()->Show();
-  return wSplash();
-}
-QWidget* crashReportWindow() {
-  CrashReporter()->show();
-  return CrashReporter();
-}
+QWidget* aboutWindow() { return wAbout(); }
+QWidget* preferencesWindow() { return wPreferences(); }
+QWidget* welcomeWindow() { return wSplash(); }
+QWidget* crashReportWindow() { return CrashReporter(); }
 
 // Another window of ours with the menus, opened over the browser that has a shot chosen: the
 // browser's items do nothing there, the window items act on that window.

@@ -163,28 +163,27 @@ TEST_F(BrowserCommandsRun, MenuKeysActOnTheStateWhenTheyArePressed) {
     return pages.hasMatch() ? pages.captured(1).toInt() : -1;
   };
 
-  // The first shot is chosen. Undo, Cut and Paste do nothing; the preferences then come up, and
-  // Close Window closes them.
-  pressAll("Preview", {"z", "x", "v"});
-  ASSERT_TRUE(ctrlKey("Preview", "comma"));
-  ASSERT_TRUE(s.waitForFocus("Preferences")) << windows();
-  EXPECT_TRUE(noDialog()) << windows();
-  EXPECT_TRUE(clipboardPicture().isNull()) << "something was copied";
-  ASSERT_TRUE(ctrlKey("Preferences", "w"));
-  ASSERT_TRUE(s.waitForNoWindow("Preferences", 5000));
+  // Keys in the browser that must do nothing; once the preferences they are followed by have come
+  // up, nothing came of them. Close Window then closes the preferences.
+  const auto pressForNothing = [&](std::initializer_list<const char*> keys) {
+    pressAll("Preview", keys);
+    ASSERT_TRUE(ctrlKey("Preview", "comma"));
+    ASSERT_TRUE(s.waitForFocus("Preferences")) << windows();
+    EXPECT_TRUE(noDialog()) << windows();
+    EXPECT_TRUE(clipboardPicture().isNull()) << "something was copied";
+    ASSERT_TRUE(ctrlKey("Preferences", "w"));
+    ASSERT_TRUE(s.waitForNoWindow("Preferences", 5000));
+  };
+
+  // The first shot is chosen: Undo, Cut and Paste do nothing.
+  pressForNothing({"z", "x", "v"});
 
   // Unchosen with Control: Save, Print and Copy do nothing.
   ASSERT_TRUE(s.waitForFocus("Preview"));
   s.input->keyDown("Control_L");
   s.input->click(first.x(), first.y());
   s.input->keyUp("Control_L");
-  pressAll("Preview", {"s", "p", "c"});
-  ASSERT_TRUE(ctrlKey("Preview", "comma"));
-  ASSERT_TRUE(s.waitForFocus("Preferences")) << windows();
-  EXPECT_TRUE(noDialog()) << windows();
-  EXPECT_TRUE(clipboardPicture().isNull()) << "something was copied";
-  ASSERT_TRUE(ctrlKey("Preferences", "w"));
-  ASSERT_TRUE(s.waitForNoWindow("Preferences", 5000));
+  pressForNothing({"s", "p", "c"});
 
   // Chosen again with a click: each acts at once, on that shot.
   s.input->click(first.x(), first.y());

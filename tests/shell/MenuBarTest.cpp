@@ -46,6 +46,17 @@ void closeAll() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A window of the test's, shown and active; it goes when closed.
+template <typename W>
+W* openActive() {
+  auto* window = new W;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  return window;
+}
+
 class MenuBarTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -131,12 +142,8 @@ TEST_F(MenuBarTest, ShortcutsAreControlKeys) {
 // no menu bar anywhere.
 TEST_F(MenuBarTest, ShortcutsWorkInAWindowWithoutAMenuBar) {
   MenuBar1();  // made at start-up, before any window
-  auto* plain = new BrowserLike;
-  plain->setAttribute(Qt::WA_DeleteOnClose);
+  auto* plain = openActive<BrowserLike>();
   plain->selection = true;
-  plain->show();
-  plain->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(plain));
   ASSERT_TRUE(plain->findChildren<QMenuBar*>().isEmpty());
   QTest::keyClick(plain, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(plain->handled, QStringList{"EditCopy"});
@@ -163,13 +170,10 @@ public:
 // Every key press passes the menus: one refresh for a key of an item, just before the toolkit looks
 // it up, wherever in the window the focus is; none for any other key.
 TEST_F(MenuBarTest, OnlyTheItemsKeysRefreshAndOncePerPress) {
-  auto* window = new CountingWindow;
-  window->setAttribute(Qt::WA_DeleteOnClose);
+  auto* window = openActive<CountingWindow>();
   auto* inner = new QWidget(new QWidget(window));
   inner->setFocusPolicy(Qt::StrongFocus);
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  inner->parentWidget()->show();
   inner->setFocus();
   QCoreApplication::processEvents();
   const struct {
@@ -190,12 +194,8 @@ TEST_F(MenuBarTest, OnlyTheItemsKeysRefreshAndOncePerPress) {
 
 // A refresh asked for from inside the rules starts no second one inside the first.
 TEST_F(MenuBarTest, ARefreshInsideTheRulesStartsNoOther) {
-  auto* window = new CountingWindow;
-  window->setAttribute(Qt::WA_DeleteOnClose);
+  auto* window = openActive<CountingWindow>();
   window->selection = true;
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   QCoreApplication::processEvents();
   window->refreshes = 0;
   window->nestedAsks = 3;
