@@ -5,6 +5,8 @@
 #include "browser/wAskDelete.h"
 #include "browser/wPicExporter.h"
 #include "hotkeys/Themes.h"
+#include "movie/wMovieDisplay.h"
+#include "movie/wMovieSetup.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/dialogs/Canvas.h"
 #include "platform/dialogs/FileDialogs.h"
@@ -773,6 +775,8 @@ QWidget* aboutWindow() { return wAbout(); }
 QWidget* preferencesWindow() { return wPreferences(); }
 QWidget* welcomeWindow() { return wSplash(); }
 QWidget* crashReportWindow() { return CrashReporter(); }
+QWidget* movieSetupWindow() { return wMovieSetup(); }
+QWidget* movieResultWindow() { return wMovieDisplay(); }
 
 // Another window of ours with the menus, opened over the browser that has a shot chosen: the
 // browser's items do nothing there, the window items act on that window.
@@ -782,21 +786,23 @@ TEST_F(MenuKeys, InAnotherWindowInFrontTheBrowsersItemsDoNothing) {
       {"the preferences", 3, {}, preferencesWindow},
       {"the welcome window", 3, {}, welcomeWindow},
       {"the crash reporter", 3, {}, crashReportWindow},
+      {"the movie set-up", 3, {}, movieSetupWindow},
+      {"the movie's result", 3, {}, movieResultWindow},
   };
   const std::vector<MenuKeyRow> table = {
-      {"Ctrl+S", {"", "", "", ""}},
-      {"Ctrl+P", {"", "", "", ""}},
-      {"Ctrl+Q", {"quit", "quit", "quit", "quit"}},
-      {"Ctrl+Z", {"", "", "", ""}},
-      {"Ctrl+X", {"", "", "", ""}},
-      {"Ctrl+C", {"", "", "", ""}},
-      {"Ctrl+V", {"", "", "", ""}},
+      {"Ctrl+S", {"", "", "", "", "", ""}},
+      {"Ctrl+P", {"", "", "", "", "", ""}},
+      {"Ctrl+Q", {"quit", "quit", "quit", "quit", "quit", "quit"}},
+      {"Ctrl+Z", {"", "", "", "", "", ""}},
+      {"Ctrl+X", {"", "", "", "", "", ""}},
+      {"Ctrl+C", {"", "", "", "", "", ""}},
+      {"Ctrl+V", {"", "", "", "", "", ""}},
       // The preferences are in front already.
-      {"Ctrl+,", {"+wPreferences", "", "+wPreferences", "+wPreferences"}},
-      {"Ctrl+1", {"+wTools", "+wTools", "+wTools", "+wTools"}},
-      {"Ctrl+2", {">wImageBrowser", ">wImageBrowser", ">wImageBrowser", ">wImageBrowser"}},
-      {"Ctrl+W", {"-wAbout", "-wPreferences", "-wSplash", "-CrashReporter"}},
-      {"Ctrl+M", {"_wAbout", "_wPreferences", "_wSplash", "_CrashReporter"}},
+      {"Ctrl+,", {"+wPreferences", "", "+wPreferences", "+wPreferences", "+wPreferences", "+wPreferences"}},
+      {"Ctrl+1", {"+wTools", "+wTools", "+wTools", "+wTools", "+wTools", "+wTools"}},
+      {"Ctrl+2", {">wImageBrowser", ">wImageBrowser", ">wImageBrowser", ">wImageBrowser", ">wImageBrowser", ">wImageBrowser"}},
+      {"Ctrl+W", {"-wAbout", "-wPreferences", "-wSplash", "-CrashReporter", "-wMovieSetup", "-wMovieDisplay"}},
+      {"Ctrl+M", {"_wAbout", "_wPreferences", "_wSplash", "_CrashReporter", "_wMovieSetup", "_wMovieDisplay"}},
   };
   run(states, table);
 }
