@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +65,13 @@ const ItemDef kItems[] = {
 class MenuBar1* instance = nullptr;
 
 MenuWindow* frontMenuWindow() { return dynamic_cast<MenuWindow*>(WindowList::Front()); }
+
+// Qt tries a shortcut with and without Shift and the keypad's mark, so a key is compared without them.
+constexpr Qt::KeyboardModifiers kLooseModifiers = Qt::ShiftModifier | Qt::KeypadModifier;
+
+QKeyCombination withoutLooseModifiers(QKeyCombination keys) {
+  return QKeyCombination(keys.keyboardModifiers() & ~kLooseModifiers, keys.key());
+}
 }  // namespace
 
 MenuBar1::MenuBar1() {
@@ -84,6 +93,7 @@ MenuBar1::MenuBar1() {
       action->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
       // Shortcuts act in every window of the program, as on the Mac's one menu bar.
       action->setShortcutContext(Qt::ApplicationShortcut);
+      shortcutKeys_.append(withoutLooseModifiers(action->shortcut()[0]));
     }
     action->setEnabled(d.autoEnable);
     items_.insert(name, action);
@@ -132,6 +142,9 @@ void MenuBar1::SetHandler(const QString& itemName, std::function<bool()> handler
 }
 
 void MenuBar1::Refresh() {
+  // A rule that shows or activates a window must not start another refresh inside this one.
+  if (refreshing_) return;
+  const QScopedValueRollback<bool> refreshing(refreshing_, true);
   refreshPending_ = false;
   for (auto it = items_.cbegin(); it != items_.cend(); ++it) it.value()->setEnabled(autoEnable_.value(it.key()));
   if (appRules_) appRules_();
@@ -157,7 +170,21 @@ void MenuBar1::ShowTrayIcon() {
   tray_->show();
 }
 
+bool MenuBar1::isItemShortcut(const QKeyEvent* key) const {
+  return shortcutKeys_.contains(withoutLooseModifiers(key->keyCombination()));
+}
+
 bool MenuBar1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Qt looks the key up among the enabled actions right after this event, and what enables an
+    // item (the browser's selection, say) may have changed since the last refresh. The event
+    // travels from the focused control up to its window, which it reaches only when no control
+    // claimed the key: one refresh there, and only for the items' own keys.
+    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+        isItemShortcut(static_cast<QKeyEvent*>(event)))
+      Refresh();
+    return false;
+  }
   if (event->type() == QEvent::Show && watched->isWidgetType()) {
     // An application shortcut acts only while some visible widget holds its action: every
     // window of ours holds them all, so the shortcuts work in each, menu bar or not.

@@ -1,11 +1,13 @@
 #pragma once
 #include <QHash>
+#include <QKeyCombination>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
@@ -35,7 +37,8 @@ public:
   void SetApplicationRules(std::function<void()> rules) { appRules_ = std::move(rules); }
 
   // Every item back to its default (enabled when it enables itself), then the application's
-  // and the front window's rules.
+  // and the front window's rules. Runs before a menu opens and before an item's shortcut is
+  // looked up, so a key acts on the window's state at the moment it is pressed.
   void Refresh();
   // Runs the command of an item: the front window's handler first, then the application's.
   bool Dispatch(const QString& itemName);
@@ -47,6 +50,8 @@ public:
 private:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void scheduleRefresh();
+  // Whether the key is one of the items' shortcuts.
+  bool isItemShortcut(const QKeyEvent* key) const;
 
   QList<QMenu*> menus_;
   QHash<QString, QAction*> items_;
@@ -55,7 +60,10 @@ private:
   std::function<void()> appRules_;
   QMenu* trayMenu_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
+  // The items' shortcuts, Shift and the keypad's mark left out.
+  QList<QKeyCombination> shortcutKeys_;
   bool refreshPending_ = false;
+  bool refreshing_ = false;
 };
 
 // The one menu bar, made on first use.

@@ -3,7 +3,20 @@
 #include "browser/ImageTools.h"
 #include "browser/ThumbViewer.h"
 #include "browser/wAskDelete.h"
+#include "browser/wPicExporter.h"
+#include "hotkeys/Themes.h"
+#include "movie/wMovieDisplay.h"
+#include "movie/wMovieSetup.h"
+#include "platform/desktop/Clipboard.h"
 #include "platform/dialogs/Canvas.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/pictures/PrinterSetup.h"
+#include "prefs/CrashReporter.h"
+#include "prefs/wAbout.h"
+#include "prefs/wPreferences.h"
+#include "prefs/wSplash.h"
+#include "shell/App.h"
+#include "shell/MenuBar1.h"
 #include "support/FakeKeyboard.h"
 
 #include <QApplication>
@@ -13,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -530,4 +544,266 @@ INSTANTIATE_TEST_SUITE_P(Browser, BrowserSizes,
                                            WindowSize{"Taller", QSize(700, 760)},
                                            WindowSize{"BelowTheSmallest", QSize(120, 40)}),
                          [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
+
+namespace {
+// The menus' shortcuts pressed as keys where the user types, in the states that enable or disable
+// their items. One row per shortcut, one expected effect per state: "save dialog", "print dialog",
+// "quit", "copy WxH" (that picture put on the clipboard), "+w" window w opened, "-w" closed, "_w"
+// minimised, ">w" the open window w came to the front; "" nothing at all.
+struct MenuKeyRow {
+  const char* keys;
+  std::vector<const char*> effects;
+};
+
+// The shortcuts as the menus show them, written out here.
+const char* const kMenuShortcuts[] = {"Ctrl+S", "Ctrl+P", "Ctrl+Q", "Ctrl+Z", "Ctrl+X", "Ctrl+C",
+                                      "Ctrl+V", "Ctrl+,", "Ctrl+1", "Ctrl+2", "Ctrl+W", "Ctrl+M"};
+
+class MenuKeys : public BrowserKeys {
+protected:
+  // What the user does in the browser's strip: rows 0 to 2 hold shots 41, 42 and 43 pixels wide.
+  enum class Act { CtrlClickFirst, ClickFirst, ShiftClickThird };
+  struct State {
+    const char* name;
+    int shots;              // in the cache when the browser opens
+    std::vector<Act> acts;  // done in the browser, in order
+    QWidget* (*inFront)();  // another window of ours, shown over the browser last; nullptr: none
+  };
+
+  void SetUp() override {
+    BrowserKeys::SetUp();
+    Themes::SetBundleThemesFolder(QStringLiteral(VELLICOR_SOURCE_DIR "/resources/Themes"));
+    Themes::LoadThemes();
+    PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
+    app = std::make_unique<App>();
+    // A real quit would end the test program: the item's command is written down instead.
+    MenuBar1()->SetHandler(QStringLiteral("FileQuit"), [this] { return effects << "quit", true; });
+    FileDialogs::SetSaveHandler([this](const QString&) { return effects << "save dialog", QString(); });
+    PrintDialogs::SetHandler([this](QPrinter*) { return effects << "print dialog", false; });
+  }
+  void TearDown() override {
+    closeWindows();
+    PrintDialogs::SetHandler({});
+    FileDialogs::SetSaveHandler({});
+    app.reset();
+    Themes::SetBundleThemesFolder(QString());
+    BrowserKeys::TearDown();
+  }
+
+  static void closeWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) w->close();
+    delete wPicExporter();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+
+  static QList<QPointer<QWidget>> openWindows() {
+    QList<QPointer<QWidget>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !w->objectName().isEmpty() && w->windowType() != Qt::Popup) open << w;
+    return open;
+  }
+
+  static void activate(QWidget* w) {
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << qPrintable(w->objectName());
+  }
+
+  void act(class wImageBrowser* b, Act a) {
+    switch (a) {
+      case Act::CtrlClickFirst:
+        keys.control = true;
+        clickRow(b, 0, Qt::ControlModifier);
+        keys.control = false;
+        break;
+      case Act::ClickFirst:
+        clickRow(b, 0);
+        break;
+      case Act::ShiftClickThird:
+        keys.shift = true;
+        clickRow(b, 2, Qt::ShiftModifier);
+        keys.shift = false;
+        break;
+    }
+    // Time passes between a click and the next key, as it does for the user.
+    QCoreApplication::processEvents();
+  }
+
+  // Brings the program into the state: from the one it is in when that leads there by more of
+  // the user's acts, else from a browser opened anew. Returns the window in front.
+  QWidget* enter(const State& s) {
+    if (reached_ == &s && browser_ && front_) return front_;
+    class wImageBrowser* b = browser_;
+    const bool onTheWay = b && reached_ && reached_->shots == s.shots && !reached_->inFront &&
+                          std::equal(reached_->acts.begin(), reached_->acts.end(), s.acts.begin(),
+                                     s.acts.begin() + std::min(s.acts.size(), reached_->acts.size())) &&
+                          reached_->acts.size() <= s.acts.size();
+    size_t done = onTheWay ? reached_->acts.size() : 0;
+    if (!onTheWay) {
+      closeWindows();
+      while (cache().ItemCount() < s.shots) addShot(cache().ItemCount(), 41 + cache().ItemCount(), 30);
+      b = browser_ = openBrowser();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(b));
+      QCoreApplication::processEvents();
+    }
+    for (; done < s.acts.size(); ++done) act(b, s.acts[done]);
+    reached_ = &s;
+    front_ = s.inFront ? s.inFront() : b;
+    activate(front_);
+    QCoreApplication::processEvents();
+    return front_;
+  }
+
+  // The keys pressed in the focused control of the active window; what they did.
+  QString press(const char* typed) {
+    const QKeyCombination combo = QKeySequence(QString::fromLatin1(typed))[0];
+    const QList<QPointer<QWidget>> before = openWindows();
+    QList<QWidget*> minimised;
+    QStringList names;  // a window closed may be deleted at once
+    for (QWidget* w : before) {
+      if (w->isMinimized()) minimised << w;
+      names << w->objectName();
+    }
+    QWidget* front = QApplication::activeWindow();
+    QImage marker(1, 1, QImage::Format_RGB32);
+    marker.fill(Qt::red);
+    Clipboard::SetImage(marker);
+    effects.clear();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : front;
+    EXPECT_TRUE(target) << "no window has the keyboard";
+    if (target) QTest::keyClick(target, combo.key(), combo.keyboardModifiers());
+    QCoreApplication::processEvents();
+
+    const QImage copied = Clipboard::Image();
+    if (copied.size() != marker.size()) effects << QStringLiteral("copy %1x%2").arg(copied.width()).arg(copied.height());
+    const QList<QPointer<QWidget>> after = openWindows();
+    bool opened = false;
+    for (QWidget* w : after)
+      if (!before.contains(w)) effects << "+" + w->objectName(), opened = true;
+    for (int i = 0; i < before.size(); ++i) {
+      QWidget* w = before[i];
+      if (!w || !after.contains(w)) effects << "-" + names[i];
+      else if (w->isMinimized() && !minimised.contains(w)) effects << "_" + names[i];
+    }
+    QWidget* nowFront = QApplication::activeWindow();
+    if (!opened && nowFront && nowFront != front && before.contains(nowFront) && !nowFront->isMinimized())
+      effects << ">" + nowFront->objectName();
+    return effects.join(", ");
+  }
+
+  // Puts back what a key changed, as the user would; a window of the state that was closed makes
+  // the next key start from a browser opened anew.
+  void putBack(const QList<QPointer<QWidget>>& before, QWidget* front) {
+    for (QWidget* w : openWindows())
+      if (!before.contains(w)) w->close();
+    delete wPicExporter();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bool closed = false;
+    for (const QPointer<QWidget>& w : before) closed = closed || !w || !w->isVisible();
+    if (closed || !front) {
+      reached_ = nullptr;
+      browser_ = nullptr;
+      return;
+    }
+    for (const QPointer<QWidget>& w : before)
+      if (w->isMinimized()) w->showNormal();
+    activate(front);
+    QCoreApplication::processEvents();
+  }
+
+  // Every shortcut of the table in every state, each state entered before each key.
+  void run(const std::vector<State>& states, const std::vector<MenuKeyRow>& table) {
+    ASSERT_EQ(table.size(), std::size(kMenuShortcuts));
+    for (size_t column = 0; column < states.size(); ++column) {
+      const State& s = states[column];
+      for (const MenuKeyRow& row : table) {
+        ASSERT_EQ(row.effects.size(), states.size()) << row.keys;
+        SCOPED_TRACE(std::string(row.keys) + " with " + s.name);
+        QWidget* front = enter(s);
+        ASSERT_EQ(QApplication::activeWindow(), front);
+        const QList<QPointer<QWidget>> before = openWindows();
+        EXPECT_EQ(press(row.keys).toStdString(), row.effects[column]);
+        putBack(before, front);
+      }
+    }
+  }
+
+  std::unique_ptr<App> app;
+  QStringList effects;
+  const State* reached_ = nullptr;
+  QPointer<class wImageBrowser> browser_;
+  QPointer<QWidget> front_;
+};
+
+// The browser in front through the states its items follow, the user's clicks leading from one
+// to the next: the items follow the choice at the moment of each key, whatever the key before
+// found (the road: a shot unchosen with Control, chosen again with a click).
+TEST_F(MenuKeys, InTheBrowserEachKeyFollowsTheChoiceWhenItIsPressed) {
+  using A = Act;
+  const std::vector<State> states = {
+      {"an empty cache", 0, {}, nullptr},
+      {"one chosen", 3, {}, nullptr},
+      {"none chosen", 3, {A::CtrlClickFirst}, nullptr},
+      {"one chosen again", 3, {A::CtrlClickFirst, A::ClickFirst}, nullptr},
+      {"several chosen", 3, {A::CtrlClickFirst, A::ClickFirst, A::ShiftClickThird}, nullptr},
+  };
+  const char* const browser = "-wImageBrowser";
+  const std::vector<MenuKeyRow> table = {
+      {"Ctrl+S", {"", "save dialog", "", "save dialog", "+wPicExporter"}},
+      {"Ctrl+P", {"", "print dialog", "", "print dialog", "print dialog"}},
+      {"Ctrl+Q", {"quit", "quit", "quit", "quit", "quit"}},
+      {"Ctrl+Z", {"", "", "", "", ""}},
+      {"Ctrl+X", {"", "", "", "", ""}},
+      {"Ctrl+C", {"", "copy 41x30", "", "copy 41x30", "copy 43x30"}},
+      {"Ctrl+V", {"", "", "", "", ""}},
+      {"Ctrl+,", {"+wPreferences", "+wPreferences", "+wPreferences", "+wPreferences", "+wPreferences"}},
+      {"Ctrl+1", {"+wTools", "+wTools", "+wTools", "+wTools", "+wTools"}},
+      // Already open and in front.
+      {"Ctrl+2", {"", "", "", "", ""}},
+      {"Ctrl+W", {browser, browser, browser, browser, browser}},
+      {"Ctrl+M", {"_wImageBrowser", "_wImageBrowser", "_wImageBrowser", "_wImageBrowser", "_wImageBrowser"}},
+  };
+  run(states, table);
+}
+
+QWidget* aboutWindow() { return wAbout(); }
+QWidget* preferencesWindow() { return wPreferences(); }
+QWidget* welcomeWindow() { return wSplash(); }
+QWidget* crashReportWindow() { return CrashReporter(); }
+QWidget* movieSetupWindow() { return wMovieSetup(); }
+QWidget* movieResultWindow() { return wMovieDisplay(); }
+
+// Another window of ours with the menus, opened over the browser that has a shot chosen: the
+// browser's items do nothing there, the window items act on that window.
+TEST_F(MenuKeys, InAnotherWindowInFrontTheBrowsersItemsDoNothing) {
+  const std::vector<State> states = {
+      {"the About window", 3, {}, aboutWindow},
+      {"the preferences", 3, {}, preferencesWindow},
+      {"the welcome window", 3, {}, welcomeWindow},
+      {"the crash reporter", 3, {}, crashReportWindow},
+      {"the movie set-up", 3, {}, movieSetupWindow},
+      {"the movie's result", 3, {}, movieResultWindow},
+  };
+  const std::vector<MenuKeyRow> table = {
+      {"Ctrl+S", {"", "", "", "", "", ""}},
+      {"Ctrl+P", {"", "", "", "", "", ""}},
+      {"Ctrl+Q", {"quit", "quit", "quit", "quit", "quit", "quit"}},
+      {"Ctrl+Z", {"", "", "", "", "", ""}},
+      {"Ctrl+X", {"", "", "", "", "", ""}},
+      {"Ctrl+C", {"", "", "", "", "", ""}},
+      {"Ctrl+V", {"", "", "", "", "", ""}},
+      // The preferences are in front already.
+      {"Ctrl+,", {"+wPreferences", "", "+wPreferences", "+wPreferences", "+wPreferences", "+wPreferences"}},
+      {"Ctrl+1", {"+wTools", "+wTools", "+wTools", "+wTools", "+wTools", "+wTools"}},
+      {"Ctrl+2", {">wImageBrowser", ">wImageBrowser", ">wImageBrowser", ">wImageBrowser", ">wImageBrowser", ">wImageBrowser"}},
+      {"Ctrl+W", {"-wAbout", "-wPreferences", "-wSplash", "-CrashReporter", "-wMovieSetup", "-wMovieDisplay"}},
+      {"Ctrl+M", {"_wAbout", "_wPreferences", "_wSplash", "_CrashReporter", "_wMovieSetup", "_wMovieDisplay"}},
+  };
+  run(states, table);
+}
 }  // namespace

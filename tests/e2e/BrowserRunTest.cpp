@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,120 @@ TEST_F(BrowserCommandsRun, CopyAfterDeletingTheMiddleShotCopiesTheShotNowChosen)
   EXPECT_TRUE(wholeScreenIn(copied, kLast)) << "copied " << copied.width() << " x " << copied.height();
   EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
   EXPECT_TRUE(s.quit());
+}
+
+// The menus' keys act on the state the program is in when they are pressed, in one session as a
+// user goes on: a shot chosen, unchosen with Control and chosen again with a click, two chosen
+// with the export window in front, an empty cache, the browser minimised and called back, and Quit. A key that must do nothing is followed by one that shows something, by
+// which time the first was handled.
+TEST_F(BrowserCommandsRun, MenuKeysActOnTheStateWhenTheyArePressed) {
+  QTemporaryDir out;
+  const QString pdf = out.filePath("shots.pdf");
+  s.setPrefs({{"PPFunction", "1"},
+              {"showcursor", "False"},
+              {"PPCopyToClipboard", "False"},
+              {"warndelete", "False"},
+              {"exportFormat", "PNGf"},
+              {"printsettings", "output=" + QFile::encodeName(pdf)}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QRect browser = takeShots({kFirst, kLast});
+  ASSERT_FALSE(browser.isNull());
+  // A chosen thumbnail is drawn under grey: each is found while the other is chosen.
+  const QPoint first = thumbnail(browser, kFirst);
+  ASSERT_FALSE(first.isNull());
+  s.input->click(first.x(), first.y());
+  const QPoint last = thumbnail(browser, kLast);
+  ASSERT_FALSE(last.isNull());
+  const auto windows = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
+  const auto noDialog = [&] {
+    for (const char* dialog : {"Save As", "Print", "Save Multiple Images"})
+      if (!s.input->windowGeometry(dialog).isNull()) return false;
+    return true;
+  };
+  const auto pressAll = [&](const char* title, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) ASSERT_TRUE(ctrlKey(title, key)) << key << " in " << title;
+  };
+  // The print dialog answered with Return writes the PDF; its page count.
+  const auto printedPages = [&]() -> int {
+    QFile::remove(pdf);
+    if (!ctrlKey("Preview", "p") || !s.waitForFocus("Print")) return -1;
+    s.input->tap("Return");
+    if (!VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0 && s.input->windowGeometry("Print").isNull(); }))
+      return -1;
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    info.waitForFinished(10000);
+    const QRegularExpressionMatch pages =
+        QRegularExpression("\nPages: +(\\d+)").match(QString::fromLatin1(info.readAllStandardOutput()));
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+  };
+
+  // Keys in the browser that must do nothing; once the preferences they are followed by have come
+  // up, nothing came of them. Close Window then closes the preferences.
+  const auto pressForNothing = [&](std::initializer_list<const char*> keys) {
+    pressAll("Preview", keys);
+    ASSERT_TRUE(ctrlKey("Preview", "comma"));
+    ASSERT_TRUE(s.waitForFocus("Preferences")) << windows();
+    EXPECT_TRUE(noDialog()) << windows();
+    EXPECT_TRUE(clipboardPicture().isNull()) << "something was copied";
+    ASSERT_TRUE(ctrlKey("Preferences", "w"));
+    ASSERT_TRUE(s.waitForNoWindow("Preferences", 5000));
+  };
+
+  // The first shot is chosen: Undo, Cut and Paste do nothing.
+  pressForNothing({"z", "x", "v"});
+
+  // Unchosen with Control: Save, Print and Copy do nothing.
+  ASSERT_TRUE(s.waitForFocus("Preview"));
+  s.input->keyDown("Control_L");
+  s.input->click(first.x(), first.y());
+  s.input->keyUp("Control_L");
+  pressForNothing({"s", "p", "c"});
+
+  // Chosen again with a click: each acts at once, on that shot.
+  s.input->click(first.x(), first.y());
+  ASSERT_TRUE(ctrlKey("Preview", "s"));
+  ASSERT_TRUE(s.waitForFocus("Save As")) << windows();
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+  ASSERT_TRUE(ctrlKey("Preview", "c"));
+  QImage copied;
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !(copied = clipboardPicture()).isNull(); }, 5000)) << windows();
+  EXPECT_TRUE(wholeScreenIn(copied, kFirst));
+  EXPECT_EQ(printedPages(), 1);
+
+  // Both chosen: Save is the batch export, Print prints a page each.
+  s.input->keyDown("Shift_L");
+  s.input->click(last.x(), last.y());
+  s.input->keyUp("Shift_L");
+  ASSERT_TRUE(ctrlKey("Preview", "s"));
+  ASSERT_TRUE(s.waitForFocus("Save Multiple Images")) << windows();
+  // In front of the browser, the export window takes none of the browser's items.
+  pressAll("Save Multiple Images", {"s", "p", "w"});
+  ASSERT_TRUE(s.waitForNoWindow("Save Multiple Images", 5000));
+  EXPECT_TRUE(noDialog()) << windows();
+  EXPECT_EQ(printedPages(), 2);
+
+  // Both deleted, the cache empty: Save, Print and Copy do nothing; Minimize acts.
+  ASSERT_TRUE(s.waitForFocus("Preview"));
+  s.input->tap("BackSpace");
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.cacheFiles().isEmpty(); }, 5000));
+  QFile::remove(pdf);
+  pressAll("Preview", {"s", "p", "c", "m"});
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.input->iconic("Preview"); }, 5000)) << "not minimised";
+  EXPECT_TRUE(noDialog()) << windows();
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  EXPECT_TRUE(wholeScreenIn(clipboardPicture(), kFirst)) << "the clipboard changed";
+
+  // Called back as from a task bar, then Quit ends the program.
+  QProcess xdotool;
+  xdotool.setProcessEnvironment(s.xdg.environment(s.x.display()));
+  xdotool.start("xdotool", {"search", "--name", "^Preview$", "windowactivate"});
+  ASSERT_TRUE(xdotool.waitForFinished(10000));
+  ASSERT_TRUE(s.waitForFocus("Preview", 5000)) << windows();
+  ASSERT_TRUE(ctrlKey("Preview", "q"));
+  ASSERT_TRUE(s.program->waitForExit(10000)) << "Quit did not end the program";
+  EXPECT_EQ(s.program->exitCode(), 0);
 }
 
 // A name typed with another format's extension is written in that format, whichever is stored.

@@ -46,6 +46,17 @@ void closeAll() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A window of the test's, shown and active; it goes when closed.
+template <typename W>
+W* openActive() {
+  auto* window = new W;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  return window;
+}
+
 class MenuBarTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -131,13 +142,64 @@ TEST_F(MenuBarTest, ShortcutsAreControlKeys) {
 // no menu bar anywhere.
 TEST_F(MenuBarTest, ShortcutsWorkInAWindowWithoutAMenuBar) {
   MenuBar1();  // made at start-up, before any window
-  auto* plain = new BrowserLike;
-  plain->setAttribute(Qt::WA_DeleteOnClose);
+  auto* plain = openActive<BrowserLike>();
   plain->selection = true;
-  plain->show();
-  plain->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(plain));
   ASSERT_TRUE(plain->findChildren<QMenuBar*>().isEmpty());
   QTest::keyClick(plain, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(plain->handled, QStringList{"EditCopy"});
+}
+
+namespace {
+// Counts the refreshes that reach the front window's rules.
+class CountingWindow : public BrowserLike {
+public:
+  int refreshes = 0;
+  // Refreshes asked for again from inside the rules, as a rule that shows a window would.
+  int nestedAsks = 0;
+  void EnableMenuItems() override {
+    ++refreshes;
+    if (nestedAsks > 0) {
+      --nestedAsks;
+      MenuBar1()->Refresh();
+    }
+    BrowserLike::EnableMenuItems();
+  }
+};
+}  // namespace
+
+// Every key press passes the menus: one refresh for a key of an item, just before the toolkit looks
+// it up, wherever in the window the focus is; none for any other key.
+TEST_F(MenuBarTest, OnlyTheItemsKeysRefreshAndOncePerPress) {
+  auto* window = openActive<CountingWindow>();
+  auto* inner = new QWidget(new QWidget(window));
+  inner->setFocusPolicy(Qt::StrongFocus);
+  inner->parentWidget()->show();
+  inner->setFocus();
+  QCoreApplication::processEvents();
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int refreshes;
+  } cases[] = {{Qt::Key_A, Qt::NoModifier, 0},      {Qt::Key_S, Qt::NoModifier, 0},
+               {Qt::Key_A, Qt::ControlModifier, 0}, {Qt::Key_Control, Qt::ControlModifier, 0},
+               {Qt::Key_S, Qt::ControlModifier, 1}, {Qt::Key_Comma, Qt::ControlModifier, 1},
+               {Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, c.key)).toString().toStdString());
+    window->refreshes = 0;
+    QTest::keyClick(inner, c.key, c.modifiers);
+    EXPECT_EQ(window->refreshes, c.refreshes);
+  }
+}
+
+// A refresh asked for from inside the rules starts no second one inside the first.
+TEST_F(MenuBarTest, ARefreshInsideTheRulesStartsNoOther) {
+  auto* window = openActive<CountingWindow>();
+  window->selection = true;
+  QCoreApplication::processEvents();
+  window->refreshes = 0;
+  window->nestedAsks = 3;
+  MenuBar1()->Refresh();
+  EXPECT_EQ(window->refreshes, 1);
+  EXPECT_TRUE(FileSave()->isEnabled());
 }

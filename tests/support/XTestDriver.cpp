@@ -56,6 +56,22 @@ void collect(Display* d, Window w, QStringList& names, const QString& wanted, QL
   if (children) XFree(children);
 }
 
+// The windows of this name below w, mapped or not.
+void collectAll(Display* d, Window w, const QString& wanted, QList<Window>& ids) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (QString::fromUtf8(name) == wanted) ids.append(children[i]);
+      XFree(name);
+    }
+    collectAll(d, children[i], wanted, ids);
+  }
+  if (children) XFree(children);
+}
+
 // The first viewable window of this name and its place, or None.
 Window firstNamed(Display* d, const QString& name, QRect* place = nullptr) {
   QStringList names;
@@ -161,6 +177,26 @@ QString XTestDriver::focusedWindowName() {
     w = parent;
   }
   return QString();
+}
+
+bool XTestDriver::iconic(const QString& name) {
+  Display* d = dpy(display_);
+  QList<Window> ids;
+  collectAll(d, DefaultRootWindow(d), name, ids);
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  for (Window id : ids) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, id, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) != Success ||
+        !data)
+      continue;
+    const bool isIconic = format == 32 && count >= 1 && reinterpret_cast<const long*>(data)[0] == 3 /* IconicState */;
+    XFree(data);
+    if (isIconic) return true;
+  }
+  return false;
 }
 
 QRect XTestDriver::windowFrameGeometry(const QString& name) {

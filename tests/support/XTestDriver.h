@@ -42,6 +42,8 @@ public:
   // The outer rectangle of the first mapped window with this name: the window grown by the frame
   // the window manager says it drew around it (_NET_FRAME_EXTENTS); empty when there is none.
   QRect windowFrameGeometry(const QString& name);
+  // True when a window with this name, mapped or not, is iconic (minimised) by its WM_STATE.
+  bool iconic(const QString& name);
   // Geometries of every mapped window with this name.
   QList<QRect> windowGeometries(const QString& name);
   // Sets the root window's own background, which the server repaints wherever a window goes away.
