@@ -19,7 +19,6 @@
 
 #include <csignal>
 #include <zlib.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -478,9 +477,7 @@ constexpr int kQuitLimitMs = 3000;
 bool runAsAnotherUser(ProgramSession& s) {
   if (::geteuid() != 0) return true;
   if (!UnprivilegedChild::GiveTree(s.xdg.root(), kOtherUser)) return false;
-  s.program->setChildSetup([] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(126);
-  });
+  s.program->setChildSetup(UnprivilegedChild::Dropping(kOtherUser));
   return true;
 }
 
