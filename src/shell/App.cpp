@@ -213,7 +213,8 @@ void App::Launch_Globals() {
   Logger::WriteDebugMessage(QStringLiteral("Could not create SupportFolder"));
   // The box only says that start-up failed; a terminal is told which folder, and why.
   QString why = QStringLiteral("the support folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(folder));
-  if (!failure.step.isEmpty() && failure.step != folder) why += QStringLiteral(": \"%1\" cannot be made").arg(QDir::toNativeSeparators(failure.step));
+  if (!failure.step.isEmpty() && failure.step != folder)
+    why += QStringLiteral(": \"%1\" cannot be made").arg(QDir::toNativeSeparators(failure.step));
   if (failure.error != 0) why += QStringLiteral(" (%1)").arg(Descriptor::ErrorText(failure.error));
   std::fprintf(stderr, "vellicor: %s; Vellicor keeps its files there and cannot start.\n", qPrintable(why));
   std::fflush(stderr);

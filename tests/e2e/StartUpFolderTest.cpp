@@ -102,7 +102,7 @@ TEST(StartUpFolder, ALaunchThatCannotUseItsSupportFolderSaysWhichAndWhyAndFails)
     ASSERT_TRUE(launch.waitForExit(5000)) << "Return did not close the message";
     EXPECT_EQ(launch.exitCode(), 1);
     const QString said = QString::fromLocal8Bit(launch.stderrText());
-    for (const QString& words : c.said) EXPECT_TRUE(said.contains(words.arg(folder))) << said.toStdString();
+    for (QString words : c.said) EXPECT_TRUE(said.contains(words.replace("%1", folder))) << said.toStdString();
     EXPECT_EQ(said.contains(QStringLiteral("Remove what stands at that name.")), c.advice) << said.toStdString();
 
     EXPECT_EQ(tree(data), dataBefore);
