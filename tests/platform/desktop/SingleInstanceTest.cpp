@@ -588,7 +588,7 @@ TEST_F(SingleInstanceTest, EachLockCaseAsAnOrdinaryUser) {
           return int(outcome);
         },
         &told);
-    ASSERT_LT(result, 90) << "the child ended with " << result;
+    ASSERT_TRUE(result >= 0 && result < 90) << "the child ended with " << result;
     EXPECT_EQ(SingleInstance::Outcome(result), c.outcome);
     const QByteArray pid = told.left(told.indexOf('\n'));
     const QString refusal = QString::fromUtf8(told.mid(told.indexOf('\n') + 1));
