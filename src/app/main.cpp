@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
   SingleInstance single(App::SupportFolder());
   switch (single.Claim()) {
     case SingleInstance::Outcome::Running: break;
+    // Nothing can run on a support folder that cannot be made: start-up stops at its check, which
+    // says why.
+    case SingleInstance::Outcome::NoFolder: break;
     case SingleInstance::Outcome::HandedOver: return 0;
     case SingleInstance::Outcome::Unreachable:
       // Running beside it would clear its recording and crash marker: start nothing. A launch from
@@ -64,9 +67,9 @@ int main(int argc, char** argv) {
   }
 
   app.Open();
-  if (app.HasQuit()) return 0;
+  if (app.HasQuit()) return app.ExitStatus();
   const int status = QApplication::exec();
   // Every loop has returned: nothing runs that could still use what Close tears down.
   app.Close();
-  return status;
+  return app.ExitStatus() != 0 ? app.ExitStatus() : status;
 }

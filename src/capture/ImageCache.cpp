@@ -93,7 +93,7 @@ void ImageCache::Initialize() {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
       log(QStringLiteral("Error creating Image Cache Folder. Screen Capture Disabled. Please contact developer."));
       MessageBoxes::Show(LocalizedStrings::kInitializationError());
-      if (TheApp()) TheApp()->Quit();
+      if (TheApp()) TheApp()->QuitFailing();
       return;
     }
     CacheFolder = folder;

@@ -212,7 +212,7 @@ void LoadThemes() {
   if (themeList.isEmpty()) {
     RunTools::DebugWrite(QStringLiteral("No themes found. Vellicor must quit."));
     MessageBoxes::Show(LocalizedStrings::kInitializationError());
-    if (TheApp()) TheApp()->Quit();
+    if (TheApp()) TheApp()->QuitFailing();
   }
 }
 

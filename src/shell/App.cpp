@@ -4,6 +4,7 @@
 #include "hotkeys/Themes.h"
 #include "hotkeys/keymonitor.h"
 #include "hotkeys/wTools.h"
+#include "platform/desktop/Descriptor.h"
 #include "platform/desktop/FrontProcess.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/desktop/UserFolders.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -163,13 +165,18 @@ void App::Quit() {
   // returns at once, so the quit waits for no click.
   if (!asked) {
     RunTools::DebugWrite(QStringLiteral("Quit requested"));
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitStatus_);
   }
   // Nothing is torn down from inside a loop: whoever opened it still runs once it returns and
   // uses what Close deletes. Start-up closes after its current step; main closes once the
   // outermost loop has returned.
   if (opening_ || QThread::currentThread()->loopLevel() > 0) return;
   Close();
+}
+
+void App::QuitFailing() {
+  exitStatus_ = kFailureStatus;
+  Quit();
 }
 
 void App::QuitAsked() {
@@ -199,14 +206,20 @@ bool App::HandleAppleEvent(const QString& eventClass, const QString& eventID) {
 }
 
 void App::Launch_Globals() {
-  QDir folder(SupportFolder());
-  if (folder.exists()) return;
-  QDir().mkpath(folder.path());
-  if (!folder.exists()) {
-    Logger::WriteDebugMessage(QStringLiteral("Could not create SupportFolder"));
-    MessageBoxes::Show(LocalizedStrings::kInitializationError());
-    Quit();
-  }
+  const QString folder = SupportFolder();
+  if (QDir(folder).exists()) return;
+  UserFolders::Failure failure;
+  if (UserFolders::MakeFolder(folder, &failure)) return;
+  Logger::WriteDebugMessage(QStringLiteral("Could not create SupportFolder"));
+  // The box only says that start-up failed; a terminal is told which folder, and why.
+  QString why = QStringLiteral("the support folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(folder));
+  if (!failure.step.isEmpty() && failure.step != folder)
+    why += QStringLiteral(": \"%1\" cannot be made").arg(QDir::toNativeSeparators(failure.step));
+  if (failure.error != 0) why += QStringLiteral(" (%1)").arg(Descriptor::ErrorText(failure.error));
+  std::fprintf(stderr, "vellicor: %s; Vellicor keeps its files there and cannot start.\n", qPrintable(why));
+  std::fflush(stderr);
+  MessageBoxes::Show(LocalizedStrings::kInitializationError());
+  QuitFailing();
 }
 
 void App::Launch_Timer() {

@@ -24,6 +24,12 @@ public:
   // returns as cancelled); Close itself runs only outside them: inside Open after the current
   // step, else once the outermost loop has returned (main), or at once when no loop runs.
   void Quit();
+  // Quit for a failure the program cannot run past (a start-up step that cannot be done): the
+  // process then ends with kFailureStatus, so whoever started it sees that it failed.
+  void QuitFailing();
+  static constexpr int kFailureStatus = 1;
+  // What the process ends with: kFailureStatus after QuitFailing, else 0.
+  int ExitStatus() const { return exitStatus_; }
   // The user's Quit: an unsaved recording is asked about first, and Cancel keeps the program.
   void QuitAsked();
   bool HasQuit() const { return closed_; }
@@ -50,6 +56,7 @@ private:
   bool quitRequested_ = false;
   bool opening_ = false;
   bool closed_ = false;
+  int exitStatus_ = 0;
 };
 
 // The application object; nullptr before it is made.

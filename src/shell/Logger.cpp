@@ -31,6 +31,12 @@ void Reset() {
 }
 
 void InitializeLogger() {
+  // Without the support folder there is no marker to tell of an unclean end, and no room for a log:
+  // this start cannot go on, so its steps go to the debug output, where they say why.
+  if (!QFileInfo(App::SupportFolder()).isDir()) {
+    islogging = true;
+    return;
+  }
   SendCrashLogs();
   if (QFileInfo::exists(pidfile())) {
     islogging = true;

@@ -19,7 +19,6 @@
 
 #include <csignal>
 #include <zlib.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -478,15 +477,13 @@ constexpr int kQuitLimitMs = 3000;
 bool runAsAnotherUser(ProgramSession& s) {
   if (::geteuid() != 0) return true;
   if (!UnprivilegedChild::GiveTree(s.xdg.root(), kOtherUser)) return false;
-  s.program->setChildSetup([] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(126);
-  });
+  s.program->setChildSetup(UnprivilegedChild::Dropping(kOtherUser));
   return true;
 }
 
-// The program ended by itself, through its Quit (which takes the crash marker away), with status 0
-// and, in the build with the sanitizers, without a report.
-::testing::AssertionResult quitCleanly(ProgramSession& s, int limitMs, int sig = SIGTERM) {
+// The program ended by itself, through its Quit (which takes the crash marker away), with status
+// (0, or 1 for a start that failed) and, in the build with the sanitizers, without a report.
+::testing::AssertionResult quitCleanly(ProgramSession& s, int limitMs, int sig = SIGTERM, int status = 0) {
   QElapsedTimer clock;
   clock.start();
   if (!s.program->terminate(sig, limitMs)) {
@@ -495,7 +492,7 @@ bool runAsAnotherUser(ProgramSession& s) {
   }
   const QByteArray report = s.program->sanitizerReport();
   if (!report.isEmpty()) return ::testing::AssertionFailure() << "the sanitizers reported:\n" << report.constData();
-  if (s.program->exitCode() != 0)
+  if (s.program->exitCode() != status)
     return ::testing::AssertionFailure() << "ended with status " << s.program->exitCode();
   if (QFileInfo::exists(s.xdg.supportFolder() + "/pidfile"))
     return ::testing::AssertionFailure() << "ended after " << clock.elapsed() << " ms without quitting cleanly";
@@ -576,6 +573,8 @@ struct WaitingState {
   const char* name;
   // Brings the program there; false when it did not get there.
   bool (*reach)(ProgramSession& s);
+  // What it ends with: a start that failed says so, whatever ended its message.
+  int status = 0;
 };
 void PrintTo(const WaitingState& c, std::ostream* out) { *out << c.name; }
 
@@ -597,7 +596,8 @@ const WaitingState kWaitingStates[] = {
        if (!blocker.open(QIODevice::WriteOnly)) return false;
        blocker.close();
        return s.program->start() && !s.waitForWindow(QStringLiteral("Vellicor"), 20000).isNull();
-     }},
+     },
+     1},
     {"Recording", [](ProgramSession& s) { return startRecording(s, false); }},
     {"RecordingIntoMovieCache",
      [](ProgramSession& s) {
@@ -665,7 +665,7 @@ TEST_P(QuitSignalWhileWaiting, EndsTheProgramAtOnce) {
   s.setPrefs({{"PPFunction", "0"}});
   ASSERT_TRUE(c.reach(s)) << c.name << ": " << s.input->mappedWindowNames().join(", ").toStdString() << "\n"
                           << s.program->stderrText().right(3000).constData();
-  EXPECT_TRUE(quitCleanly(s, kQuitLimitMs)) << c.name;
+  EXPECT_TRUE(quitCleanly(s, kQuitLimitMs, SIGTERM, c.status)) << c.name;
   // The screen's pictures of a recording nobody saved do not stay on disk until the next start.
   EXPECT_EQ(framesLeft(s), QStringList()) << c.name;
 }

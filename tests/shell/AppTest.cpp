@@ -10,7 +10,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +123,41 @@ TEST_F(AppFixture, AQuitOutsideAnyLoopClosesAtOnce) {
   app.Quit();
   EXPECT_TRUE(app.HasQuit());
   EXPECT_EQ(app.mytimer, nullptr);
+  // Asked for, not failed.
+  EXPECT_EQ(app.ExitStatus(), 0);
+}
+
+// Every start-up step that cannot be done shows the one message and quits, and the process then
+// ends with a failure status, not as a run that went well.
+TEST_F(AppFixture, AStartThatCannotBeDoneEndsWithAFailureStatus) {
+  const QString file = xdg.root() + "/a-file";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  QTemporaryDir noThemes;
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"the support folder cannot be made", [&] { qputenv("XDG_DATA_HOME", QFile::encodeName(file)); }},
+      {"no theme is installed", [&] { Themes::SetBundleThemesFolder(noThemes.path()); }},
+      {"the image cache folder cannot be made",
+       [&] {
+         ASSERT_TRUE(QDir().mkpath(xdg.supportFolder()));
+         ASSERT_TRUE(QFile::copy(file, xdg.supportFolder() + "/Image Cache"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    messages.clear();
+    c.plant();
+    App app;
+    app.Open();
+    EXPECT_TRUE(app.HasQuit());
+    EXPECT_EQ(messages, QStringList{LocalizedStrings::kInitializationError()});
+    EXPECT_EQ(app.ExitStatus(), App::kFailureStatus);
+    TearDown();
+    QFile::remove(xdg.supportFolder() + "/Image Cache");
+  }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,17 +20,54 @@ namespace UnprivilegedChild {
 constexpr int kNobody = 65534;
 constexpr int kCouldNotDrop = 100;
 
-inline int Run(const std::function<int()>& step) {
+// Gives up root for uid, in a child about to run a step or a program: false when it could not.
+// Only async-signal-safe calls, so it may run between fork and exec.
+inline bool DropTo(uid_t uid) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0 && ::geteuid() == uid;
+}
+
+// For VellicorProcess::setChildSetup: the program runs as uid, whom the file system holds to its
+// permission bits (the caller is root; its folders must be given to uid first). It ends at once,
+// with status 126, when root cannot be given up.
+inline std::function<void()> Dropping(uid_t uid) {
+  return [uid] {
+    if (!DropTo(uid)) ::_exit(126);
+  };
+}
+
+// The step in a child process, as nobody when drop is set; its exit code, or -1.
+inline int RunInChild(const std::function<int()>& step, bool drop) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::geteuid() != kNobody)
-      ::_exit(kCouldNotDrop);
+    if (drop && !DropTo(kNobody)) ::_exit(kCouldNotDrop);
     ::_exit(step());
   }
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+inline int Run(const std::function<int()>& step) { return RunInChild(step, true); }
+
+// As Run, for a step whose caller may not be root: a user that is not root is held to the
+// permission bits already, and the step runs as that user. What the step writes to the descriptor
+// it is given (up to 64 KiB) comes back in told.
+inline int RunAsOrdinaryUser(const std::function<int(int out)>& step, QByteArray* told) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const int result = RunInChild(
+      [&] {
+        ::close(fds[0]);
+        return step(fds[1]);
+      },
+      ::geteuid() == 0);
+  ::close(fds[1]);
+  told->clear();
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) told->append(buffer, n);
+  ::close(fds[0]);
+  return result;
 }
 
 // Gives folder and every entry under it to uid (as owner and group), links themselves and not

@@ -90,7 +90,8 @@ SingleInstance::LockState SingleInstance::takeLock(Holder& holder) {
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
       lockError_ = errno;
-      return LockState::Blocked;
+      // With nothing at the name, the folder itself refuses the new file.
+      return ::lstat(name.constData(), &st) != 0 && errno == ENOENT ? LockState::Unwritable : LockState::Blocked;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
       ::close(fd);
@@ -189,6 +190,7 @@ bool SingleInstance::handOver(const Holder& holder) {
 }
 
 SingleInstance::Outcome SingleInstance::Claim() {
+  if (!QFileInfo(key_).isDir()) return Outcome::NoFolder;
   QElapsedTimer waited;
   waited.start();
   for (;;) {
@@ -204,6 +206,12 @@ SingleInstance::Outcome SingleInstance::Claim() {
         refusal_ = QStringLiteral("The lock \"%1\" cannot be taken (%2), so it cannot be told whether Vellicor "
                                   "already runs for %3; this launch starts nothing. Remove what stands at that name.")
                        .arg(lockPath_, Descriptor::ErrorText(lockError_), QDir::toNativeSeparators(key_));
+        return Outcome::Unreachable;
+      case LockState::Unwritable:
+        refusal_ = QStringLiteral("The support folder \"%1\" cannot be written (%2), so the lock \"%3\" cannot be made "
+                                  "there and it cannot be told whether Vellicor already runs for it; this launch "
+                                  "starts nothing.")
+                       .arg(QDir::toNativeSeparators(key_), Descriptor::ErrorText(lockError_), lockPath_);
         return Outcome::Unreachable;
       case LockState::Held: break;
     }

@@ -25,7 +25,8 @@ public:
   enum class Outcome {
     Running,     // this process is the running instance from now on
     HandedOver,  // another instance runs and has been sent the reopen request
-    Unreachable  // another instance holds the lock but could not be reached; Refusal() says why
+    Unreachable,  // another instance holds the lock but could not be reached; Refusal() says why
+    NoFolder      // the folder the lock belongs in is not there: there is no lock to take
   };
 
   // key is the support folder the instances share. The lock is taken there, whatever the
@@ -64,7 +65,8 @@ private:
     Taken,
     Held,
     Unsupported,  // the file system keeps no locks
-    Blocked       // something at the lock's name keeps it from being taken; lockError_ says why
+    Blocked,      // something at the lock's name keeps it from being taken; lockError_ says why
+    Unwritable    // nothing stands at the lock's name, but it cannot be made there; lockError_ says why
   };
 
   LockState takeLock(Holder& holder);

@@ -13,6 +13,11 @@ public:
   static QString Temporary();
   // Makes folder and whichever of its parents are missing, as the XDG rules ask of a program that
   // writes there: private to the user (0700). Folders already there are left as they are. True
-  // when folder is a folder afterwards.
-  static bool MakeFolder(const QString& folder);
+  // when folder is a folder afterwards; else, when failure is given, it says which step could not
+  // be made and why.
+  struct Failure {
+    QString step;   // the first missing folder on the way that could not be made
+    int error = 0;  // the errno of its mkdir
+  };
+  static bool MakeFolder(const QString& folder, Failure* failure = nullptr);
 };

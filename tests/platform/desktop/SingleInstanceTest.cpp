@@ -1,4 +1,5 @@
 #include "platform/desktop/SingleInstance.h"
+#include "support/UnprivilegedChild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -483,4 +484,145 @@ TEST_F(SingleInstanceTest, ALockThatCannotBeTakenStartsNothing) {
     EXPECT_TRUE(instance.Folder().isEmpty());
   }
   EXPECT_TRUE(QFileInfo(lock + "/inside").isDir());
+}
+
+// Every case of the lock, launched as a user the file system holds to its permission bits (root
+// ignores them): what the launch comes to, what its refusal says, and that it makes nothing. The
+// advice to remove what stands at the lock's name comes only where something stands there.
+namespace {
+enum class Setup {
+  Nothing,              // the support folder as a first start finds it
+  StaleLock,            // a lock left by a killed run
+  CopyRuns,             // a copy runs and holds the lock
+  FolderMissingParentReadOnly,
+  FolderReadOnly,
+  FolderReadOnlyStaleLock,
+  FolderReadOnlyCopyRuns,  // made read-only after the copy took the lock
+  FolderAtLockName,
+  LinkAtLockNameFolderReadOnly,  // a link that cannot be removed
+};
+enum class LockAfter { Gone, AsPlanted, NamesTheLaunch };
+
+struct LockCase {
+  const char* what;
+  Setup setup;
+  SingleInstance::Outcome outcome;
+  const char* reason;  // the system's words in the refusal; none when it is not refused
+  bool notWritable;    // the refusal says the support folder cannot be written, naming it
+  bool advice;         // the refusal says to remove what stands at the lock's name
+  LockAfter lockAfter;
+};
+
+const LockCase kLockCases[] = {
+    {"a first start", Setup::Nothing, SingleInstance::Outcome::Running, nullptr, false, false, LockAfter::Gone},
+    {"a stale lock", Setup::StaleLock, SingleInstance::Outcome::Running, nullptr, false, false, LockAfter::Gone},
+    {"a copy runs", Setup::CopyRuns, SingleInstance::Outcome::HandedOver, nullptr, false, false, LockAfter::Gone},
+    {"no support folder, its parent read-only", Setup::FolderMissingParentReadOnly,
+     SingleInstance::Outcome::NoFolder, nullptr, false, false, LockAfter::Gone},
+    {"a read-only support folder", Setup::FolderReadOnly, SingleInstance::Outcome::Unreachable, "Permission denied",
+     true, false, LockAfter::Gone},
+    {"a read-only support folder with a stale lock", Setup::FolderReadOnlyStaleLock,
+     SingleInstance::Outcome::Running, nullptr, false, false, LockAfter::NamesTheLaunch},
+    {"a read-only support folder while a copy runs", Setup::FolderReadOnlyCopyRuns,
+     SingleInstance::Outcome::HandedOver, nullptr, false, false, LockAfter::NamesTheLaunch},
+    {"a folder at the lock's name", Setup::FolderAtLockName, SingleInstance::Outcome::Unreachable, "Is a directory",
+     false, true, LockAfter::AsPlanted},
+    {"a link at the lock's name in a read-only support folder", Setup::LinkAtLockNameFolderReadOnly,
+     SingleInstance::Outcome::Unreachable, "Too many levels of symbolic links", false, true, LockAfter::AsPlanted},
+};
+}  // namespace
+
+TEST_F(SingleInstanceTest, EachLockCaseAsAnOrdinaryUser) {
+  for (const LockCase& c : kLockCases) {
+    SCOPED_TRACE(c.what);
+    // Beside the runtime folder: the test's temporary folder is not open to another user.
+    QTemporaryDir home(QFileInfo(runtime.path()).path() + "/vellicor-user-XXXXXX");
+    const QString data = home.filePath("data"), folder = data + "/Vellicor", run = home.filePath("run");
+    const QString lock = folder + "/.vellicor.lock", target = folder + "/target";
+    ASSERT_TRUE(QDir().mkpath(run));
+    if (c.setup != Setup::FolderMissingParentReadOnly) ASSERT_TRUE(QDir().mkpath(folder));
+    else ASSERT_TRUE(QDir().mkpath(data));
+    switch (c.setup) {
+      case Setup::StaleLock:
+      case Setup::FolderReadOnlyStaleLock:
+        ::close(plantLock(lock, "4321\nVellicor\n" + thisHost() + "\n" + QFile::encodeName(run + "/old.sock") + "\n",
+                          false));
+        break;
+      case Setup::FolderAtLockName: ASSERT_TRUE(QDir().mkpath(lock + "/inside")); break;
+      case Setup::LinkAtLockNameFolderReadOnly:
+        ASSERT_TRUE(QFile::link(target, lock));
+        ::close(plantLock(target, "keep me\n", false));
+        break;
+      default: break;
+    }
+    if (::geteuid() == 0) {
+      ASSERT_TRUE(UnprivilegedChild::GiveTree(home.path(), UnprivilegedChild::kNobody));
+    }
+    for (const QString& f : {home.path(), data, folder, run}) ::chmod(QFile::encodeName(f).constData(), 0700);
+    switch (c.setup) {
+      case Setup::FolderMissingParentReadOnly: ::chmod(QFile::encodeName(data).constData(), 0500); break;
+      case Setup::FolderReadOnly:
+      case Setup::FolderReadOnlyStaleLock:
+      case Setup::LinkAtLockNameFolderReadOnly: ::chmod(QFile::encodeName(folder).constData(), 0500); break;
+      default: break;
+    }
+    const QStringList dataBefore = entriesOf(data), before = entriesOf(folder);
+
+    // The launch tells its pid, then its refusal.
+    QByteArray told;
+    const int result = UnprivilegedChild::RunAsOrdinaryUser(
+        [&](int out) {
+          qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+          qputenv("TMPDIR", QFile::encodeName(run));
+          std::unique_ptr<SingleInstance> copy;
+          if (c.setup == Setup::CopyRuns || c.setup == Setup::FolderReadOnlyCopyRuns) {
+            copy = std::make_unique<SingleInstance>(folder);
+            if (copy->Claim() != SingleInstance::Outcome::Running) return 90;
+            if (c.setup == Setup::FolderReadOnlyCopyRuns) ::chmod(QFile::encodeName(folder).constData(), 0500);
+          }
+          const QByteArray said = QByteArray::number(::getpid()) + "\n";
+          SingleInstance launch(folder);
+          const SingleInstance::Outcome outcome = launch.Claim();
+          const QByteArray text = said + launch.Refusal().toUtf8();
+          if (::write(out, text.constData(), size_t(text.size())) != text.size()) return 91;
+          return int(outcome);
+        },
+        &told);
+    ASSERT_TRUE(result >= 0 && result < 90) << "the child ended with " << result;
+    EXPECT_EQ(SingleInstance::Outcome(result), c.outcome);
+    const QByteArray pid = told.left(told.indexOf('\n'));
+    const QString refusal = QString::fromUtf8(told.mid(told.indexOf('\n') + 1));
+    if (c.reason) {
+      EXPECT_TRUE(refusal.contains(QStringLiteral("(%1)").arg(c.reason))) << refusal.toStdString();
+    } else {
+      EXPECT_EQ(refusal, QString());
+    }
+    EXPECT_EQ(refusal.contains(QStringLiteral("The support folder \"%1\" cannot be written").arg(folder)),
+              c.notWritable)
+        << refusal.toStdString();
+    EXPECT_EQ(refusal.contains("Remove what stands at that name"), c.advice) << refusal.toStdString();
+    if (c.advice) {
+      EXPECT_TRUE(refusal.contains(lock)) << refusal.toStdString();
+    }
+
+    // Nothing made (the socket went to the runtime folder), and the lock as the case leaves it.
+    EXPECT_EQ(entriesOf(data), dataBefore);
+    const QString lockName = QStringLiteral(".vellicor.lock");
+    QStringList after = entriesOf(folder), expected = before;
+    if (c.lockAfter != LockAfter::AsPlanted) {
+      EXPECT_EQ(after.removeAll(lockName), c.lockAfter == LockAfter::NamesTheLaunch ? 1 : 0);
+      expected.removeAll(lockName);
+    }
+    EXPECT_EQ(after, expected);
+    if (c.lockAfter == LockAfter::NamesTheLaunch) {
+      EXPECT_TRUE(bytesOf(lock).startsWith(pid + "\nVellicor\n")) << bytesOf(lock).constData();
+    }
+    if (c.lockAfter == LockAfter::AsPlanted) {
+      EXPECT_TRUE(QFileInfo(lock).isSymLink() || QFileInfo(lock + "/inside").isDir());
+    }
+    if (c.setup == Setup::LinkAtLockNameFolderReadOnly) {
+      EXPECT_EQ(bytesOf(target), "keep me\n");
+    }
+    for (const QString& f : {data, folder}) ::chmod(QFile::encodeName(f).constData(), 0700);
+  }
 }
