@@ -11,12 +11,12 @@
 #include "capture/ImageCache.h"
 #include "platform/dialogs/Canvas.h"
 #include "platform/Clock.h"
+#include "platform/dialogs/CompletedName.h"
 #include "platform/desktop/DragItem.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/desktop/FileManager.h"
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
-#include "platform/dialogs/ReplaceQuestion.h"
 #include "platform/pictures/PictureFile.h"
 #include "platform/pictures/PrinterSetup.h"
 #include "platform/dialogs/ProgramWindows.h"
@@ -144,25 +144,19 @@ void wImageBrowser::save(bool askFormat) {
   PreferenceManager::SetPref(QStringLiteral("exportFormat"), exporter->OutputFileType().toUtf8());
   PreferenceManager::SetPref(QStringLiteral("exportQuality"), exporter->CompressionQuality);
 
-  QString path = FileDialogs::GetSaveFolderItem(exporter->NameFilter() + QStringLiteral(";;All files (*)"),
-                                                QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension());
-  if (path.isEmpty()) return;
+  const QString typed = FileDialogs::GetSaveFolderItem(exporter->NameFilter() + QStringLiteral(";;All files (*)"),
+                                                       QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension());
+  if (typed.isEmpty()) return;
   // The extension tells the format: one of ours is obeyed, any other gets the chosen format's.
-  const QString typed = QTGraphicsExporter::CodeForExtension(QFileInfo(path).suffix());
-  if (!typed.isEmpty()) {
-    exporter->SetOutputFileType(typed);
-  } else {
+  QString path = typed;
+  const QString code = QTGraphicsExporter::CodeForExtension(QFileInfo(path).suffix());
+  if (!code.isEmpty())
+    exporter->SetOutputFileType(code);
+  else
     path += QStringLiteral(".") + exporter->DefaultExtension();
-    // The dialog asked about the name as typed, not this one: an existing file is kept.
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-      MessageBoxes::Show(QStringLiteral("The picture was not saved: \"%1\" already exists.").arg(path));
-      return;
-    }
-  }
-  // The dialog takes a link that points nowhere for a free name. It is a name that is taken all
-  // the same: the user is asked, and the link itself is replaced, never the file it names.
-  const QFileInfo chosen(path);
-  if (chosen.isSymLink() && !chosen.exists() && !ReplaceQuestion::Ask(path, this)) return;
+  // What is taken at the name is replaced only when the user said so; a link there is replaced
+  // itself, never the file it names.
+  if (!CompletedName::MayWrite(typed, path, this)) return;
   if (!exporter->SavePicture(path, CurrentlyDisplayedImage))
     MessageBoxes::Show(QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()));
 }

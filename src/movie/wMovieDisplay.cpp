@@ -6,6 +6,7 @@
 #include "movie/MovieManager.h"
 #include "movie/MoviePlayer.h"
 #include "platform/CancelKeys.h"
+#include "platform/dialogs/CompletedName.h"
 #include "platform/dialogs/DialogKeys.h"
 #include "platform/dialogs/FittedText.h"
 #include "platform/dialogs/LayoutTabOrder.h"
@@ -212,10 +213,17 @@ void wMovieDisplay::updateTimeEstimate() {
 
 void wMovieDisplay::PushButton4_Action() {
   if (!theExporter || theExporter->Writing()) return;
-  MovieDestination = ChooseDestination ? ChooseDestination() : QString();
+  const QString typed = ChooseDestination ? ChooseDestination() : QString();
+  MovieDestination = typed;
   if (MovieDestination.isEmpty()) return;
   // A name typed without an extension would give a movie that nothing opens as one.
   if (QFileInfo(MovieDestination).suffix().isEmpty()) MovieDestination += QStringLiteral(".mov");
+  // A name that is taken is replaced only when the user said so; otherwise the recording waits,
+  // unsaved, as after a cancelled dialog.
+  if (!CompletedName::MayWrite(typed, MovieDestination, this)) {
+    MovieDestination.clear();
+    return;
+  }
   // The exporter reports its progress to the accessor's window: this one.
   current = this;
   startTime = double(Clock::Current().Ticks());

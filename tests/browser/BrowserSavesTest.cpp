@@ -88,30 +88,41 @@ void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.code; }
 class SaveWithoutExtension : public BrowserSaves, public ::testing::WithParamInterface<FormatCase> {};
 
 // A name typed without an extension gets the stored format's. The dialog only asked about the
-// name as typed, so an existing file of the completed name is kept and the user is told.
-TEST_P(SaveWithoutExtension, GetsTheFormatsExtensionAndKeepsAnExistingFileOfThatName) {
+// name as typed, so before a file of the completed name is replaced the user is asked: No keeps
+// it, Yes replaces it.
+TEST_P(SaveWithoutExtension, GetsTheFormatsExtensionAndAsksBeforeReplacingAFileOfThatName) {
   const FormatCase c = GetParam();
   class wImageBrowser* browser = browserWithOneShot();
   PreferenceManager::SetPref("exportFormat", QByteArray(c.code));
   const QString completed = out.filePath(QStringLiteral("shot.") + QLatin1String(c.extension));
+  const auto holdsTheFormat = [&] {
+    const QByteArray bytes = readFile(completed);
+    const int at = c.offset >= 0 ? c.offset : int(bytes.size()) + c.offset;
+    return bytes.mid(at, c.magic.size()).toHex() == c.magic.toHex();
+  };
 
   saveAnswer = out.filePath("shot");
   browser->DoSave();
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(completed).fileName()});
-  const QByteArray bytes = readFile(completed);
-  const int at = c.offset >= 0 ? c.offset : int(bytes.size()) + c.offset;
-  EXPECT_EQ(bytes.mid(at, c.magic.size()).toHex(), c.magic.toHex());
-  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_TRUE(holdsTheFormat());
+  EXPECT_TRUE(asked.isEmpty());
 
-  // The same name typed again: the file now there stays as it is.
+  // The same name typed again, the question answered No: the file now there stays as it is.
   writeFile(completed, "an earlier picture");
+  replaceAnswer = false;
   browser->DoSave();
+  EXPECT_EQ(asked, QStringList{completed});
   EXPECT_EQ(readFile(completed), "an earlier picture");
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(completed).fileName()});
-  ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains("already exists")) << messages[0].toStdString();
-  EXPECT_TRUE(messages[0].contains(QFileInfo(completed).fileName())) << messages[0].toStdString();
-  EXPECT_TRUE(asked.isEmpty());
+
+  // And answered Yes: the picture replaces it.
+  asked.clear();
+  replaceAnswer = true;
+  browser->DoSave();
+  EXPECT_EQ(asked, QStringList{completed});
+  EXPECT_TRUE(holdsTheFormat());
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(completed).fileName()});
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(SevenFormats, SaveWithoutExtension,
@@ -124,36 +135,37 @@ INSTANTIATE_TEST_SUITE_P(SevenFormats, SaveWithoutExtension,
                                            FormatCase{"JPEG", "jpg", QByteArray("\xFF\xD8\xFF"), 0}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
-// A link at the name is a name that is taken too: a link that points nowhere, typed without the
-// extension, is kept; typed whole, the user is asked, and only a yes replaces the link itself,
-// never creating the file it names.
+// A link at the name is a name that is taken too, one that points nowhere included, though the
+// dialog takes it for a free one: typed whole or without the extension, the user is asked, and only
+// a yes replaces the link itself, never creating the file it names.
 TEST_F(BrowserSaves, ALinkThatPointsNowhereIsATakenName) {
   class wImageBrowser* browser = browserWithOneShot();
   PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
   const QString link = out.filePath("shot.png");
   const QString target = out.filePath("elsewhere.png");
-  ASSERT_TRUE(QFile::link(target, link));
 
   const struct {
     const char* typed;
     bool answer;
-    bool asked;
-    bool replaced;
-  } cases[] = {{"shot", true, false, false}, {"shot.png", false, true, false}, {"shot.png", true, true, true}};
+  } cases[] = {{"shot", false}, {"shot.png", false}, {"shot", true}, {"shot.png", true}};
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.typed) + (row.answer ? ", yes" : ", no"));
+    if (!QFileInfo(link).isSymLink()) {
+      QFile::remove(link);
+      ASSERT_TRUE(QFile::link(target, link));
+    }
     messages.clear();
     asked.clear();
     saveAnswer = out.filePath(QString::fromLatin1(row.typed));
     replaceAnswer = row.answer;
     browser->DoSave();
-    EXPECT_EQ(asked.join('|').toStdString(), row.asked ? link.toStdString() : std::string());
+    EXPECT_EQ(asked.join('|').toStdString(), link.toStdString());
     EXPECT_FALSE(QFileInfo::exists(target)) << "written through the link";
-    EXPECT_EQ(QFileInfo(link).isSymLink(), !row.replaced);
-    if (row.replaced) {
+    EXPECT_EQ(QFileInfo(link).isSymLink(), !row.answer);
+    if (row.answer) {
       EXPECT_EQ(QImage(link).size(), QSize(60, 40));
     }
-    EXPECT_EQ(messages.size(), row.typed == std::string("shot") ? 1 : 0) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
   }
 }
 

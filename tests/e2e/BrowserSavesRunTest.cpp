@@ -55,7 +55,7 @@ bool holdsTheShot(const QString& path, const char* format) {
 
 // Control-S, a name typed into the save dialog, Return. The first save asks for the format, after
 // a word on why. A name whose file exists is replaced only after the dialog's question is answered
-// yes; typed without the extension, the name that gets the extension is never replaced.
+// yes; typed without the extension, the program asks the same about the name that gets it.
 // Control-Shift-S brings the format dialog back: Escape there saves nothing, Return goes on to the
 // save dialog in the format chosen with the arrow key.
 TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
@@ -101,12 +101,14 @@ TEST_F(BrowserSavesRun, SaveAsTheUserTypesIt) {
         << "home has " << homeFiles().join(", ").toStdString();
   }
   {
-    SCOPED_TRACE("the name without its extension, that file there");
+    SCOPED_TRACE("the name without its extension, that file there, the question answered with Return");
     ASSERT_TRUE(save(false, "Save As")) << names();
     typeName("kept");
-    ASSERT_TRUE(s.waitForFocus("Vellicor")) << "no message; windows: " << names();
+    // The program's question about kept.jpg; Return is its No.
+    ASSERT_TRUE(s.waitForFocus("Vellicor")) << "no question; windows: " << names();
     s.input->tap("Return");
     ASSERT_TRUE(s.waitForNoWindow("Vellicor", 5000));
+    ASSERT_TRUE(s.waitForFocus("Preview", 5000)) << names();
     EXPECT_EQ(keptBytes(), earlier);
     EXPECT_EQ(homeFiles().join(", ").toStdString(), "Saved Screenshot.jpg, kept.jpg");
   }

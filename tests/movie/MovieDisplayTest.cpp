@@ -11,6 +11,7 @@
 #include "platform/desktop/FileManager.h"
 #include "support/FakeClock.h"
 #include "platform/dialogs/MessageBoxes.h"
+#include "platform/dialogs/ReplaceQuestion.h"
 #include "platform/dialogs/SaveQuestion.h"
 #include "shell/PreferenceManager.h"
 #include "shell/Rect.h"
@@ -77,6 +78,7 @@ protected:
     FileManager::SetOpener({});
     MessageBoxes::SetHandler({});
     SaveQuestion::SetHandler({});
+    ReplaceQuestion::SetHandler({});
     Clock::SetCurrent(nullptr);
     PreferenceManager::Reset();
   }
@@ -390,6 +392,55 @@ TEST_F(MovieDisplay, NameWithoutAnExtensionGetsMov) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
+// A bare name typed while "<name>.mov" is taken: a file there is replaced only after Yes to the
+// question; No, or a folder there (the message names it), leaves it as it was and the recording
+// unsaved on page 1, ready for another Save.
+TEST_F(MovieDisplay, ATakenNameWithMovAddedIsReplacedOnlyAfterYes) {
+  QStringList asked;
+  bool yes = false;
+  ReplaceQuestion::SetHandler([&](const QString& path) {
+    asked << path;
+    return yes;
+  });
+  const QString completed = out.filePath("over.mov");
+  saveAnswer = out.filePath("over");
+  class wMovieDisplay* w = recorded(32, 24, 2);
+  const struct {
+    const char* name;
+    bool folder;
+    bool yes;
+  } rows[] = {{"a file, No", false, false}, {"a folder", true, true}, {"a file, Yes", false, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    asked.clear();
+    messages.clear();
+    yes = row.yes;
+    if (row.folder) {
+      ASSERT_TRUE(QDir(out.path()).mkdir("over.mov"));
+    } else {
+      ASSERT_TRUE(FileBytes::Write(completed, "an earlier movie"));
+    }
+    w->PushButton4->click();
+    const bool saved = !row.folder && row.yes;
+    EXPECT_EQ(asked, row.folder ? QStringList() : QStringList{completed});
+    ASSERT_EQ(messages.size(), row.folder ? 1 : 0) << messages.join('|').toStdString();
+    if (row.folder) {
+      EXPECT_TRUE(messages[0].contains('"' + completed + '"')) << messages[0].toStdString();
+      EXPECT_TRUE(QDir(completed).isEmpty());
+    }
+    EXPECT_EQ(w->Unsaved(), !saved);
+    EXPECT_EQ(w->PagePanel1->currentIndex(), saved ? 1 : 0);
+    EXPECT_EQ(w->MovieDestination, saved ? completed : QString());
+    if (saved) {
+      EXPECT_EQ(MovieCheck::probe(completed).frames, 2);
+    } else if (!row.folder) {
+      EXPECT_EQ(FileBytes::Read(completed), "an earlier movie");
+    }
+    QDir(out.path()).rmdir("over.mov");
+    QFile::remove(completed);
+  }
+}
+
 // A save that fails says why with the system's reason, and the window's progress is as it was
 // before Save, not a bar and estimate of a write that is over; the next Save to a good place works.
 TEST_F(MovieDisplay, FailedSaveGivesTheReasonAndPutsTheProgressBack) {

@@ -1,5 +1,6 @@
 #include "platform/pictures/PictureExport.h"
 
+#include "platform/dialogs/CompletedName.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/desktop/NewFile.h"
 #include "platform/desktop/StoredFile.h"
@@ -62,15 +63,16 @@ bool PictureExport::ExportPicture(const QImage& picture) {
     path = QFileDialog::getSaveFileName(nullptr, QString(), suggested, filters, &chosenFilter);
   }
   if (path.isEmpty()) return false;
-  const bool suffixAdded = QFileInfo(path).suffix().isEmpty();
+  const QString typed = path;
   // A name typed without an extension is written in the format of the filter chosen.
-  if (suffixAdded) {
+  if (QFileInfo(path).suffix().isEmpty()) {
     const QString extension = filterExtension(chosenFilter);
     path += QLatin1Char('.') + (extension.isEmpty() ? QStringLiteral("png") : extension);
   }
-  // The dialog asks before replacing a file that is there, and then the user's choice stands. A
-  // name it never checked (the added suffix) or took for free (a dangling link) is only created.
-  const bool replacing = !suffixAdded && QFileInfo::exists(path);
+  if (!CompletedName::MayWrite(typed, path)) return false;
+  // Whatever is at the name now, the user chose to replace; a name found free is only created, so
+  // nothing put there meanwhile is replaced unasked.
+  const bool replacing = NewFile::Taken(path);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
