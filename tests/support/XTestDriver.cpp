@@ -408,6 +408,128 @@ QStringList XTestDriver::stackingOrder() {
   return order;
 }
 
+namespace {
+// A list of windows the window manager keeps on the root window; empty when it keeps none.
+QList<Window> rootWindowList(Display* d, const char* property) {
+  QList<Window> windows;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    if (type == XA_WINDOW && format == 32)
+      for (unsigned long i = 0; i < count; ++i) windows << Window(reinterpret_cast<const long*>(data)[i]);
+    XFree(data);
+  }
+  return windows;
+}
+
+// The window's name; false when it has none at all (the about window's is empty, not missing).
+bool nameOf(Display* d, Window w, QString* out) {
+  char* name = nullptr;
+  if (!XFetchName(d, w, &name) || !name) return false;
+  *out = QString::fromUtf8(name);
+  XFree(name);
+  return true;
+}
+
+// The first client of the window manager with this name, or None.
+Window namedClient(Display* d, const QString& name) {
+  QString n;
+  for (Window w : rootWindowList(d, "_NET_CLIENT_LIST"))
+    if (nameOf(d, w, &n) && n == name) return w;
+  return None;
+}
+
+bool isDock(Display* d, Window w) {
+  const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 16, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    for (unsigned long i = 0; i < count; ++i) found |= Atom(reinterpret_cast<const long*>(data)[i]) == dock;
+    XFree(data);
+  }
+  return found;
+}
+}  // namespace
+
+XTestDriver::WmState XTestDriver::wmState(const QString& name) {
+  Display* d = dpy(display_);
+  const Window id = namedClient(d, name);
+  if (id == None) return WmState::Missing;
+  const Atom wmStateAtom = XInternAtom(d, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = WithdrawnState;
+  if (XGetWindowProperty(d, id, wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (format == 32 && count >= 1) state = reinterpret_cast<const long*>(data)[0];
+    XFree(data);
+  }
+  if (state == NormalState) return WmState::Normal;
+  if (state == IconicState) return WmState::Iconic;
+  return WmState::Withdrawn;
+}
+
+bool XTestDriver::iconify(const QString& name) {
+  Display* d = dpy(display_);
+  const Window id = namedClient(d, name);
+  if (id == None) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(d, "WM_CHANGE_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = IconicState;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+  return true;
+}
+
+QStringList XTestDriver::clientStacking() {
+  Display* d = dpy(display_);
+  QStringList names;
+  QString n;
+  for (Window w : rootWindowList(d, "_NET_CLIENT_LIST_STACKING"))
+    if (!isDock(d, w)) names << (nameOf(d, w, &n) ? n : QStringLiteral("(no name)"));
+  return names;
+}
+
+bool XTestDriver::isActive(const QString& name) {
+  Display* d = dpy(display_);
+  const QList<Window> active = rootWindowList(d, "_NET_ACTIVE_WINDOW");
+  if (active.isEmpty() || active.first() == None) return false;
+  QString activeName;
+  return nameOf(d, active.first(), &activeName) && activeName == name;
+}
+
+int XTestDriver::openMenus() {
+  Display* d = dpy(display_);
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+  int menus = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || !a.override_redirect) continue;
+    QString name;
+    // Toolkit popups carry a name, the window manager's own helper windows none.
+    if (nameOf(d, children[i], &name) && (name.isEmpty() || name == QLatin1String("Vellicor"))) ++menus;
+  }
+  if (children) XFree(children);
+  return menus;
+}
+
 bool XTestDriver::keyboardGrabbedByOther() {
   Display* d = dpy(display_);
   const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);

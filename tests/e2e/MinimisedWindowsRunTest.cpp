@@ -1,0 +1,137 @@
+#include "support/ProgramSession.h"
+
+#include <QThread>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+// A window of ours the user minimised comes back when a command shows it: under openbox it leaves
+// the iconic state and is the active window on top of the others, each time, however it was
+// minimised (the program's Ctrl+M, or an ICCCM request as a task bar makes).
+namespace {
+const QString kBrowser = QStringLiteral("Preview");
+const QString kTools = QStringLiteral("Vellicor Tools");
+const QString kPreferences = QStringLiteral("Preferences");
+const QString kSetup = QStringLiteral("Movie Capture");
+// The about window's title is empty.
+const QString kAbout = QString();
+
+enum class Minimise { CtrlM, Iconify };
+using Command = std::function<void(ProgramSession&)>;
+
+// Walks the tray icon's menu by keys, as a user does.
+Command trayMenu(QList<const char*> keys) {
+  return [keys](ProgramSession& s) {
+    ASSERT_TRUE(s.openTrayMenu()) << "a right click on the icon opened no menu";
+    for (const char* key : keys) s.input->tap(key);
+    ASSERT_TRUE(s.waitForTrayMenuClosed()) << "the menu stayed open";
+  };
+}
+// The menus are File, Edit and Window; Window holds About, Tools Window and Show Image Browser.
+const QList<const char*> kWindowMenu = {"Down", "Down", "Down", "Right"};
+
+Command hotKey(const char* key, const char* logged) {
+  return [key, logged](ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged(key, logged)); };
+}
+
+// Shows the tools window by its key and clicks one of its areas (the default theme's centre of
+// that area, from the window's top-left corner).
+Command toolsArea(QPoint centre) {
+  return [centre](ProgramSession& s) {
+    const QRect tools = s.tapUntilWindow("F8", kTools);
+    ASSERT_FALSE(tools.isNull()) << "no tools window";
+    s.input->click(tools.left() + centre.x(), tools.top() + centre.y());
+    ASSERT_TRUE(s.waitForNoWindow(kTools));
+  };
+}
+
+class MinimisedWindowsRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // The tools window stays open through a row; a new shot shows the browser.
+    s.setPrefs({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}});
+    ASSERT_TRUE(s.startWindowManager());
+    ASSERT_TRUE(s.startTray());
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
+    s.input->moveTo(5, 5);
+  }
+
+  // The window is mapped as the window manager's normal client, active and on top of the others.
+  ::testing::AssertionResult waitInFront(const QString& title) {
+    const bool front = VellicorProcess::waitFor(
+        [&] {
+          const QStringList stacking = s.input->clientStacking();
+          return s.input->wmState(title) == XTestDriver::WmState::Normal && s.input->isActive(title) &&
+                 !stacking.isEmpty() && stacking.last() == title;
+        },
+        5000);
+    if (front) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "state " << int(s.input->wmState(title)) << ", stacking "
+                                         << s.input->clientStacking().join(", ").toStdString();
+  }
+
+  ::testing::AssertionResult minimise(const QString& title, Minimise how) {
+    if (how == Minimise::CtrlM) {
+      // The command acts on the window the user activated last.
+      s.input->keyDown("Control_L");
+      s.input->tap("m");
+      s.input->keyUp("Control_L");
+    } else if (!s.input->iconify(title)) {
+      return ::testing::AssertionFailure() << "no such window to iconify";
+    }
+    if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "it was not minimised";
+  }
+
+  ProgramSession s;
+};
+}  // namespace
+
+TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToTheFront) {
+  const struct {
+    const char* what;
+    QString window;
+    Minimise how;
+    Command command;
+  } rows[] = {
+      {"browser, Window > Show Image Browser", kBrowser, Minimise::CtrlM,
+       trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"})},
+      {"browser, a new shot", kBrowser, Minimise::Iconify, hotKey("F7", "HandleKeyPress: 2")},
+      {"browser, the tools window's preview area", kBrowser, Minimise::CtrlM, toolsArea({180 + 70, 145 + 10})},
+      {"tools window, F8", kTools, Minimise::CtrlM, hotKey("F8", "HandleKeyPress: 1")},
+      {"tools window, Window > Tools Window", kTools, Minimise::Iconify,
+       trayMenu(kWindowMenu + QList<const char*>{"Down", "Return"})},
+      {"about window, Window > About", kAbout, Minimise::CtrlM, trayMenu(kWindowMenu + QList<const char*>{"Return"})},
+      {"about window, the tools window's about area", kAbout, Minimise::Iconify, toolsArea({20 + 70, 145 + 10})},
+      {"movie set-up window, the tools window's movie area", kSetup, Minimise::CtrlM,
+       toolsArea({340 + 70, 14 + 57})},
+      // Last: while it is open the hot keys rest.
+      {"preferences, Edit > Preferences", kPreferences, Minimise::CtrlM,
+       trayMenu({"Down", "Down", "Right", "End", "Return"})},
+      {"preferences, Edit > Preferences after an iconify request", kPreferences, Minimise::Iconify,
+       trayMenu({"Down", "Down", "Right", "End", "Return"})},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    // Open, as the command opens it.
+    row.command(s);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitInFront(row.window)) << "the command did not show the window";
+    // A tools window that loses the focus within its first second closes itself.
+    if (row.window == kTools) QThread::msleep(1100);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(minimise(row.window, row.how));
+      row.command(s);
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(waitInFront(row.window)) << "the minimised window did not come back in front";
+    }
+    ASSERT_TRUE(s.input->closeWindow(row.window));
+    // Gone from the window manager's clients (the about window's empty name is no title to look for).
+    ASSERT_TRUE(VellicorProcess::waitFor(
+        [&] { return s.input->wmState(row.window) == XTestDriver::WmState::Missing; }, 5000));
+  }
+}
