@@ -17,7 +17,9 @@ const QString kSetup = QStringLiteral("Movie Capture");
 // The about window's title is empty.
 const QString kAbout = QString();
 
-enum class Minimise { CtrlM, Iconify };
+// How a row puts its window away: minimised by the program's Ctrl+M or by an ICCCM request, or
+// not minimised at all, only covered by the window the command activates first.
+enum class Away { CtrlM, Iconify, Behind };
 using Command = std::function<void(ProgramSession&)>;
 
 // Walks the tray icon's menu by keys, as a user does.
@@ -37,6 +39,14 @@ Command hotKey(const char* key, const char* logged) {
 
 // Shows the tools window by its key and clicks one of its areas (the default theme's centre of
 // that area, from the window's top-left corner).
+// One command after the other.
+Command then(Command first, Command second) {
+  return [first, second](ProgramSession& s) {
+    first(s);
+    if (!::testing::Test::HasFatalFailure()) second(s);
+  };
+}
+
 Command toolsArea(QPoint centre) {
   return [centre](ProgramSession& s) {
     const QRect tools = s.tapUntilWindow("F8", kTools);
@@ -72,8 +82,9 @@ protected:
                                          << s.input->clientStacking().join(", ").toStdString();
   }
 
-  ::testing::AssertionResult minimise(const QString& title, Minimise how) {
-    if (how == Minimise::CtrlM) {
+  ::testing::AssertionResult putAway(const QString& title, Away how) {
+    if (how == Away::Behind) return ::testing::AssertionSuccess();
+    if (how == Away::CtrlM) {
       // The command acts on the window the user activated last.
       s.input->keyDown("Control_L");
       s.input->tap("m");
@@ -94,24 +105,29 @@ TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToT
   const struct {
     const char* what;
     QString window;
-    Minimise how;
+    Away how;
     Command command;
   } rows[] = {
-      {"browser, Window > Show Image Browser", kBrowser, Minimise::CtrlM,
+      {"browser, Window > Show Image Browser", kBrowser, Away::CtrlM,
        trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"})},
-      {"browser, a new shot", kBrowser, Minimise::Iconify, hotKey("F7", "HandleKeyPress: 2")},
-      {"browser, the tools window's preview area", kBrowser, Minimise::CtrlM, toolsArea({180 + 70, 145 + 10})},
-      {"tools window, F8", kTools, Minimise::CtrlM, hotKey("F8", "HandleKeyPress: 1")},
-      {"tools window, Window > Tools Window", kTools, Minimise::Iconify,
+      {"browser, a new shot", kBrowser, Away::Iconify, hotKey("F7", "HandleKeyPress: 2")},
+      {"browser, the tools window's preview area", kBrowser, Away::CtrlM, toolsArea({180 + 70, 145 + 10})},
+      // The about window, activated since the browser was minimised, stays open behind it.
+      {"browser, a new shot while the about window is active", kBrowser, Away::CtrlM,
+       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}), hotKey("F7", "HandleKeyPress: 2"))},
+      {"browser behind the about window, a new shot", kBrowser, Away::Behind,
+       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}), hotKey("F7", "HandleKeyPress: 2"))},
+      {"about window, Window > About", kAbout, Away::CtrlM, trayMenu(kWindowMenu + QList<const char*>{"Return"})},
+      {"about window, the tools window's about area", kAbout, Away::Iconify, toolsArea({20 + 70, 145 + 10})},
+      {"tools window, F8", kTools, Away::CtrlM, hotKey("F8", "HandleKeyPress: 1")},
+      {"tools window, Window > Tools Window", kTools, Away::Iconify,
        trayMenu(kWindowMenu + QList<const char*>{"Down", "Return"})},
-      {"about window, Window > About", kAbout, Minimise::CtrlM, trayMenu(kWindowMenu + QList<const char*>{"Return"})},
-      {"about window, the tools window's about area", kAbout, Minimise::Iconify, toolsArea({20 + 70, 145 + 10})},
-      {"movie set-up window, the tools window's movie area", kSetup, Minimise::CtrlM,
+      {"movie set-up window, the tools window's movie area", kSetup, Away::CtrlM,
        toolsArea({340 + 70, 14 + 57})},
       // Last: while it is open the hot keys rest.
-      {"preferences, Edit > Preferences", kPreferences, Minimise::CtrlM,
+      {"preferences, Edit > Preferences", kPreferences, Away::CtrlM,
        trayMenu({"Down", "Down", "Right", "End", "Return"})},
-      {"preferences, Edit > Preferences after an iconify request", kPreferences, Minimise::Iconify,
+      {"preferences, Edit > Preferences after an iconify request", kPreferences, Away::Iconify,
        trayMenu({"Down", "Down", "Right", "End", "Return"})},
   };
   for (const auto& row : rows) {
@@ -124,10 +140,10 @@ TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToT
     if (row.window == kTools) QThread::msleep(1100);
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(round);
-      ASSERT_TRUE(minimise(row.window, row.how));
+      ASSERT_TRUE(putAway(row.window, row.how));
       row.command(s);
       if (HasFatalFailure()) return;
-      EXPECT_TRUE(waitInFront(row.window)) << "the minimised window did not come back in front";
+      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front";
     }
     ASSERT_TRUE(s.input->closeWindow(row.window));
     // Gone from the window manager's clients (the about window's empty name is no title to look for).
