@@ -58,13 +58,14 @@ Command toolsArea(QPoint centre) {
 
 class MinimisedWindowsRun : public ::testing::Test {
 protected:
-  void SetUp() override {
-    // The tools window stays open through a row; a new shot shows the browser.
+  // The program under openbox, with a tray for its icon's menu. The tools window stays open
+  // through a row; a new shot shows the browser.
+  void start(bool withTray = true) {
     s.setPrefs({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}});
     ASSERT_TRUE(s.startWindowManager());
-    ASSERT_TRUE(s.startTray());
+    if (withTray) ASSERT_TRUE(s.startTray());
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-    ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
+    if (withTray) ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
     s.input->moveTo(5, 5);
   }
 
@@ -97,17 +98,42 @@ protected:
     return ::testing::AssertionFailure() << "it was not minimised";
   }
 
+  struct Row {
+    const char* what;
+    QString window;
+    Away how;
+    Command command;
+  };
+
+  // The command opens the window; then, twice, the window is put away and the command brings it
+  // back in front. It is closed at the end.
+  void check(const Row& row) {
+    SCOPED_TRACE(row.what);
+    row.command(s);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitInFront(row.window)) << "the command did not show the window";
+    // A tools window that loses the focus within its first second closes itself.
+    if (row.window == kTools) QThread::msleep(1100);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(putAway(row.window, row.how));
+      row.command(s);
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front";
+    }
+    ASSERT_TRUE(s.input->closeWindow(row.window));
+    // Gone from the window manager's clients (the about window's empty name is no title to look for).
+    ASSERT_TRUE(VellicorProcess::waitFor(
+        [&] { return s.input->wmState(row.window) == XTestDriver::WmState::Missing; }, 5000));
+  }
+
   ProgramSession s;
 };
 }  // namespace
 
 TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToTheFront) {
-  const struct {
-    const char* what;
-    QString window;
-    Away how;
-    Command command;
-  } rows[] = {
+  start();
+  const Row rows[] = {
       {"browser, Window > Show Image Browser", kBrowser, Away::CtrlM,
        trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"})},
       {"browser, a new shot", kBrowser, Away::Iconify, hotKey("F7", "HandleKeyPress: 2")},
@@ -130,24 +156,17 @@ TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToT
       {"preferences, Edit > Preferences after an iconify request", kPreferences, Away::Iconify,
        trayMenu({"Down", "Down", "Right", "End", "Return"})},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    // Open, as the command opens it.
-    row.command(s);
+  for (const Row& row : rows) {
+    check(row);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitInFront(row.window)) << "the command did not show the window";
-    // A tools window that loses the focus within its first second closes itself.
-    if (row.window == kTools) QThread::msleep(1100);
-    for (int round = 1; round <= 2; ++round) {
-      SCOPED_TRACE(round);
-      ASSERT_TRUE(putAway(row.window, row.how));
-      row.command(s);
-      if (HasFatalFailure()) return;
-      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front";
-    }
-    ASSERT_TRUE(s.input->closeWindow(row.window));
-    // Gone from the window manager's clients (the about window's empty name is no title to look for).
-    ASSERT_TRUE(VellicorProcess::waitFor(
-        [&] { return s.input->wmState(row.window) == XTestDriver::WmState::Missing; }, 5000));
   }
+}
+
+// With two monitors the full-screen key opens the screen chooser, and brings it back.
+TEST_F(MinimisedWindowsRun, TheScreenChooserComesBackOnTheFullScreenKey) {
+  s.input->setMonitors({QRect(0, 0, 640, 1024), QRect(640, 0, 640, 1024)});
+  start(false);
+  check({"screen chooser, F7", QStringLiteral("Capture Screens"), Away::CtrlM, hotKey("F7", "HandleKeyPress: 2")});
+  check({"screen chooser, F7 after an iconify request", QStringLiteral("Capture Screens"), Away::Iconify,
+         hotKey("F7", "HandleKeyPress: 2")});
 }
