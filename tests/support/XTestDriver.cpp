@@ -66,6 +66,36 @@ Window firstNamed(Display* d, const QString& name, QRect* place = nullptr) {
   if (place) *place = found.first();
   return ids.first();
 }
+// A client message about window, sent to target (the window itself, or the root window for the
+// window manager to take).
+void sendClientMessage(Display* d, Window target, Window window, const char* type, long data0, long eventMask) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, type, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = data0;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, target, False, eventMask, &e);
+  XSync(d, False);
+}
+
+// The 32-bit items of a window's property of this type; empty when it has none.
+QList<long> longProperty(Display* d, Window w, const char* property, Atom wanted, long most) {
+  QList<long> items;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, most, False, wanted, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    if (type == wanted && format == 32)
+      for (unsigned long i = 0; i < count; ++i) items << reinterpret_cast<const long*>(data)[i];
+    XFree(data);
+  }
+  return items;
+}
 }  // namespace
 
 XTestDriver::XTestDriver(const QString& display) {
@@ -196,15 +226,7 @@ bool XTestDriver::closeWindow(const QString& name) {
   const Window id = firstNamed(d, name);
   if (id == None) return false;
   // What a window manager sends when its close button is pressed.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = id;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, id, False, NoEventMask, &e);
-  XSync(d, False);
+  sendClientMessage(d, id, id, "WM_PROTOCOLS", long(XInternAtom(d, "WM_DELETE_WINDOW", False)), NoEventMask);
   return true;
 }
 
@@ -412,17 +434,7 @@ namespace {
 // A list of windows the window manager keeps on the root window; empty when it keeps none.
 QList<Window> rootWindowList(Display* d, const char* property) {
   QList<Window> windows;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 4096, False, XA_WINDOW, &type,
-                         &format, &count, &after, &data) == Success &&
-      data) {
-    if (type == XA_WINDOW && format == 32)
-      for (unsigned long i = 0; i < count; ++i) windows << Window(reinterpret_cast<const long*>(data)[i]);
-    XFree(data);
-  }
+  for (long w : longProperty(d, DefaultRootWindow(d), property, XA_WINDOW, 4096)) windows << Window(w);
   return windows;
 }
 
@@ -444,19 +456,8 @@ Window namedClient(Display* d, const QString& name) {
 }
 
 bool isDock(Display* d, Window w) {
-  const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 16, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) == Success &&
-      data) {
-    for (unsigned long i = 0; i < count; ++i) found |= Atom(reinterpret_cast<const long*>(data)[i]) == dock;
-    XFree(data);
-  }
-  return found;
+  const long dock = long(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False));
+  return longProperty(d, w, "_NET_WM_WINDOW_TYPE", XA_ATOM, 16).contains(dock);
 }
 }  // namespace
 
@@ -464,20 +465,10 @@ XTestDriver::WmState XTestDriver::wmState(const QString& name) {
   Display* d = dpy(display_);
   const Window id = namedClient(d, name);
   if (id == None) return WmState::Missing;
-  const Atom wmStateAtom = XInternAtom(d, "WM_STATE", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  long state = WithdrawnState;
-  if (XGetWindowProperty(d, id, wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    if (format == 32 && count >= 1) state = reinterpret_cast<const long*>(data)[0];
-    XFree(data);
-  }
-  if (state == NormalState) return WmState::Normal;
-  if (state == IconicState) return WmState::Iconic;
+  const QList<long> state = longProperty(d, id, "WM_STATE", XInternAtom(d, "WM_STATE", False), 2);
+  if (state.isEmpty()) return WmState::Withdrawn;
+  if (state.first() == NormalState) return WmState::Normal;
+  if (state.first() == IconicState) return WmState::Iconic;
   return WmState::Withdrawn;
 }
 
@@ -485,14 +476,8 @@ bool XTestDriver::iconify(const QString& name) {
   Display* d = dpy(display_);
   const Window id = namedClient(d, name);
   if (id == None) return false;
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = id;
-  e.xclient.message_type = XInternAtom(d, "WM_CHANGE_STATE", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = IconicState;
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(d, False);
+  sendClientMessage(d, DefaultRootWindow(d), id, "WM_CHANGE_STATE", IconicState,
+                    SubstructureRedirectMask | SubstructureNotifyMask);
   return true;
 }
 
