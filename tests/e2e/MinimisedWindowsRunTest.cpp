@@ -37,8 +37,6 @@ Command hotKey(const char* key, const char* logged) {
   return [key, logged](ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged(key, logged)); };
 }
 
-// Shows the tools window by its key and clicks one of its areas (the default theme's centre of
-// that area, from the window's top-left corner).
 // One command after the other.
 Command then(Command first, Command second) {
   return [first, second](ProgramSession& s) {
@@ -47,6 +45,8 @@ Command then(Command first, Command second) {
   };
 }
 
+// Shows the tools window by its key and clicks one of its areas (the default theme's centre of
+// that area, from the window's top-left corner).
 Command toolsArea(QPoint centre) {
   return [centre](ProgramSession& s) {
     const QRect tools = s.tapUntilWindow("F8", kTools);
@@ -63,9 +63,13 @@ protected:
   void start(bool withTray = true) {
     s.setPrefs({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}});
     ASSERT_TRUE(s.startWindowManager());
-    if (withTray) ASSERT_TRUE(s.startTray());
+    if (withTray) {
+      ASSERT_TRUE(s.startTray());
+    }
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-    if (withTray) ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
+    if (withTray) {
+      ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
+    }
     s.input->moveTo(5, 5);
   }
 
