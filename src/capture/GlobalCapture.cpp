@@ -9,6 +9,7 @@
 #include "capture/wCaptureMultiScreen.h"
 #include "hotkeys/wTools.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/desktop/FrontProcess.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/pictures/PictureExport.h"
 #include "platform/pictures/PrinterSetup.h"
@@ -98,7 +99,7 @@ QImage CaptureScreen(int32_t i) {
 void DoFullscreenCapture() {
   const QList<QRect> screens = Screens::Current().List();
   if (screens.size() != 1) {
-    wCaptureMultiScreen()->show();
+    FrontProcess::ShowWindow(wCaptureMultiScreen());
     return;
   }
   auto shot = std::make_shared<FinalShot>();

@@ -8,6 +8,7 @@
 #include "hotkeys/Themes.h"
 #include "movie/wMovieSetup.h"
 #include "platform/Clock.h"
+#include "platform/desktop/FrontProcess.h"
 #include "platform/x11/Compositor.h"
 #include "platform/pictures/PictureMask.h"
 #include "platform/Screens.h"
@@ -171,15 +172,13 @@ void wTools::paintEvent(QPaintEvent*) {
 
 void wTools::Show() {
   if (closed_) return;
-  show();
+  FrontProcess::ShowWindow(this);
 }
 
 void wTools::Reveal() {
   if (closed_) return;
   App::BringToFront();
-  show();
-  raise();
-  activateWindow();
+  FrontProcess::ShowWindow(this);
   KeepAlive();
 }
 

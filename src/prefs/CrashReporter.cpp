@@ -109,9 +109,7 @@ void CrashReporter::ReportCrash(const QByteArray& log, qint64 fileSize) {
     shown = QStringLiteral("[The whole log (%1) is sent; the last 64 KB shown.]\n").arg(kb.arg((log.size() + 1023) / 1024));
   shown += QString::fromUtf8(log.constData() + from, log.size() - from);
   EditField1->setPlainText(shown);
-  show();
-  raise();
-  activateWindow();
+  FrontProcess::ShowWindow(this);
 }
 
 void CrashReporter::PushButton1_Action() {

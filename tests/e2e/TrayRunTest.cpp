@@ -68,12 +68,6 @@ TEST_F(TrayRun, TheIconStaysThroughARecording) {
 // Window, each a submenu). Its commands open their windows, and its Quit ends the program cleanly.
 TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
   startWithTray();
-  // The open menus: windows of the program's without a title of their own. (Waiting for the
-  // keyboard grab a menu takes would race with it and keep it from opening.)
-  const auto menus = [&] {
-    return s.input->windowGeometries(QString()).size() + s.input->windowGeometries(QStringLiteral("Vellicor")).size();
-  };
-  const auto closed = menus();
   const struct {
     const char* what;
     QList<const char*> keys;  // once the menu is open
@@ -88,14 +82,7 @@ TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // The toolkit takes no new right click on the icon for a moment after its menu has closed,
-    // so the click is made again until the menu shows.
-    bool opened = false;
-    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-      s.input->click(icon.center().x(), icon.center().y(), 3);
-      opened = VellicorProcess::waitFor([&] { return menus() > closed; }, 1000);
-    }
-    ASSERT_TRUE(opened) << "a right click on the icon opened no menu";
+    ASSERT_TRUE(s.openTrayMenu()) << "a right click on the icon opened no menu";
     for (const char* key : c.keys) s.input->tap(key);
     if (c.window.isEmpty()) {
       EXPECT_TRUE(s.program->waitForExit(10000)) << "Quit in the icon's menu left the program running";
@@ -104,7 +91,7 @@ TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
       EXPECT_FALSE(QFileInfo::exists(s.xdg.supportFolder() + "/pidfile"));
       continue;
     }
-    EXPECT_TRUE(VellicorProcess::waitFor([&] { return menus() == closed; }, 5000)) << "the menu stayed open";
+    EXPECT_TRUE(s.waitForTrayMenuClosed()) << "the menu stayed open";
     ASSERT_FALSE(s.waitForWindow(c.window).isNull()) << "the menu item showed no window";
     ASSERT_TRUE(s.input->closeWindow(c.window));
     ASSERT_TRUE(s.waitForNoWindow(c.window));

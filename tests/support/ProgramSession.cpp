@@ -143,3 +143,21 @@ bool ProgramSession::waitForOverlay(int timeoutMs) {
   if (waitForWindow(QStringLiteral("Untitled"), timeoutMs).isNull()) return false;
   return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);
 }
+
+bool ProgramSession::openTrayMenu() {
+  if (!tray) return false;
+  const QRect icon = tray->icon(QStringLiteral("vellicor"));
+  if (icon.isNull()) return false;
+  // The toolkit takes no new right click on the icon for a moment after its menu has closed, so
+  // the click is made again until the menu shows. (Waiting for the keyboard grab a menu takes
+  // instead would race with it and keep it from opening.)
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    input->click(icon.center().x(), icon.center().y(), 3);
+    if (VellicorProcess::waitFor([&] { return input->openMenus() > 0; }, 1000)) return true;
+  }
+  return false;
+}
+
+bool ProgramSession::waitForTrayMenuClosed(int timeoutMs) {
+  return VellicorProcess::waitFor([&] { return input->openMenus() == 0; }, timeoutMs);
+}

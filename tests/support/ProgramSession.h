@@ -60,6 +60,12 @@ public:
   bool tapUntilLogged(const char* key, const QByteArray& line);
   QRect tapUntilWindow(const char* key, const QString& title);
 
+  // Opens the tray icon's menu with a right click, as a user does (startTray first); false when
+  // no menu opens. The keyboard then walks it: Down, Right into a submenu, Return.
+  bool openTrayMenu();
+  // Waits until the menu openTrayMenu opened has closed.
+  bool waitForTrayMenuClosed(int timeoutMs = 5000);
+
   XvfbServer x;
   TempXdg xdg;
   std::unique_ptr<XTestDriver> input;

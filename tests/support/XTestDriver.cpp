@@ -82,6 +82,36 @@ Window firstNamed(Display* d, const QString& name, QRect* place = nullptr) {
   if (place) *place = found.first();
   return ids.first();
 }
+// A client message about window, sent to target (the window itself, or the root window for the
+// window manager to take).
+void sendClientMessage(Display* d, Window target, Window window, const char* type, long data0, long eventMask) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, type, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = data0;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, target, False, eventMask, &e);
+  XSync(d, False);
+}
+
+// The 32-bit items of a window's property of this type; empty when it has none.
+QList<long> longProperty(Display* d, Window w, const char* property, Atom wanted, long most) {
+  QList<long> items;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, most, False, wanted, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    if (type == wanted && format == 32)
+      for (unsigned long i = 0; i < count; ++i) items << reinterpret_cast<const long*>(data)[i];
+    XFree(data);
+  }
+  return items;
+}
 }  // namespace
 
 XTestDriver::XTestDriver(const QString& display) {
@@ -232,15 +262,7 @@ bool XTestDriver::closeWindow(const QString& name) {
   const Window id = firstNamed(d, name);
   if (id == None) return false;
   // What a window manager sends when its close button is pressed.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = id;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, id, False, NoEventMask, &e);
-  XSync(d, False);
+  sendClientMessage(d, id, id, "WM_PROTOCOLS", long(XInternAtom(d, "WM_DELETE_WINDOW", False)), NoEventMask);
   return true;
 }
 
@@ -442,6 +464,91 @@ QStringList XTestDriver::stackingOrder() {
   }
   if (children) XFree(children);
   return order;
+}
+
+namespace {
+// A list of windows the window manager keeps on the root window; empty when it keeps none.
+QList<Window> rootWindowList(Display* d, const char* property) {
+  QList<Window> windows;
+  for (long w : longProperty(d, DefaultRootWindow(d), property, XA_WINDOW, 4096)) windows << Window(w);
+  return windows;
+}
+
+// The window's name; false when it has none at all (the about window's is empty, not missing).
+bool nameOf(Display* d, Window w, QString* out) {
+  char* name = nullptr;
+  if (!XFetchName(d, w, &name) || !name) return false;
+  *out = QString::fromUtf8(name);
+  XFree(name);
+  return true;
+}
+
+// The first client of the window manager with this name, or None.
+Window namedClient(Display* d, const QString& name) {
+  QString n;
+  for (Window w : rootWindowList(d, "_NET_CLIENT_LIST"))
+    if (nameOf(d, w, &n) && n == name) return w;
+  return None;
+}
+
+bool isDock(Display* d, Window w) {
+  const long dock = long(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False));
+  return longProperty(d, w, "_NET_WM_WINDOW_TYPE", XA_ATOM, 16).contains(dock);
+}
+}  // namespace
+
+XTestDriver::WmState XTestDriver::wmState(const QString& name) {
+  Display* d = dpy(display_);
+  const Window id = namedClient(d, name);
+  if (id == None) return WmState::Missing;
+  const QList<long> state = longProperty(d, id, "WM_STATE", XInternAtom(d, "WM_STATE", False), 2);
+  if (state.isEmpty()) return WmState::Withdrawn;
+  if (state.first() == NormalState) return WmState::Normal;
+  if (state.first() == IconicState) return WmState::Iconic;
+  return WmState::Withdrawn;
+}
+
+bool XTestDriver::iconify(const QString& name) {
+  Display* d = dpy(display_);
+  const Window id = namedClient(d, name);
+  if (id == None) return false;
+  sendClientMessage(d, DefaultRootWindow(d), id, "WM_CHANGE_STATE", IconicState,
+                    SubstructureRedirectMask | SubstructureNotifyMask);
+  return true;
+}
+
+QStringList XTestDriver::clientStacking() {
+  Display* d = dpy(display_);
+  QStringList names;
+  QString n;
+  for (Window w : rootWindowList(d, "_NET_CLIENT_LIST_STACKING"))
+    if (!isDock(d, w)) names << (nameOf(d, w, &n) ? n : QStringLiteral("(no name)"));
+  return names;
+}
+
+bool XTestDriver::isActive(const QString& name) {
+  Display* d = dpy(display_);
+  const QList<Window> active = rootWindowList(d, "_NET_ACTIVE_WINDOW");
+  if (active.isEmpty() || active.first() == None) return false;
+  QString activeName;
+  return nameOf(d, active.first(), &activeName) && activeName == name;
+}
+
+int XTestDriver::openMenus() {
+  Display* d = dpy(display_);
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+  int menus = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || !a.override_redirect) continue;
+    QString name;
+    // Toolkit popups carry a name, the window manager's own helper windows none.
+    if (nameOf(d, children[i], &name) && (name.isEmpty() || name == QLatin1String("Vellicor"))) ++menus;
+  }
+  if (children) XFree(children);
+  return menus;
 }
 
 bool XTestDriver::keyboardGrabbedByOther() {

@@ -64,6 +64,21 @@ public:
   // Names of the mapped top-level windows, lowest first (children of the root in stacking order;
   // a window manager's frame stands for the window it holds).
   QStringList stackingOrder();
+  // The window manager's side of a window's life: its clients (_NET_CLIENT_LIST), mapped or not.
+  enum class WmState { Missing, Withdrawn, Normal, Iconic };
+  // WM_STATE of the window manager's first client with this name (Missing when there is none).
+  WmState wmState(const QString& name);
+  // Asks the window manager to minimise that client, as ICCCM has a program or a task bar ask
+  // (WM_CHANGE_STATE to IconicState); false when there is none.
+  bool iconify(const QString& name);
+  // Names of the window manager's clients, lowest first (_NET_CLIENT_LIST_STACKING), leaving out
+  // docks (a tray's panel, which stays above everything).
+  QStringList clientStacking();
+  // Whether the client the window manager calls active (_NET_ACTIVE_WINDOW) has this name.
+  bool isActive(const QString& name);
+  // Open popup menus of the program's: windows over the desktop that no window manager frames,
+  // without a title of their own.
+  int openMenus();
   // True while another client holds the keyboard grab (the region overlay takes it).
   bool keyboardGrabbedByOther();
   // True while another client holds the pointer grab (a drag in progress takes it).

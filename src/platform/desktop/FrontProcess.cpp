@@ -11,3 +11,16 @@ void FrontProcess::BringToFront() {
   front->raise();
   front->activateWindow();
 }
+
+void FrontProcess::ShowWindow(QWidget* window) {
+  // A minimised window is unmapped (iconic): show() leaves it so, and Qt holds an activation back
+  // until the window is mapped again. Leaving the minimised state maps it, which the window
+  // manager takes as a request to restore it; the activation then goes out once it is mapped.
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  // In front from now on, also for a caller that brings the application forward right after,
+  // before the window manager has answered with the activation.
+  WindowList::BringForward(window);
+}

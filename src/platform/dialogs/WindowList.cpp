@@ -59,6 +59,11 @@ QList<QWidget*> WindowList::Windows() {
   return result;
 }
 
+void WindowList::BringForward(QWidget* w) {
+  Track();
+  if (tracker && IsListed(w)) tracker->bringForward(w);
+}
+
 int WindowList::Count() { return int(Windows().size()); }
 
 QWidget* WindowList::Front() {

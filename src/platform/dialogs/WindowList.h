@@ -19,4 +19,6 @@ public:
   static int Count();
   // The visible window activated or shown last; nullptr when none.
   static QWidget* Front();
+  // Makes w the front window now, before its activation comes back from the window manager.
+  static void BringForward(QWidget* w);
 };

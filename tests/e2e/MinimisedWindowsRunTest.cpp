@@ -1,0 +1,176 @@
+#include "support/ProgramSession.h"
+
+#include <QThread>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+// A window of ours the user minimised comes back when a command shows it: under openbox it leaves
+// the iconic state and is the active window on top of the others, each time, however it was
+// minimised (the program's Ctrl+M, or an ICCCM request as a task bar makes).
+namespace {
+const QString kBrowser = QStringLiteral("Preview");
+const QString kTools = QStringLiteral("Vellicor Tools");
+const QString kPreferences = QStringLiteral("Preferences");
+const QString kSetup = QStringLiteral("Movie Capture");
+// The about window's title is empty.
+const QString kAbout = QString();
+
+// How a row puts its window away: minimised by the program's Ctrl+M or by an ICCCM request, or
+// not minimised at all, only covered by the window the command activates first.
+enum class Away { CtrlM, Iconify, Behind };
+using Command = std::function<void(ProgramSession&)>;
+
+// Walks the tray icon's menu by keys, as a user does.
+Command trayMenu(QList<const char*> keys) {
+  return [keys](ProgramSession& s) {
+    ASSERT_TRUE(s.openTrayMenu()) << "a right click on the icon opened no menu";
+    for (const char* key : keys) s.input->tap(key);
+    ASSERT_TRUE(s.waitForTrayMenuClosed()) << "the menu stayed open";
+  };
+}
+// The menus are File, Edit and Window; Window holds About, Tools Window and Show Image Browser.
+const QList<const char*> kWindowMenu = {"Down", "Down", "Down", "Right"};
+
+Command hotKey(const char* key, const char* logged) {
+  return [key, logged](ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged(key, logged)); };
+}
+
+// One command after the other.
+Command then(Command first, Command second) {
+  return [first, second](ProgramSession& s) {
+    first(s);
+    if (!::testing::Test::HasFatalFailure()) second(s);
+  };
+}
+
+// Shows the tools window by its key and clicks one of its areas (the default theme's centre of
+// that area, from the window's top-left corner).
+Command toolsArea(QPoint centre) {
+  return [centre](ProgramSession& s) {
+    const QRect tools = s.tapUntilWindow("F8", kTools);
+    ASSERT_FALSE(tools.isNull()) << "no tools window";
+    s.input->click(tools.left() + centre.x(), tools.top() + centre.y());
+    ASSERT_TRUE(s.waitForNoWindow(kTools));
+  };
+}
+
+class MinimisedWindowsRun : public ::testing::Test {
+protected:
+  // The program under openbox, with a tray for its icon's menu. The tools window stays open
+  // through a row; a new shot shows the browser.
+  void start(bool withTray = true) {
+    s.setPrefs({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}});
+    ASSERT_TRUE(s.startWindowManager());
+    if (withTray) {
+      ASSERT_TRUE(s.startTray());
+    }
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    if (withTray) {
+      ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
+    }
+    s.input->moveTo(5, 5);
+  }
+
+  // The window is mapped as the window manager's normal client, active and on top of the others.
+  ::testing::AssertionResult waitInFront(const QString& title) {
+    const bool front = VellicorProcess::waitFor(
+        [&] {
+          const QStringList stacking = s.input->clientStacking();
+          return s.input->wmState(title) == XTestDriver::WmState::Normal && s.input->isActive(title) &&
+                 !stacking.isEmpty() && stacking.last() == title;
+        },
+        5000);
+    if (front) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "state " << int(s.input->wmState(title)) << ", stacking "
+                                         << s.input->clientStacking().join(", ").toStdString();
+  }
+
+  ::testing::AssertionResult putAway(const QString& title, Away how) {
+    if (how == Away::Behind) return ::testing::AssertionSuccess();
+    if (how == Away::CtrlM) {
+      // The command acts on the window the user activated last.
+      s.input->keyDown("Control_L");
+      s.input->tap("m");
+      s.input->keyUp("Control_L");
+    } else if (!s.input->iconify(title)) {
+      return ::testing::AssertionFailure() << "no such window to iconify";
+    }
+    if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "it was not minimised";
+  }
+
+  struct Row {
+    const char* what;
+    QString window;
+    Away how;
+    Command command;
+  };
+
+  // The command opens the window; then, twice, the window is put away and the command brings it
+  // back in front. It is closed at the end.
+  void check(const Row& row) {
+    SCOPED_TRACE(row.what);
+    row.command(s);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitInFront(row.window)) << "the command did not show the window";
+    // A tools window that loses the focus within its first second closes itself.
+    if (row.window == kTools) QThread::msleep(1100);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(putAway(row.window, row.how));
+      row.command(s);
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front";
+    }
+    ASSERT_TRUE(s.input->closeWindow(row.window));
+    // Gone from the window manager's clients (the about window's empty name is no title to look for).
+    ASSERT_TRUE(VellicorProcess::waitFor(
+        [&] { return s.input->wmState(row.window) == XTestDriver::WmState::Missing; }, 5000));
+  }
+
+  ProgramSession s;
+};
+}  // namespace
+
+TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToTheFront) {
+  start();
+  const Row rows[] = {
+      {"browser, Window > Show Image Browser", kBrowser, Away::CtrlM,
+       trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"})},
+      {"browser, a new shot", kBrowser, Away::Iconify, hotKey("F7", "HandleKeyPress: 2")},
+      {"browser, the tools window's preview area", kBrowser, Away::CtrlM, toolsArea({180 + 70, 145 + 10})},
+      // The about window, activated since the browser was minimised, stays open behind it.
+      {"browser, a new shot while the about window is active", kBrowser, Away::CtrlM,
+       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}), hotKey("F7", "HandleKeyPress: 2"))},
+      {"browser behind the about window, a new shot", kBrowser, Away::Behind,
+       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}), hotKey("F7", "HandleKeyPress: 2"))},
+      {"about window, Window > About", kAbout, Away::CtrlM, trayMenu(kWindowMenu + QList<const char*>{"Return"})},
+      {"about window, the tools window's about area", kAbout, Away::Iconify, toolsArea({20 + 70, 145 + 10})},
+      {"tools window, F8", kTools, Away::CtrlM, hotKey("F8", "HandleKeyPress: 1")},
+      {"tools window, Window > Tools Window", kTools, Away::Iconify,
+       trayMenu(kWindowMenu + QList<const char*>{"Down", "Return"})},
+      {"movie set-up window, the tools window's movie area", kSetup, Away::CtrlM,
+       toolsArea({340 + 70, 14 + 57})},
+      // Last: while it is open the hot keys rest.
+      {"preferences, Edit > Preferences", kPreferences, Away::CtrlM,
+       trayMenu({"Down", "Down", "Right", "End", "Return"})},
+      {"preferences, Edit > Preferences after an iconify request", kPreferences, Away::Iconify,
+       trayMenu({"Down", "Down", "Right", "End", "Return"})},
+  };
+  for (const Row& row : rows) {
+    check(row);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// With two monitors the full-screen key opens the screen chooser, and brings it back.
+TEST_F(MinimisedWindowsRun, TheScreenChooserComesBackOnTheFullScreenKey) {
+  s.input->setMonitors({QRect(0, 0, 640, 1024), QRect(640, 0, 640, 1024)});
+  start(false);
+  check({"screen chooser, F7", QStringLiteral("Capture Screens"), Away::CtrlM, hotKey("F7", "HandleKeyPress: 2")});
+  check({"screen chooser, F7 after an iconify request", QStringLiteral("Capture Screens"), Away::Iconify,
+         hotKey("F7", "HandleKeyPress: 2")});
+}
