@@ -56,6 +56,34 @@ void collect(Display* d, Window w, QStringList& names, const QString& wanted, QL
   if (children) XFree(children);
 }
 
+// The pid in a window's _NET_WM_PID, or 0.
+long windowPid(Display* d, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && count == 1) pid = *reinterpret_cast<const long*>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// The first window at or under w that process pid made, or None.
+Window windowOfPid(Display* d, Window w, long pid) {
+  if (windowPid(d, w) == pid) return w;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return None;
+  Window found = None;
+  for (unsigned i = 0; i < count && found == None; ++i) found = windowOfPid(d, children[i], pid);
+  if (children) XFree(children);
+  return found;
+}
+
 // The first viewable window of this name and its place, or None.
 Window firstNamed(Display* d, const QString& name, QRect* place = nullptr) {
   QStringList names;
@@ -406,6 +434,31 @@ QStringList XTestDriver::stackingOrder() {
   }
   if (children) XFree(children);
   return order;
+}
+
+QList<XTestDriver::TopLevel> XTestDriver::topLevelsOf(long pid) {
+  Display* d = dpy(display_);
+  QList<TopLevel> found;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    const Window own = windowOfPid(d, children[i], pid);
+    if (own == None) continue;
+    TopLevel top;
+    char* name = nullptr;
+    if (XFetchName(d, own, &name) && name) {
+      top.name = QString::fromUtf8(name);
+      XFree(name);
+    }
+    top.rect = QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+    top.overrideRedirect = a.override_redirect;
+    found.append(top);
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 bool XTestDriver::keyboardGrabbedByOther() {
