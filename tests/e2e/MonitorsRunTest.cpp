@@ -69,6 +69,40 @@ QImage freshScreen(ProgramSession& s) {
   return screen;
 }
 
+// The test's window that the window pick shoots, once the window manager has framed it: the
+// window's place, and its frame's.
+struct Target {
+  QRect window, frame;
+};
+Target showTarget(ProgramSession& s) {
+  s.input->createWindow(QRect(150, 120, 240, 130), 0xffaa00, "Target");
+  Target t;
+  t.window = s.waitForWindow("Target");
+  if (t.window.isNull()) return {};
+  VellicorProcess::waitFor([&] {
+    t.frame = s.input->windowFrameGeometry("Target");
+    return t.frame.isValid() && t.frame.top() < t.window.top();
+  });
+  return t;
+}
+
+// Shift-F6 starts the window pick: success once the picker holds the keyboard.
+::testing::AssertionResult startWindowPick(ProgramSession& s) {
+  const int picks = s.countLog("HandleKeyPress: 5");
+  s.input->keyDown("Shift_L");
+  s.input->tap("F6");
+  s.input->keyUp("Shift_L");
+  if (!s.waitForLog("HandleKeyPress: 5", picks + 1)) return ::testing::AssertionFailure() << "no window pick started";
+  if (!VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }))
+    return ::testing::AssertionFailure() << "the picker took no keyboard";
+  return ::testing::AssertionSuccess();
+}
+
+// A click on the window manager's title bar picks the window inside the frame.
+void clickTitleBar(ProgramSession& s, const Target& t) {
+  s.input->click(t.window.center().x(), t.frame.top() + (t.window.top() - t.frame.top()) / 2);
+}
+
 // The program's windows out of the window manager's hands (region overlays, the magnifier panel),
 // by their places on the root.
 QList<QRect> overlaysOf(ProgramSession& s, const QString& name = QString()) {
@@ -96,8 +130,9 @@ QString describe(const QList<QRect>& places) {
       const QRgb pixel = shown.pixel(x, y);
       if (pixel == screen.pixel(x, y) || pixel == (0xff000000u | background)) continue;
       if (std::any_of(managed.begin(), managed.end(), [&](const QRect& r) { return r.contains(x, y); })) continue;
-      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex << pixel << ", the screen's "
-                                           << screen.pixel(x, y);
+      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                           << QString::number(pixel, 16).toStdString() << ", the screen's "
+                                           << QString::number(screen.pixel(x, y), 16).toStdString();
     }
   return ::testing::AssertionSuccess();
 }
@@ -214,26 +249,15 @@ TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
   // the root's.
   {
     SCOPED_TRACE("window pick");
-    s.input->createWindow(QRect(150, 120, 240, 130), 0xffaa00, "Target");
-    const QRect target = s.waitForWindow("Target");
-    ASSERT_FALSE(target.isNull());
-    QRect frame;
-    ASSERT_TRUE(VellicorProcess::waitFor([&] {
-      frame = s.input->windowFrameGeometry("Target");
-      return frame.isValid() && frame.top() < target.top();
-    }));
-    ASSERT_TRUE(kMainMonitor.contains(frame)) << frame.x() << "," << frame.y();
+    const Target target = showTarget(s);
+    ASSERT_FALSE(target.frame.isNull());
+    ASSERT_TRUE(kMainMonitor.contains(target.frame)) << target.frame.x() << "," << target.frame.y();
     const QImage screen = freshScreen(s);
-    const int picks = s.countLog("HandleKeyPress: 5");
-    s.input->keyDown("Shift_L");
-    s.input->tap("F6");
-    s.input->keyUp("Shift_L");
-    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5", picks + 1));
-    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
-    s.input->click(target.center().x(), frame.top() + (target.top() - frame.top()) / 2);
+    ASSERT_TRUE(startWindowPick(s));
+    clickTitleBar(s, target);
     const QList<QImage> got = shots.newShots(1);
     ASSERT_EQ(got.size(), 1);
-    EXPECT_TRUE(samePicture(got.first(), screen.copy(target)));
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(target.window)));
     EXPECT_EQ(got.first().pixel(0, 0), 0xffffaa00u);
   }
   ASSERT_TRUE(s.quit());
@@ -359,28 +383,17 @@ TEST(MonitorsRun, NoOverlayStaysOnEitherMonitorOnceASelectionEnds) {
 
   // The window pick takes no overlay: while it waits for the click, and once the picked window's
   // shot is asked about, both monitors show the desktop. Escape ends a pick too.
-  s.input->createWindow(QRect(150, 120, 240, 130), 0xffaa00, "Target");
-  const QRect target = s.waitForWindow("Target");
-  ASSERT_FALSE(target.isNull());
-  ASSERT_TRUE(VellicorProcess::waitFor([&] {
-    const QRect frame = s.input->windowFrameGeometry("Target");
-    return frame.isValid() && frame.top() < target.top();
-  }));
+  const Target target = showTarget(s);
+  ASSERT_FALSE(target.frame.isNull());
   for (const bool cancelled : {false, true}) {
     SCOPED_TRACE(cancelled ? "window pick ended by Escape" : "window pick");
     const QImage screen = freshScreen(s);
-    const int picks = s.countLog("HandleKeyPress: 5");
-    s.input->keyDown("Shift_L");
-    s.input->tap("F6");
-    s.input->keyUp("Shift_L");
-    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5", picks + 1));
-    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
+    ASSERT_TRUE(startWindowPick(s));
     EXPECT_TRUE(gone.noneStays(screen));
     if (cancelled) {
       s.input->tap("Escape");
     } else {
-      const QRect frame = s.input->windowFrameGeometry("Target");
-      s.input->click(target.center().x(), frame.top() + (target.top() - frame.top()) / 2);
+      clickTitleBar(s, target);
       gone.throughTheExportDialog(screen);
       if (::testing::Test::HasFatalFailure()) return;
     }

@@ -84,6 +84,20 @@ Window windowOfPid(Display* d, Window w, long pid) {
   return found;
 }
 
+// The viewable children of the root, lowest first, with their attributes.
+QList<QPair<Window, XWindowAttributes>> mappedTopLevels(Display* d) {
+  QList<QPair<Window, XWindowAttributes>> mapped;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return mapped;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) mapped.append({children[i], a});
+  }
+  if (children) XFree(children);
+  return mapped;
+}
+
 // The first viewable window of this name and its place, or None.
 Window firstNamed(Display* d, const QString& name, QRect* place = nullptr) {
   QStringList names;
@@ -417,35 +431,24 @@ void XTestDriver::setMonitors(const QVector<QRect>& monitors) { SetTestMonitors(
 QStringList XTestDriver::stackingOrder() {
   Display* d = dpy(display_);
   QStringList order;
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return order;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+  for (const auto& [window, attributes] : mappedTopLevels(d)) {
     QStringList names;
-    collect(d, children[i], names, QString(), nullptr);
+    collect(d, window, names, QString(), nullptr);
     char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
+    if (XFetchName(d, window, &name) && name) {
       names.prepend(QString::fromUtf8(name));
       XFree(name);
     }
     if (!names.isEmpty()) order << names.first();
   }
-  if (children) XFree(children);
   return order;
 }
 
 QList<XTestDriver::TopLevel> XTestDriver::topLevelsOf(long pid) {
   Display* d = dpy(display_);
   QList<TopLevel> found;
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    const Window own = windowOfPid(d, children[i], pid);
+  for (const auto& [window, a] : mappedTopLevels(d)) {
+    const Window own = windowOfPid(d, window, pid);
     if (own == None) continue;
     TopLevel top;
     char* name = nullptr;
@@ -457,7 +460,6 @@ QList<XTestDriver::TopLevel> XTestDriver::topLevelsOf(long pid) {
     top.overrideRedirect = a.override_redirect;
     found.append(top);
   }
-  if (children) XFree(children);
   return found;
 }
 
