@@ -10,6 +10,11 @@
 
 #include "support/X11TestClient.h"
 
+// Rectangles in failure messages as "x,y wxh".
+static void PrintTo(const QRect& r, std::ostream* out) {
+  *out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
 namespace {
 // The monitors as xrandr lists them, in root coordinates, the one it marks primary first.
 QList<QRect> xrandrMonitors(const QString& display) {
