@@ -13,7 +13,8 @@
 
 // The real program on two monitors side by side, the main one on the right, under a window
 // manager: region shots on either monitor and across them, the screen chooser of the full-screen
-// key, and the window pick. What is kept is compared with the root window's own pixels.
+// key, and the window pick. What is kept is compared with the root window's own pixels, and what
+// stays on the monitors once a selection ends with the X window tree and the pixels.
 namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 480;
@@ -79,11 +80,11 @@ Target showTarget(ProgramSession& s) {
   Target t;
   t.window = s.waitForWindow("Target");
   if (t.window.isNull()) return {};
-  VellicorProcess::waitFor([&] {
+  const bool framed = VellicorProcess::waitFor([&] {
     t.frame = s.input->windowFrameGeometry("Target");
     return t.frame.isValid() && t.frame.top() < t.window.top();
   });
-  return t;
+  return framed ? t : Target{};
 }
 
 // Shift-F6 starts the window pick: success once the picker holds the keyboard.
@@ -273,13 +274,11 @@ public:
 
   explicit OverlaysGone(ProgramSession& s) : s_(s) {}
 
-  // The frames of the windows the window manager holds: the test's own and the program's.
+  // The frames of the windows the window manager holds: the test's target and the program's.
   QList<QRect> managed() {
     QList<QRect> frames;
-    for (const QString& name : {QStringLiteral("Target"), QStringLiteral("Save As"), QStringLiteral("Movie Capture")}) {
-      const QRect frame = s_.input->windowFrameGeometry(name);
-      if (!frame.isNull()) frames << frame;
-    }
+    const QRect target = s_.input->windowFrameGeometry(QStringLiteral("Target"));
+    if (!target.isNull()) frames << target;
     for (const XTestDriver::TopLevel& top : s_.input->topLevelsOf(s_.program->pid()))
       if (!top.overrideRedirect) frames << top.rect;
     return frames;
