@@ -330,8 +330,9 @@ void SuperSelection::doubleClick() {
   if (closing_ || !initialised_ || !selection.CanAccept()) return;
   QPointer<class SuperSelection> self(this);
   hide();
-  // The other screens' overlays would cover what post-processing shows next.
+  // The other screens' overlays and the panel would cover what post-processing shows next.
   for (SuperSelection* other : siblings()) other->hide();
+  if (class selectionSample* panel = selectionSample::OpenPanel()) panel->hide();
   if (movieSelector) {
     if (movieRegionTarget)
       movieRegionTarget(selection.SelectionRect);
@@ -377,6 +378,13 @@ void SuperSelection::takeKeyboard(int triesLeft) {
       if (self) self->takeKeyboard(triesLeft - 1);
     });
   }
+}
+
+void SuperSelection::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // X ends the grab of an unmapped window, but Qt would still hand this window every key: the
+  // dialogs of post-processing would never see Escape or a typed name.
+  releaseKeyboard();
 }
 
 void SuperSelection::closeEvent(QCloseEvent* event) {

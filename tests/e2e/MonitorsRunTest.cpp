@@ -1,15 +1,20 @@
 #include "e2e/PlacePictures.h"
+#include "support/MovieRunSteps.h"
 #include "support/ProgramSession.h"
 
+#include <QDir>
 #include <QImage>
 #include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // The real program on two monitors side by side, the main one on the right, under a window
 // manager: region shots on either monitor and across them, the screen chooser of the full-screen
-// key, and the window pick. What is kept is compared with the root window's own pixels.
+// key, and the window pick. What is kept is compared with the root window's own pixels, and what
+// stays on the monitors once a selection ends with the X window tree and the pixels.
 namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 480;
@@ -63,6 +68,74 @@ QImage freshScreen(ProgramSession& s) {
   const QImage screen = s.input->grabRoot();
   EXPECT_NE(screen.pixel(kWidth - 1, kHeight - 2), screen.pixel(kWidth - 2, kHeight - 1));
   return screen;
+}
+
+// The test's window that the window pick shoots, once the window manager has framed it: the
+// window's place, and its frame's.
+struct Target {
+  QRect window, frame;
+};
+Target showTarget(ProgramSession& s) {
+  s.input->createWindow(QRect(150, 120, 240, 130), 0xffaa00, "Target");
+  Target t;
+  t.window = s.waitForWindow("Target");
+  if (t.window.isNull()) return {};
+  const bool framed = VellicorProcess::waitFor([&] {
+    t.frame = s.input->windowFrameGeometry("Target");
+    return t.frame.isValid() && t.frame.top() < t.window.top();
+  });
+  return framed ? t : Target{};
+}
+
+// Shift-F6 starts the window pick: success once the picker holds the keyboard.
+::testing::AssertionResult startWindowPick(ProgramSession& s) {
+  const int picks = s.countLog("HandleKeyPress: 5");
+  s.input->keyDown("Shift_L");
+  s.input->tap("F6");
+  s.input->keyUp("Shift_L");
+  if (!s.waitForLog("HandleKeyPress: 5", picks + 1)) return ::testing::AssertionFailure() << "no window pick started";
+  if (!VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }))
+    return ::testing::AssertionFailure() << "the picker took no keyboard";
+  return ::testing::AssertionSuccess();
+}
+
+// A click on the window manager's title bar picks the window inside the frame.
+void clickTitleBar(ProgramSession& s, const Target& t) {
+  s.input->click(t.window.center().x(), t.frame.top() + (t.window.top() - t.frame.top()) / 2);
+}
+
+// The program's windows out of the window manager's hands (region overlays, the magnifier panel),
+// by their places on the root.
+QList<QRect> overlaysOf(ProgramSession& s, const QString& name = QString()) {
+  QList<QRect> places;
+  for (const XTestDriver::TopLevel& top : s.input->topLevelsOf(s.program->pid()))
+    if (top.overrideRedirect && (name.isNull() || top.name == name)) places << top.rect;
+  return places;
+}
+
+QString describe(const QList<QRect>& places) {
+  QStringList text;
+  for (const QRect& r : places) text << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  return text.join(QStringLiteral("; "));
+}
+
+// The desktop shows on the monitor wherever no window of the window manager's stands (the
+// program's dialogs and set-up window, a test's target window): every pixel is the painted
+// screen's or the root's own background, which the server paints where a window went away. An
+// overlay still there shows the frozen screen dimmed, which is neither.
+::testing::AssertionResult desktopShows(ProgramSession& s, const QImage& screen, const QRect& monitor,
+                                        unsigned background, const QList<QRect>& managed) {
+  const QImage shown = s.input->grabRoot();
+  for (int y = monitor.top(); y <= monitor.bottom(); ++y)
+    for (int x = monitor.left(); x <= monitor.right(); ++x) {
+      const QRgb pixel = shown.pixel(x, y);
+      if (pixel == screen.pixel(x, y) || pixel == (0xff000000u | background)) continue;
+      if (std::any_of(managed.begin(), managed.end(), [&](const QRect& r) { return r.contains(x, y); })) continue;
+      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
+                                           << QString::number(pixel, 16).toStdString() << ", the screen's "
+                                           << QString::number(screen.pixel(x, y), 16).toStdString();
+    }
+  return ::testing::AssertionSuccess();
 }
 
 // Region shots: the drag starts on one monitor's overlay and may end on the other monitor; the
@@ -177,28 +250,186 @@ TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
   // the root's.
   {
     SCOPED_TRACE("window pick");
-    s.input->createWindow(QRect(150, 120, 240, 130), 0xffaa00, "Target");
-    const QRect target = s.waitForWindow("Target");
-    ASSERT_FALSE(target.isNull());
-    QRect frame;
-    ASSERT_TRUE(VellicorProcess::waitFor([&] {
-      frame = s.input->windowFrameGeometry("Target");
-      return frame.isValid() && frame.top() < target.top();
-    }));
-    ASSERT_TRUE(kMainMonitor.contains(frame)) << frame.x() << "," << frame.y();
+    const Target target = showTarget(s);
+    ASSERT_FALSE(target.frame.isNull());
+    ASSERT_TRUE(kMainMonitor.contains(target.frame)) << target.frame.x() << "," << target.frame.y();
     const QImage screen = freshScreen(s);
-    const int picks = s.countLog("HandleKeyPress: 5");
-    s.input->keyDown("Shift_L");
-    s.input->tap("F6");
-    s.input->keyUp("Shift_L");
-    ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5", picks + 1));
-    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); }));
-    s.input->click(target.center().x(), frame.top() + (target.top() - frame.top()) / 2);
+    ASSERT_TRUE(startWindowPick(s));
+    clickTitleBar(s, target);
     const QList<QImage> got = shots.newShots(1);
     ASSERT_EQ(got.size(), 1);
-    EXPECT_TRUE(samePicture(got.first(), screen.copy(target)));
+    EXPECT_TRUE(samePicture(got.first(), screen.copy(target.window)));
     EXPECT_EQ(got.first().pixel(0, 0), 0xffffaa00u);
   }
+  ASSERT_TRUE(s.quit());
+}
+
+// Whatever ends a selection, no overlay of the program stays on either monitor: not while the
+// shot's export dialog runs its own event loop, not once it has gone. Checked on the X window
+// tree and on the screen's pixels.
+namespace {
+class OverlaysGone {
+public:
+  static constexpr unsigned kBackground = 0x3c5a78;
+
+  explicit OverlaysGone(ProgramSession& s) : s_(s) {}
+
+  // The frames of the windows the window manager holds: the test's target and the program's.
+  QList<QRect> managed() {
+    QList<QRect> frames;
+    const QRect target = s_.input->windowFrameGeometry(QStringLiteral("Target"));
+    if (!target.isNull()) frames << target;
+    for (const XTestDriver::TopLevel& top : s_.input->topLevelsOf(s_.program->pid()))
+      if (!top.overrideRedirect) frames << top.rect;
+    return frames;
+  }
+
+  // No overlay of the program on the root, and both monitors show the desktop, within a few seconds.
+  ::testing::AssertionResult noneStays(const QImage& screen) {
+    if (!VellicorProcess::waitFor([&] { return overlaysOf(s_).isEmpty(); }, 3000))
+      return ::testing::AssertionFailure() << "overlays stay at " << describe(overlaysOf(s_)).toStdString();
+    for (const QRect& monitor : {kMainMonitor, kLeftMonitor}) {
+      ::testing::AssertionResult shows = ::testing::AssertionSuccess();
+      VellicorProcess::waitFor([&] { return bool(shows = desktopShows(s_, screen, monitor, kBackground, managed())); }, 3000);
+      if (!shows) return shows << " on the monitor at " << monitor.x() << "," << monitor.y();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // An accepted shot opens the export dialog: the overlays are gone while it asks, and after
+  // Escape has cancelled it nothing of the program stays mapped.
+  void throughTheExportDialog(const QImage& screen) {
+    ASSERT_FALSE(s_.waitForWindow(QStringLiteral("Save As")).isNull()) << s_.input->mappedWindowNames().join(", ").toStdString();
+    EXPECT_TRUE(noneStays(screen));
+    ASSERT_TRUE(s_.waitForFocus(QStringLiteral("Save As")));
+    s_.input->tap("Escape");
+    ASSERT_TRUE(s_.waitForNoWindow(QStringLiteral("Save As")));
+  }
+
+  ::testing::AssertionResult nothingMapped() {
+    if (VellicorProcess::waitFor([&] { return s_.input->topLevelsOf(s_.program->pid()).isEmpty(); }, 3000))
+      return ::testing::AssertionSuccess();
+    QStringList names;
+    for (const XTestDriver::TopLevel& top : s_.input->topLevelsOf(s_.program->pid())) names << top.name;
+    return ::testing::AssertionFailure() << "still mapped: " << names.join(", ").toStdString();
+  }
+
+private:
+  ProgramSession& s_;
+};
+}  // namespace
+
+TEST(MonitorsRun, NoOverlayStaysOnEitherMonitorOnceASelectionEnds) {
+  ProgramSession s(kWidth, kHeight);
+  s.input->setMonitors({kMainMonitor, kLeftMonitor});
+  ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
+  // Each accepted shot opens the export dialog, whose event loop runs inside the acceptance. It
+  // opens in the home folder, a temporary one.
+  const QString home = s.xdg.root() + "/home";
+  QDir().mkpath(home);
+  s.setEnv("HOME", home);
+  s.setPrefs({{"PPFunction", "3"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->setRootBackground(OverlaysGone::kBackground);
+  OverlaysGone gone(s);
+
+  enum class End { DoublePress, Return, Escape };
+  const struct {
+    const char* name;
+    QPoint from, to;  // no drag when from is null; the pointer then rests at to
+    End end;
+  } regions[] = {
+      {"a region on the left monitor accepted by a double press", {100, 98}, {300, 250}, End::DoublePress},
+      {"a region on the main monitor accepted by Return", {700, 50}, {900, 200}, End::Return},
+      {"a region on the left monitor dismissed by Escape", {100, 98}, {300, 250}, End::Escape},
+      {"Escape on the main monitor before any drag", {}, {900, 100}, End::Escape},
+      {"a region on the main monitor accepted by a double press", {800, 100}, {1000, 300}, End::DoublePress},
+  };
+  for (const auto& c : regions) {
+    SCOPED_TRACE(c.name);
+    const QImage screen = freshScreen(s);
+    const int closed = s.countLog(" -- SuperSelection.Close()");
+    ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
+    ASSERT_TRUE(s.waitForOverlay());
+    // One overlay on each monitor, covering it exactly.
+    ASSERT_TRUE(VellicorProcess::waitFor([&] {
+      const QList<QRect> overlays = overlaysOf(s, QStringLiteral("Untitled"));
+      return overlays.size() == 2 && overlays.contains(kMainMonitor) && overlays.contains(kLeftMonitor);
+    })) << describe(overlaysOf(s)).toStdString();
+    if (c.from.isNull())
+      s.input->moveTo(c.to.x(), c.to.y());
+    else
+      drag(*s.input, c.from, c.to);
+    const QPoint centre = QRect(c.from, c.to).center();
+    switch (c.end) {
+      case End::DoublePress:
+        // Past the double-press time of the drag's own press.
+        QThread::msleep(600);
+        s.input->click(centre.x(), centre.y());
+        QThread::msleep(60);
+        s.input->click(centre.x(), centre.y());
+        break;
+      case End::Return: s.input->tap("Return"); break;
+      case End::Escape: s.input->tap("Escape"); break;
+    }
+    if (c.end != End::Escape) gone.throughTheExportDialog(screen);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()", closed + 1));
+    EXPECT_TRUE(gone.noneStays(screen));
+    EXPECT_TRUE(gone.nothingMapped());
+    EXPECT_FALSE(s.input->keyboardGrabbedByOther());
+  }
+
+  // The window pick takes no overlay: while it waits for the click, and once the picked window's
+  // shot is asked about, both monitors show the desktop. Escape ends a pick too.
+  const Target target = showTarget(s);
+  ASSERT_FALSE(target.frame.isNull());
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "window pick ended by Escape" : "window pick");
+    const QImage screen = freshScreen(s);
+    ASSERT_TRUE(startWindowPick(s));
+    EXPECT_TRUE(gone.noneStays(screen));
+    if (cancelled) {
+      s.input->tap("Escape");
+    } else {
+      clickTitleBar(s, target);
+      gone.throughTheExportDialog(screen);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(VellicorProcess::waitFor([&] {
+      return !s.input->keyboardGrabbedByOther() && !s.input->pointerGrabbedByOther();
+    }, 5000));
+    EXPECT_TRUE(gone.noneStays(screen));
+    EXPECT_TRUE(gone.nothingMapped());
+  }
+
+  // The movie region is chosen on the main monitor alone; once accepted or dismissed, the set-up
+  // window comes back and no overlay stays.
+  using namespace MovieRunSteps;
+  QRect setup = openMovieSetup(s);
+  ASSERT_FALSE(setup.isNull());
+  for (const End end : {End::Return, End::Escape}) {
+    SCOPED_TRACE(end == End::Return ? "movie region accepted by Return" : "movie region dismissed by Escape");
+    const QImage screen = freshScreen(s);
+    const int closed = s.countLog(" -- SuperSelection.Close()");
+    QThread::msleep(200);
+    click(s, setup, kSetupHeight, kSelectRegion);
+    ASSERT_TRUE(s.waitForOverlay());
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return overlaysOf(s, QStringLiteral("Untitled")) == QList<QRect>{kMainMonitor}; }))
+        << describe(overlaysOf(s)).toStdString();
+    EXPECT_TRUE(desktopShows(s, screen, kLeftMonitor, OverlaysGone::kBackground, gone.managed()));
+    drag(*s.input, {700, 50}, {900, 200});
+    s.input->tap(end == End::Return ? "Return" : "Escape");
+    ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()", closed + 1));
+    setup = s.waitForWindow(QStringLiteral("Movie Capture"));
+    ASSERT_FALSE(setup.isNull());
+    EXPECT_TRUE(gone.noneStays(screen));
+    ASSERT_TRUE(s.waitForFocus(QStringLiteral("Movie Capture")));
+  }
+  // Its close box.
+  ASSERT_TRUE(s.input->closeWindow(QStringLiteral("Movie Capture")));
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Movie Capture")));
+  EXPECT_TRUE(gone.nothingMapped());
   ASSERT_TRUE(s.quit());
 }
 

@@ -4,6 +4,7 @@
 #include "shell/Rect.h"
 #include "shell/VectorStorage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -61,8 +62,8 @@ class RegionShot : public ::testing::Test {
 protected:
   // Starts the program on the patterned screen and opens the overlay; the screen as it was
   // before F6 is kept in screen.
-  void startSelection() {
-    s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  void startSelection(const QByteArray& postProcessing = "0") {
+    s.setPrefs({{"PPFunction", postProcessing}, {"showcursor", "False"}});
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
     paintScreen(*s.input);
     screen = s.input->grabRoot();
@@ -166,6 +167,29 @@ TEST_F(RegionShot, EscapeMakesNoShotAndGivesTheHotKeysBack) {
   // The dismissed selection is remembered all the same.
   ASSERT_TRUE(s.quit());
   EXPECT_EQ(savedSelection(s), QRect(200, 150, 100, 110));
+}
+
+// The export dialog that follows the acceptance has the keyboard, not the overlay hidden behind
+// it: the typed name and Return save the cut-out there, and Return accepts nothing a second time.
+TEST_F(RegionShot, TheExportDialogAfterwardsTakesTheTypedNameAndReturn) {
+  const QString home = s.xdg.root() + "/home";
+  QDir().mkpath(home);
+  s.setEnv("HOME", home);
+  startSelection("3");
+  drag(*s.input, {100, 100}, {500, 400});
+  s.input->tap("Return");
+  ASSERT_FALSE(s.waitForWindow("Save As").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+  ASSERT_TRUE(s.waitForFocus("Save As"));
+  // The offered name is selected: typing replaces it.
+  s.type("region.png");
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  EXPECT_TRUE(s.waitForNoWindow("Save As"));
+  const QString saved = home + "/region.png";
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !readPicture(saved).isNull(); }, 5000));
+  EXPECT_TRUE(samePicture(readPicture(saved), screen.copy(100, 100, 400, 300)));
+  EXPECT_EQ(QDir(home).entryList(QDir::Files), QStringList{"region.png"});
+  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 1);
 }
 
 // The invoke key accepts the selection; the hot-key monitor leaves it to the overlay.

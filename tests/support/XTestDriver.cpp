@@ -72,6 +72,48 @@ void collectAll(Display* d, Window w, const QString& wanted, QList<Window>& ids)
   if (children) XFree(children);
 }
 
+// The pid in a window's _NET_WM_PID, or 0.
+long windowPid(Display* d, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && count == 1) pid = *reinterpret_cast<const long*>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// The first window at or under w that process pid made, or None.
+Window windowOfPid(Display* d, Window w, long pid) {
+  if (windowPid(d, w) == pid) return w;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return None;
+  Window found = None;
+  for (unsigned i = 0; i < count && found == None; ++i) found = windowOfPid(d, children[i], pid);
+  if (children) XFree(children);
+  return found;
+}
+
+// The viewable children of the root, lowest first, with their attributes.
+QList<QPair<Window, XWindowAttributes>> mappedTopLevels(Display* d) {
+  QList<QPair<Window, XWindowAttributes>> mapped;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return mapped;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) mapped.append({children[i], a});
+  }
+  if (children) XFree(children);
+  return mapped;
+}
+
 // The first viewable window of this name and its place, or None.
 Window firstNamed(Display* d, const QString& name, QRect* place = nullptr) {
   QStringList names;
@@ -447,22 +489,16 @@ void XTestDriver::setMonitors(const QVector<QRect>& monitors) { SetTestMonitors(
 QStringList XTestDriver::stackingOrder() {
   Display* d = dpy(display_);
   QStringList order;
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return order;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+  for (const auto& [window, attributes] : mappedTopLevels(d)) {
     QStringList names;
-    collect(d, children[i], names, QString(), nullptr);
+    collect(d, window, names, QString(), nullptr);
     char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
+    if (XFetchName(d, window, &name) && name) {
       names.prepend(QString::fromUtf8(name));
       XFree(name);
     }
     if (!names.isEmpty()) order << names.first();
   }
-  if (children) XFree(children);
   return order;
 }
 
@@ -536,19 +572,33 @@ bool XTestDriver::isActive(const QString& name) {
 
 int XTestDriver::openMenus() {
   Display* d = dpy(display_);
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
   int menus = 0;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || !a.override_redirect) continue;
+  for (const auto& [window, a] : mappedTopLevels(d)) {
+    if (!a.override_redirect) continue;
     QString name;
     // Toolkit popups carry a name, the window manager's own helper windows none.
-    if (nameOf(d, children[i], &name) && (name.isEmpty() || name == QLatin1String("Vellicor"))) ++menus;
+    if (nameOf(d, window, &name) && (name.isEmpty() || name == QLatin1String("Vellicor"))) ++menus;
   }
-  if (children) XFree(children);
   return menus;
+}
+
+QList<XTestDriver::TopLevel> XTestDriver::topLevelsOf(long pid) {
+  Display* d = dpy(display_);
+  QList<TopLevel> found;
+  for (const auto& [window, a] : mappedTopLevels(d)) {
+    const Window own = windowOfPid(d, window, pid);
+    if (own == None) continue;
+    TopLevel top;
+    char* name = nullptr;
+    if (XFetchName(d, own, &name) && name) {
+      top.name = QString::fromUtf8(name);
+      XFree(name);
+    }
+    top.rect = QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+    top.overrideRedirect = a.override_redirect;
+    found.append(top);
+  }
+  return found;
 }
 
 bool XTestDriver::keyboardGrabbedByOther() {

@@ -79,6 +79,15 @@ public:
   // Open popup menus of the program's: windows over the desktop that no window manager frames,
   // without a title of their own.
   int openMenus();
+  // A mapped top-level window (a child of the root: a window manager's frame stands for the
+  // window it holds) with a window of one process in it.
+  struct TopLevel {
+    QString name;  // the process's window's WM_NAME
+    QRect rect;    // the top-level's place, frame included
+    bool overrideRedirect = false;  // out of the window manager's hands, as overlays and panels are
+  };
+  // The mapped top-levels that hold a window of the process pid, by its _NET_WM_PID.
+  QList<TopLevel> topLevelsOf(long pid);
   // True while another client holds the keyboard grab (the region overlay takes it).
   bool keyboardGrabbedByOther();
   // True while another client holds the pointer grab (a drag in progress takes it).

@@ -11,28 +11,42 @@ X11Screens::X11Screens(const QByteArray& displayName)
 X11Screens::~X11Screens() = default;
 
 QList<QRect> X11Screens::RootMonitors(_XDisplay* display) {
-  QList<QRect> monitors;
-  if (!display) return monitors;
-  const Window root = DefaultRootWindow(display);
+  if (!display) return {};
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor))
+    major = minor = 0;
+  return RootMonitors(display, major, minor);
+}
+
+QList<QRect> X11Screens::RootMonitors(_XDisplay* display, int randrMajor, int randrMinor) {
+  if (!display) return {};
+  const Window root = DefaultRootWindow(display);
+  QList<QRect> monitors;
   // Monitors came with RandR 1.5; older servers get the root window as the one screen.
-  if (XRRQueryExtension(display, &eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
-      (major > 1 || (major == 1 && minor >= 5))) {
+  if (randrMajor > 1 || (randrMajor == 1 && randrMinor >= 5)) {
     int count = 0;
     XRRMonitorInfo* info = XRRGetMonitors(display, root, True, &count);
-    for (int i = 0; i < count; ++i) {
-      const QRect rect(info[i].x, info[i].y, info[i].width, info[i].height);
-      if (rect.isEmpty()) continue;
-      if (info[i].primary)
-        monitors.prepend(rect);
-      else
-        monitors.append(rect);
-    }
+    QList<ReportedMonitor> reported;
+    for (int i = 0; i < count; ++i)
+      reported.append({QRect(info[i].x, info[i].y, info[i].width, info[i].height), info[i].primary != 0});
     if (info) XRRFreeMonitors(info);
+    monitors = Arrange(reported);
   }
   if (monitors.isEmpty()) {
     const int screen = DefaultScreen(display);
     monitors.append(QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)));
+  }
+  return monitors;
+}
+
+QList<QRect> X11Screens::Arrange(const QList<ReportedMonitor>& reported) {
+  QList<QRect> monitors;
+  for (const ReportedMonitor& monitor : reported) {
+    if (monitor.rect.isEmpty()) continue;
+    if (monitor.primary)
+      monitors.prepend(monitor.rect);
+    else
+      monitors.append(monitor.rect);
   }
   return monitors;
 }
