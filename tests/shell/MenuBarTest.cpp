@@ -170,6 +170,8 @@ public:
 // Every key press passes the menus: one refresh for a key of an item, just before the toolkit looks
 // it up, wherever in the window the focus is; none for any other key.
 TEST_F(MenuBarTest, OnlyTheItemsKeysRefreshAndOncePerPress) {
+  // The menus exist before any window, as at start-up; run alone, this test makes them first.
+  MenuBar1();
   auto* window = openActive<CountingWindow>();
   auto* inner = new QWidget(new QWidget(window));
   inner->setFocusPolicy(Qt::StrongFocus);
