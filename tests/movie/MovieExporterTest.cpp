@@ -457,6 +457,33 @@ TEST_F(MovieExporterTest, AFailedWriteKeepsTheFramesAndTheNextSaveWritesTheMovie
   }
 }
 
+// A save tried again after a failed write tells the frames that save left out, counted once: the
+// failed write had read the same frames back already.
+TEST_F(MovieExporterTest, ASaveTriedAgainTellsTheFramesItLeftOutOnce) {
+  constexpr int kFrames = 20;
+  auto store = record(kFrames, {160, 120}, 10, true);
+  for (int i : {3, 11}) ASSERT_TRUE(QFile::remove(movieCache() + "/" + FrameSeries::FrameFileName(i)));
+  choose(MovieCompression::Codec::PNG);
+  qint64 whole = 0;
+  {
+    MovieExporter exporter(recording, store);
+    exporter.SelectSettings();
+    ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("whole.mov"))) << exporter.Error().toStdString();
+    whole = QFileInfo(out.filePath("whole.mov")).size();
+  }
+  ASSERT_GT(whole, 100000) << "too small for the disk to fill up part-way";
+  MovieExporter exporter(recording, store);
+  exporter.SelectSettings();
+  {
+    // Room for every frame but not for the index after them.
+    FileSizeLimit full(rlim_t(whole - 16));
+    ASSERT_FALSE(exporter.SaveMovieTo(out.filePath("lost.mov")));
+  }
+  ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("saved.mov"))) << exporter.Error().toStdString();
+  EXPECT_TRUE(exporter.Notice().contains(QStringLiteral("without 2 of its 20 frames"))) << exporter.Notice().toStdString();
+  EXPECT_EQ(MovieCheck::probe(out.filePath("saved.mov")).frames, kFrames - 2);
+}
+
 // What the compression dialog offers at a size: H.264 is written with 4:2:0 chroma, one colour
 // sample for each 2x2 block, so it is offered only when both sides are even; the other codecs
 // take any size. Each offered codec writes a movie that ffprobe reads at that size.
