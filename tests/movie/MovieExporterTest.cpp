@@ -240,7 +240,7 @@ TEST_F(MovieExporterTest, WriteCannotStartTwiceAndAFailedMoveKeepsTheMovie) {
   // A folder that does not exist: the move fails, the written movie stays where it was.
   EXPECT_FALSE(exporter.SaveMovieTo(out.filePath("missing/folder/movie.mov")));
   EXPECT_FALSE(second);
-  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages, QStringList{"A movie is still being written. Start the recording when it is done."});
   EXPECT_TRUE(grabRects.empty());
   EXPECT_EQ(RunTools::AppState(), 0);
   // Kept under a name of its own, which the message gives, and which the next start's clean-up
