@@ -327,11 +327,19 @@ QImage SuperSelection::SelPicture() const {
 }
 
 void SuperSelection::doubleClick() {
-  if (closing_ || !initialised_ || !selection.CanAccept()) return;
+  if (closing_ || accepted_ || !initialised_ || !selection.CanAccept()) return;
+  accepted_ = true;
   QPointer<class SuperSelection> self(this);
-  hide();
-  // The other screens' overlays would cover what post-processing shows next.
-  for (SuperSelection* other : siblings()) other->hide();
+  // The other screens' overlays would cover what post-processing shows next. The keys typed
+  // into that (the print dialog, say) are its own: held by an overlay they would accept the
+  // selection once more.
+  QList<SuperSelection*> overlays = siblings();
+  overlays << this;
+  for (SuperSelection* overlay : overlays) {
+    overlay->hide();
+    overlay->releaseKeyboard();
+    if (QWindow* window = overlay->windowHandle()) window->setKeyboardGrabEnabled(false);
+  }
   if (movieSelector) {
     if (movieRegionTarget)
       movieRegionTarget(selection.SelectionRect);
