@@ -327,10 +327,13 @@ QImage SuperSelection::SelPicture() const {
 }
 
 void SuperSelection::doubleClick() {
-  if (closing_ || !initialised_ || !selection.CanAccept()) return;
+  if (closing_ || accepted_ || !initialised_ || !selection.CanAccept()) return;
+  accepted_ = true;
   QPointer<class SuperSelection> self(this);
   hide();
-  // The other screens' overlays and the panel would cover what post-processing shows next.
+  // The other screens' overlays and the panel would cover what post-processing shows next. Each
+  // overlay lets go of the keyboard as it hides: the keys typed into the print or save dialog are
+  // its own, and held here they would accept the selection once more.
   for (SuperSelection* other : siblings()) other->hide();
   if (class selectionSample* panel = selectionSample::OpenPanel()) panel->hide();
   if (movieSelector) {

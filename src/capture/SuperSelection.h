@@ -101,6 +101,8 @@ private:
   // The Mac code of the key whose event is being handled: it counts as held for the invoke key.
   int typedKey_ = -1;
   bool closing_ = false;
+  // The selection was accepted: it is being post-processed and is never accepted again.
+  bool accepted_ = false;
   bool pressTaken_ = false;
   ulong lastPressTime_ = 0;
   QRect screen_;

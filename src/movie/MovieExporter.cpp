@@ -37,12 +37,13 @@ MovieExporter::MovieExporter(const MovieSettings& settings, std::shared_ptr<Fram
 void MovieExporter::newMovie(int width, int height, int fps, MovieCompression compression) {
   ExportedMovie.reset();
   HasVideoTrack = false;
+  prepareError_.clear();
   const QString temp = TempMovieFile();
   if (QFileInfo::exists(temp)) QFile::remove(temp);
   auto movie = std::make_unique<MovieFile>();
   if (!movie->Create(temp)) {
     log(QStringLiteral("Error writing movie (allocation)"));
-    error_ = movie->Error();
+    prepareError_ = movie->Error();
     return;
   }
   ExportedMovie = std::move(movie);
@@ -55,6 +56,12 @@ MovieExporter::~MovieExporter() = default;
 
 QString MovieExporter::TempMovieFile() {
   return QDir(App::SupportFolder()).filePath(QStringLiteral("Recorded Movie.mov"));
+}
+
+QString MovieExporter::notPreparedText() const {
+  // The cause found when the temporary movie was made, when there was one.
+  return prepareError_.isEmpty() ? QStringLiteral("The movie could not be prepared.")
+                                 : QStringLiteral("The movie could not be prepared: ") + prepareError_;
 }
 
 bool MovieExporter::restartFailedMovie() {
@@ -117,9 +124,7 @@ void MovieExporter::WriteFramesToTrack(MovieFile& track) {
 bool MovieExporter::SaveMovieTo(const QString& destination) {
   if (writing_) return false;
   if (!ExportedMovie || !HasVideoTrack) {
-    // The cause found when the temporary movie was made, when there was one.
-    error_ = error_.isEmpty() ? QStringLiteral("The movie could not be prepared.")
-                              : QStringLiteral("The movie could not be prepared: ") + error_;
+    error_ = notPreparedText();
     return false;
   }
   writing_ = true;
@@ -133,7 +138,7 @@ bool MovieExporter::SaveMovieTo(const QString& destination) {
   } done{writing_};
   if (!ExportedMovie->Finished()) {
     if (!restartFailedMovie()) {
-      error_ = QStringLiteral("The movie could not be prepared.");
+      error_ = notPreparedText();
       return false;
     }
     MovieCache->Finish();

@@ -48,6 +48,8 @@ private:
   // After a failed write, a new temporary movie with the same track and compression; false when
   // there is no usable movie to write into.
   bool restartFailedMovie();
+  // What the user is told when there is no temporary movie to write into.
+  QString notPreparedText() const;
 
   // Renames the finished temporary movie to "Recorded Movie <date and time>.mov" beside it,
   // never over another file; empty when that fails.
@@ -57,6 +59,8 @@ private:
   QString kept_;
   bool writing_ = false;
   QString error_;
+  // Why the temporary movie could not be made; kept apart so each try tells it once.
+  QString prepareError_;
   QString notice_;
   // Frames the last write could not read back, and so left out.
   int32_t framesLost_ = 0;

@@ -11,6 +11,7 @@
 #include "platform/desktop/FileManager.h"
 #include "support/FakeKeyboard.h"
 #include "support/FileSizeLimit.h"
+#include "support/PdfPages.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "platform/pictures/PrinterSetup.h"
@@ -30,9 +31,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -71,6 +70,7 @@ protected:
     FileDialogs::SetSaveHandler({});
     FileDialogs::SetFolderHandler({});
     PrintDialogs::SetHandler({});
+    PreferenceManager::SetPref("printsettings", QByteArray());
     wAskDelete::SetHandler({});
     DragItem::SetHandler({});
     Keyboard::SetCurrent(nullptr);
@@ -262,18 +262,8 @@ TEST_F(BrowserCommands, DragOutWritesAJpegBesideThePicture) {
   EXPECT_EQ(drags.size(), 3);
 }
 
-// Non-white pixels' bounding box on one rendered page.
-QRect inkBox(const QImage& page) {
-  QRect box;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (qGray(page.pixel(x, y)) < 250) box |= QRect(x, y, 1, 1);
-  return box;
-}
-
 TEST_F(BrowserCommands, PrintsOneShotAPageShrinkingOnlyLargeOnes) {
-  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
-  if (pdftoppm.isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
+  if (!HavePdfRenderer()) GTEST_SKIP() << "poppler-utils is not installed";
   addShot(1, 40, 30);
   addShot(2, 2400, 1200);
   class wImageBrowser* browser = browserWith({0, 1});
@@ -287,14 +277,10 @@ TEST_F(BrowserCommands, PrintsOneShotAPageShrinkingOnlyLargeOnes) {
   const int ph = browser->p->Height();
 
   // At 72 dots an inch one pixel is one point.
-  QProcess render;
-  render.start(pdftoppm, {"-r", "72", "-png", out.filePath("shots.pdf"), out.filePath("page")});
-  ASSERT_TRUE(render.waitForFinished(60000));
-  ASSERT_EQ(render.exitCode(), 0);
-  QStringList pages = QDir(out.path()).entryList({"page*.png"}, QDir::Files, QDir::Name);
+  const QList<QImage> pages = RenderPdfPages(out.filePath("shots.pdf"));
   ASSERT_EQ(pages.size(), 2) << "one page a shot, no blank page after the last";
-  const QRect small = inkBox(QImage(out.filePath(pages[0])));
-  const QRect large = inkBox(QImage(out.filePath(pages[1])));
+  const QRect small = InkBox(pages[0]);
+  const QRect large = InkBox(pages[1]);
   EXPECT_NEAR(small.width(), 40, 1);
   EXPECT_NEAR(small.height(), 30, 1);
   // Shrunk to the printable width with its 2:1 shape, from the same top-left corner.
@@ -304,6 +290,25 @@ TEST_F(BrowserCommands, PrintsOneShotAPageShrinkingOnlyLargeOnes) {
   EXPECT_NEAR(large.height(), pw / 2, 2);
   EXPECT_NEAR(large.left(), small.left(), 1);
   EXPECT_NEAR(large.top(), small.top(), 1);
+}
+
+// A shot too large in one direction only is shrunk with its shape kept until it fits both, as one
+// too large in both is. The page setup comes from "printsettings".
+TEST_F(BrowserCommands, PrintsAShotTooLargeInEitherDirectionShrunkToFitWithItsShape) {
+  if (!HavePdfRenderer()) GTEST_SKIP() << "poppler-utils is not installed";
+  const std::vector<PrintShape>& shapes = A4PrintShapes();
+  for (const PrintShape& shape : shapes) addShot(SolidPicture(shape.picture));
+  PreferenceManager::SetPref("printsettings", QByteArray(kA4HalfInchMargins));
+  class wImageBrowser* browser = browserWith({0, 1, 2, 3, 4});
+  PrintDialogs::SetHandler([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out.filePath("shots.pdf"));
+    return true;
+  });
+  EXPECT_FALSE(browser->MenuHandler("FilePrint"));
+  const QList<QImage> pages = RenderPdfPages(out.filePath("shots.pdf"));
+  ASSERT_EQ(pages.size(), int(shapes.size()));
+  for (int i = 0; i < pages.size(); ++i) ExpectPrintedOnA4(pages[i], shapes[i]);
 }
 
 struct DeleteCase {
@@ -457,6 +462,41 @@ TEST_F(BrowserCommands, BatchExportNamesThePicturesTheDiskHadNoRoomFor) {
   EXPECT_TRUE(messages[0].contains("could not be saved")) << messages[0].toStdString();
   EXPECT_TRUE(messages[0].contains("full1.tga") && messages[0].contains("full2.tga")) << messages[0].toStdString();
   EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// An export tried again after a failed one reports what that try did, not what the failed one did:
+// with room again both pictures are written and nothing is reported; a third try finds both
+// names taken and says so alone.
+TEST_F(BrowserCommands, ABatchExportTriedAgainReportsOnlyWhatItDid) {
+  for (int i = 0; i < 2; ++i) addShot(i, 200, 150);
+  class wImageBrowser* browser = browserWith({0, 1});
+  PreferenceManager::SetPref("multisaveformat", QByteArray("BMPf"));
+  folderAnswer = out.path();
+  const auto exportAs = [&](const char* base) {
+    messages.clear();
+    // The window the last export closed goes, as the event loop would have it go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    browser->DoSave();
+    class wPicExporter* exporter = wPicExporter();
+    exporter->EditField1->setText(base);
+    exporter->PushButton2->click();
+  };
+  {
+    FileSizeLimit full(1000);
+    exportAs("full");
+  }
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  EXPECT_TRUE(messages[0].contains("full1.bmp") && messages[0].contains("full2.bmp")) << messages[0].toStdString();
+
+  exportAs("full");
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_EQ(QImage(out.filePath("full1.bmp")).size(), QSize(200, 150));
+  EXPECT_EQ(QImage(out.filePath("full2.bmp")).size(), QSize(200, 150));
+
+  exportAs("full");
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  EXPECT_TRUE(messages[0].contains("already exist")) << messages[0].toStdString();
+  EXPECT_FALSE(messages[0].contains("could not be saved")) << messages[0].toStdString();
 }
 
 TEST_F(BrowserCommands, BatchExportRefusesBaseNamesOutsideTheFolder) {

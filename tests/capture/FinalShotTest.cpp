@@ -3,6 +3,7 @@
 #include "platform/pictures/PictureFile.h"
 #include "shell/VectorStorage.h"
 #include "support/FileSizeLimit.h"
+#include "support/InkBox.h"
 
 #include <cerrno>
 #include <cstring>
@@ -218,6 +219,32 @@ TEST_F(FinalShotTest, ThumbnailIsBuiltOncePerSize) {
   EXPECT_NE(c.cacheKey(), a.cacheKey());
   EXPECT_EQ(c, a);
   EXPECT_EQ(c.pixel(0, 0), qRgb(255, 255, 255));  // letterboxed on white
+}
+
+// A shot larger than its thumbnail in one direction only is shrunk with its shape kept, at a
+// device-pixel ratio of 1 and of 2 alike; one smaller in both keeps its size. Boxes are in the
+// thumbnail's device pixels.
+TEST_F(FinalShotTest, ThumbnailShrinksAShotTooLargeInEitherDirection) {
+  const struct {
+    QSize picture;
+    qreal ratio;
+    QRect drawn;
+  } cases[] = {
+      {{40, 30}, 1, {12, 17, 40, 30}},   {{40, 30}, 2, {24, 34, 80, 60}},
+      {{256, 16}, 1, {0, 30, 64, 4}},    {{256, 16}, 2, {0, 60, 128, 8}},
+      {{16, 256}, 1, {30, 0, 4, 64}},    {{16, 256}, 2, {60, 0, 8, 128}},
+      {{512, 256}, 1, {0, 16, 64, 32}},  {{512, 256}, 2, {0, 32, 128, 64}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()) + " at ratio " +
+                 std::to_string(c.ratio));
+    QImage picture(c.picture, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 40, 160));
+    FinalShot shot(picture, false);
+    const QImage thumb = shot.GetThumbnail(64, c.ratio);
+    ASSERT_EQ(thumb.size(), QSize(64, 64) * c.ratio);
+    EXPECT_EQ(InkBox(thumb), c.drawn);
+  }
 }
 
 TEST_F(FinalShotTest, ProcessedPictureAppliesCursorThenScaleThenWatermark) {

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ThumbCase{100, 50, 100, 100, QRect(0, 25, 100, 50), {}},         // as wide: scale 1
                       ThumbCase{400, 100, 100, 100, QRect(0, 37, 100, 25), QRect(0, 38, 100, 25)},
                       ThumbCase{100, 400, 100, 100, QRect(37, 0, 25, 100), QRect(38, 0, 25, 100)},
+                      ThumbCase{400, 40, 100, 100, QRect(0, 45, 100, 10), {}},         // wider only: shrunk
+                      ThumbCase{40, 400, 100, 100, QRect(45, 0, 10, 100), {}},         // taller only: shrunk
                       ThumbCase{300, 300, 100, 100, QRect(0, 0, 100, 100), {}},        // tie: fills exactly
                       ThumbCase{1920, 1080, 80, 80, QRect(0, 17, 80, 45), QRect(0, 18, 80, 45)}));
 

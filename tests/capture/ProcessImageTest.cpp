@@ -6,14 +6,18 @@
 #include "support/FakeWindowPicker.h"
 #include "platform/desktop/ThumbnailCache.h"
 #include "platform/pictures/PictureExport.h"
+#include "platform/pictures/PrinterSetup.h"
 #include "platform/Screens.h"
 #include "support/FakeScreens.h"
 #include "support/FakeScreenGrabber.h"
+#include "support/PdfPages.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QPrinter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 // Post-processing of a new shot by the three preferences, and the full-screen command.
 namespace {
@@ -32,6 +36,8 @@ protected:
   }
   void TearDown() override {
     PictureExport::SetHandler({});
+    PrintDialogs::SetHandler({});
+    PreferenceManager::SetPref("printsettings", QByteArray());
     delete wImageBrowser();
     StoreFixture::TearDown();
   }
@@ -84,6 +90,29 @@ TEST_F(ProcessImageTest, FunctionsOtherThanTheFourDoNothingMore) {
       EXPECT_NE(w->objectName(), "wImageBrowser") << c.function;
   }
   EXPECT_TRUE(messages.isEmpty());
+}
+
+// Printing as the post-processing action: a shot too large in one direction only is shrunk with
+// its shape kept until it fits both, never enlarged.
+TEST_F(ProcessImageTest, PrintingShrinksAShotTooLargeInEitherDirectionToThePage) {
+  if (!HavePdfRenderer()) GTEST_SKIP() << "poppler-utils is not installed";
+  QTemporaryDir out;
+  PreferenceManager::SetPref("PPFunction", 2);
+  PreferenceManager::SetPref("printsettings", QByteArray(kA4HalfInchMargins));
+  int job = 0;
+  PrintDialogs::SetHandler([&](QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(out.filePath(QStringLiteral("shot%1.pdf").arg(++job)));
+    return true;
+  });
+  for (const PrintShape& shape : A4PrintShapes()) {
+    clock.now += 1;
+    GlobalCapture::ProcessImage(std::make_shared<FinalShot>(SolidPicture(shape.picture), true), true);
+    const QList<QImage> pages = RenderPdfPages(out.filePath(QStringLiteral("shot%1.pdf").arg(job)));
+    ASSERT_EQ(pages.size(), 1) << shape.name;
+    ExpectPrintedOnA4(pages[0], shape);
+  }
+  EXPECT_EQ(job, int(A4PrintShapes().size()));
 }
 
 TEST_F(ProcessImageTest, ClipboardGetsTheProcessedPicture) {

@@ -242,3 +242,29 @@ TEST_F(HotKeysRun, TheWindowAHeldKeyOpensTakesTheKeysTypedMeanwhile) {
   EXPECT_TRUE(closed);
   EXPECT_TRUE(s.waitForNoWindow("Untitled"));
 }
+
+// A hot key set on a digit fires on that digit only: not on the digits beside it, nor on the keypad
+// key of the same name. The full-screen key here is the key 5 (its published code, 0x17).
+TEST_F(HotKeysRun, AHotKeyOnADigitFiresOnThatDigitOnly) {
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"screenshotkey", QByteArray("\x17", 1)}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->moveTo(5, 5);
+  const std::vector<const char*> none;
+  for (const char* other : {"4", "6", "KP_5"}) {
+    SCOPED_TRACE(other);
+    const int mark = logMark();
+    chord(none, other);
+    // The tools window, opened after it, shows that the key has been read.
+    const QByteArray tools = pressLine(Outcome::ToolsWindow);
+    ASSERT_TRUE(chordUntilLogged(none, "F8", tools, mark));
+    expectOutcome(Outcome::ToolsWindow, 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(pressesSince(mark), QList<QByteArray>{tools});
+  }
+  const int mark = logMark();
+  const QByteArray shot = pressLine(Outcome::FullScreenShot);
+  ASSERT_TRUE(chordUntilLogged(none, "5", shot, mark));
+  expectOutcome(Outcome::FullScreenShot, 0);
+  EXPECT_EQ(pressesSince(mark), QList<QByteArray>{shot});
+  EXPECT_EQ(s.cacheFiles().size(), 1);
+}

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -190,6 +192,38 @@ TEST_F(RegionShot, TheExportDialogAfterwardsTakesTheTypedNameAndReturn) {
   EXPECT_TRUE(samePicture(readPicture(saved), screen.copy(100, 100, 400, 300)));
   EXPECT_EQ(QDir(home).entryList(QDir::Files), QStringList{"region.png"});
   EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 1);
+}
+
+// Printing after a region shot: the print dialog takes the keys typed into it, so its Return
+// prints the one page, whether the selection was accepted by its key or by a double press, and
+// no second dialog for the same shot comes up.
+TEST_F(RegionShot, ThePrintDialogAfterASelectionTakesItsOwnReturn) {
+  QTemporaryDir out;
+  const QString pdf = out.filePath("region.pdf");
+  s.setPrefs({{"PPFunction", "2"}, {"showcursor", "False"}, {"printsettings", "output=" + QFile::encodeName(pdf)}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  paintScreen(*s.input);
+  const std::function<void()> accept[] = {[&] { s.input->tap("Return"); },
+                                          [&] {
+                                            QThread::msleep(kPastDoublePressMs);
+                                            doublePress(*s.input, {300, 250});
+                                          }};
+  for (int road = 0; road < 2; ++road) {
+    SCOPED_TRACE(road == 0 ? "accepted by Return" : "accepted by a double press");
+    QFile::remove(pdf);
+    const int closed = s.countLog(" -- SuperSelection.Close()");
+    ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
+    ASSERT_TRUE(s.waitForOverlay());
+    drag(*s.input, {100, 100}, {500, 400});
+    accept[road]();
+    ASSERT_FALSE(s.waitForWindow("Print").isNull()) << s.input->mappedWindowNames().join(", ").toStdString();
+    ASSERT_TRUE(s.waitForFocus("Print")) << s.input->focusedWindowName().toStdString();
+    s.input->tap("Return");
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0; })) << "nothing printed";
+    EXPECT_TRUE(s.waitForNoWindow("Print", 3000)) << s.input->mappedWindowNames().join(", ").toStdString();
+    ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()", closed + 1));
+    EXPECT_TRUE(s.waitForCacheFiles(road + 1));
+  }
 }
 
 // The invoke key accepts the selection; the hot-key monitor leaves it to the overlay.

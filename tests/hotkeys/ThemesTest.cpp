@@ -6,6 +6,7 @@
 #include "shell/PreferenceManager.h"
 #include "support/TempXdg.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -117,6 +118,39 @@ TEST_F(ThemesTest, WithoutAnyThemeTheProgramSaysSoAndQuits) {
   App app;
   Themes::LoadThemes();
   EXPECT_TRUE(app.HasQuit());
+}
+
+// A theme whose picture cannot be read is named to the user wherever it is met: chosen at
+// start-up, found in a dropped folder, or chosen after its picture went bad.
+TEST_F(ThemesTest, AThemeWhosePictureCannotBeReadIsToldOnEveryRoad) {
+  const QByteArray garbage("not a picture at all");
+  makeTheme(bundle, "Ice");
+  makeTheme(bundle, "Aurora");
+  writeFile(makeTheme(support, "Bad") + "/face.png", garbage);
+
+  // At start-up, once the event loop runs.
+  PreferenceManager::SetPref("theme", QByteArray("Bad"));
+  Themes::LoadThemes();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(current(), "Ice");
+  EXPECT_EQ(boxes, QStringList{"The theme \"Bad\" cannot be used: its picture cannot be read. The theme \"Ice\" is "
+                               "used instead."});
+
+  // In a dropped folder: not imported.
+  boxes.clear();
+  const QString drop = xdg.root() + "/drop";
+  writeFile(makeTheme(drop, "Dropped") + "/face.png", garbage);
+  Themes::FindAndAddThemes(drop);
+  EXPECT_FALSE(listedNames().contains("Dropped"));
+  EXPECT_EQ(boxes, QStringList{"The theme \"Dropped\" cannot be used: its picture cannot be read."});
+
+  // Chosen after its picture went bad since the list was made.
+  boxes.clear();
+  writeFile(bundle + "/Aurora/face.png", garbage);
+  EXPECT_TRUE(Themes::SetThemeByName("Aurora"));
+  EXPECT_EQ(current(), "Ice");
+  EXPECT_EQ(boxes, QStringList{"The theme \"Aurora\" cannot be used: its picture cannot be read. The theme "
+                               "\"Ice\" is used instead."});
 }
 
 TEST_F(ThemesTest, ImportFindsThemesAtAnyDepthAndCopiesThem) {

@@ -536,6 +536,20 @@ TEST_F(MovieDisplay, SaveSaysWhenFramesOfTheRecordingAreGone) {
   }
 }
 
+// Each Save tried again is told the cause in the same words, not the last message wrapped again.
+TEST_F(MovieDisplay, EverySaveThatCannotBePreparedGivesTheCauseOnce) {
+  ASSERT_TRUE(QDir().mkpath(MovieExporter::TempMovieFile()));
+  class wMovieDisplay* w = recorded(32, 24, 2);
+  for (int attempt = 0; attempt < 3; ++attempt) QTest::mouseClick(w->PushButton4, Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 3);
+  EXPECT_EQ(messages[0].count("could not be prepared"), 1) << messages[0].toStdString();
+  EXPECT_EQ(messages[1], messages[0]);
+  EXPECT_EQ(messages[2], messages[0]);
+  EXPECT_FALSE(QFileInfo::exists(saveAnswer));
+  EXPECT_EQ(w->PagePanel1->currentIndex(), 0);
+  QDir().rmdir(MovieExporter::TempMovieFile());
+}
+
 TEST_F(MovieDisplay, SaveThatCannotMakeTheTemporaryMovieNamesTheCause) {
   // Something that is no file stands at the temporary movie's name.
   ASSERT_TRUE(QDir().mkpath(MovieExporter::TempMovieFile()));

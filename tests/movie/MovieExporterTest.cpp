@@ -240,7 +240,7 @@ TEST_F(MovieExporterTest, WriteCannotStartTwiceAndAFailedMoveKeepsTheMovie) {
   // A folder that does not exist: the move fails, the written movie stays where it was.
   EXPECT_FALSE(exporter.SaveMovieTo(out.filePath("missing/folder/movie.mov")));
   EXPECT_FALSE(second);
-  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages, QStringList{"A movie is still being written. Start the recording when it is done."});
   EXPECT_TRUE(grabRects.empty());
   EXPECT_EQ(RunTools::AppState(), 0);
   // Kept under a name of its own, which the message gives, and which the next start's clean-up
@@ -455,6 +455,33 @@ TEST_F(MovieExporterTest, AFailedWriteKeepsTheFramesAndTheNextSaveWritesTheMovie
     ASSERT_EQ(frames.size(), kFrames) << c.where;
     for (int i = 0; i < kFrames; ++i) EXPECT_EQ(frames[i], store->Frame(i)) << c.where << " frame " << i;
   }
+}
+
+// A save tried again after a failed write tells the frames that save left out, counted once: the
+// failed write had read the same frames back already.
+TEST_F(MovieExporterTest, ASaveTriedAgainTellsTheFramesItLeftOutOnce) {
+  constexpr int kFrames = 20;
+  auto store = record(kFrames, {160, 120}, 10, true);
+  for (int i : {3, 11}) ASSERT_TRUE(QFile::remove(movieCache() + "/" + FrameSeries::FrameFileName(i)));
+  choose(MovieCompression::Codec::PNG);
+  qint64 whole = 0;
+  {
+    MovieExporter exporter(recording, store);
+    exporter.SelectSettings();
+    ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("whole.mov"))) << exporter.Error().toStdString();
+    whole = QFileInfo(out.filePath("whole.mov")).size();
+  }
+  ASSERT_GT(whole, 100000) << "too small for the disk to fill up part-way";
+  MovieExporter exporter(recording, store);
+  exporter.SelectSettings();
+  {
+    // Room for every frame but not for the index after them.
+    FileSizeLimit full(rlim_t(whole - 16));
+    ASSERT_FALSE(exporter.SaveMovieTo(out.filePath("lost.mov")));
+  }
+  ASSERT_TRUE(exporter.SaveMovieTo(out.filePath("saved.mov"))) << exporter.Error().toStdString();
+  EXPECT_TRUE(exporter.Notice().contains(QStringLiteral("without 2 of its 20 frames"))) << exporter.Notice().toStdString();
+  EXPECT_EQ(MovieCheck::probe(out.filePath("saved.mov")).frames, kFrames - 2);
 }
 
 // What the compression dialog offers at a size: H.264 is written with 4:2:0 chroma, one colour

@@ -159,25 +159,43 @@ TEST_F(MovieRecorderTest, BadStartReturnsToIdleAtOnceWithOneMessage) {
     QRect region;
     int fps;
     double scale;
+    const char* told;
   };
   const Case cases[] = {
-      {"empty region", QRect(10, 10, 0, 0), 10, 1},
-      {"zero-width region", QRect(10, 10, 0, 50), 10, 1},
-      {"no scale", QRect(0, 0, 100, 100), 10, 0},
-      {"scale too small for a pixel", QRect(0, 0, 1, 1), 10, 0.25},
-      {"zero rate", QRect(0, 0, 100, 100), 0, 1},
-      {"negative rate", QRect(0, 0, 100, 100), -5, 1},
-      {"no memory for the frame buffer", QRect(0, 0, 30000, 30000), 10, 4},
+      {"empty region", QRect(10, 10, 0, 0), 10, 1, "The movie could not be started: the region is empty."},
+      {"zero-width region", QRect(10, 10, 0, 50), 10, 1, "The movie could not be started: the region is empty."},
+      {"no scale", QRect(0, 0, 100, 100), 10, 0, "The movie could not be started: choose a scale for the frames."},
+      {"scale too small for a pixel", QRect(0, 0, 1, 1), 10, 0.25,
+       "The movie could not be started: choose a scale for the frames."},
+      {"zero rate", QRect(0, 0, 100, 100), 0, 1, "The movie could not be started: the frame rate must be at least 1."},
+      {"negative rate", QRect(0, 0, 100, 100), -5, 1,
+       "The movie could not be started: the frame rate must be at least 1."},
+      {"no memory for the frame buffer", QRect(0, 0, 30000, 30000), 10, 4,
+       "The movie could not be started: there is not enough memory for its frames."},
   };
   MovieManager::EraseMovieFiles();  // nothing recorded yet: nothing happens
   for (const Case& c : cases) {
     messages.clear();
     MovieManager::startRecordingMovie(settings(c.region, c.fps, c.scale));
     EXPECT_EQ(RunTools::AppState(), 0) << c.name;
-    EXPECT_EQ(messages.size(), 1) << c.name;
+    EXPECT_EQ(messages, QStringList{c.told}) << c.name;
     EXPECT_TRUE(grabRects.empty()) << c.name;
     EXPECT_FALSE(MovieManager::MovieCache) << c.name;
   }
+}
+
+// A "Movie Cache" others may write in is refused: the recording does not start, and the user is told
+// which folder stopped it.
+TEST_F(MovieRecorderTest, AFrameFolderThatIsRefusedStopsTheStartAndSaysWhich) {
+  ASSERT_TRUE(QDir().mkpath(movieCache()));
+  ASSERT_EQ(::chmod(QFile::encodeName(movieCache()).constData(), 0777), 0);
+  MovieManager::startRecordingMovie(settings(QRect(0, 0, 32, 24), 10, 1, true));
+  EXPECT_EQ(RunTools::AppState(), 0);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("The movie could not be started. The folder \"" +
+                                     QDir::toNativeSeparators(movieCache()) + "\""))
+      << messages[0].toStdString();
+  EXPECT_TRUE(grabRects.empty());
 }
 
 TEST_F(MovieRecorderTest, FrameThatCannotBeTakenOrKeptEndsThroughTheNormalStopAndSaysWhy) {

@@ -244,6 +244,7 @@ TEST_F(PreferencesWindow, AFailedSaveOnCloseIsShown) {
   closeWindow();
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages.first().contains("could not be saved"));
+  EXPECT_EQ(messages.first(), "The preferences could not be saved. Your changes stay in effect until Vellicor quits.");
   EXPECT_EQ(RunTools::AppState(), 0);
 }
 
@@ -337,6 +338,7 @@ TEST_F(PreferencesWindow, PostProcessingOptionRules) {
       {"nothing leaves it ticked", 0, true, 0, true, true},
       {"save dialog", 3, false, 3, false, false},
       {"outside the range selects none", 7, false, -1, false, false},
+      {"below the range selects none", -1, false, -1, false, false},
   };
   for (const Case& c : cases) {
     PreferenceManager::SetPref("PPFunction", c.storedOption);
@@ -604,6 +606,7 @@ TEST_F(PreferencesWindow, ScratchFolderIsStoredShownOrRefused) {
   EXPECT_EQ(QFile::decodeName(prefText("scratchfolder")), scratch);
   EXPECT_EQ(w->StaticText17->text(), scratch);
   ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "Movie frames cannot be written to this folder. Please choose another one.");
 }
 
 TEST_F(PreferencesWindow, ANewImageCacheFolderJoinsTheShotsOrIsRefused) {
@@ -643,6 +646,7 @@ TEST_F(PreferencesWindow, ANewImageCacheFolderJoinsTheShotsOrIsRefused) {
   chosenFolder = blocked;
   w->PushButton4->click();
   ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "The folder \"Image Cache\" cannot be made or written there. The image cache stays where it was.");
   EXPECT_EQ(QFile::decodeName(prefText("ImageCacheFolderLocation")), second);
   EXPECT_EQ(GlobalCapture::GlobalCache->StorageFolder(), second + "/Image Cache");
   EXPECT_EQ(GlobalCapture::GlobalCache->ItemCount(), 2);

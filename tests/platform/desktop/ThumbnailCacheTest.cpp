@@ -166,6 +166,31 @@ TEST_F(ThumbnailCacheTest, SmallPicturesAreStoredAtTheirOwnSize) {
   EXPECT_EQ(onDisk.pixel(39, 29), qRgb(1, 250, 3));
 }
 
+// A picture larger than a flavour in one direction only is shrunk into it with its shape kept,
+// as one larger in both directions is.
+TEST_F(ThumbnailCacheTest, PicturesTooLargeInOneDirectionAreShrunkToTheFlavour) {
+  const struct {
+    QSize picture;
+    QSize normal, large;
+  } cases[] = {
+      {{512, 64}, {128, 16}, {256, 32}},
+      {{64, 512}, {16, 128}, {32, 256}},
+      {{200, 100}, {128, 64}, {200, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()));
+    QImage picture(c.picture, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 30, 60));
+    for (auto [flavour, size] : {std::pair{ThumbnailCache::Flavour::Normal, c.normal},
+                                 std::pair{ThumbnailCache::Flavour::Large, c.large}}) {
+      bool stored = false;
+      EXPECT_EQ(ThumbnailCache::Store(picturePath, picture, flavour, &stored).size(), size);
+      EXPECT_TRUE(stored);
+      EXPECT_EQ(QImage(ThumbnailCache::ThumbnailPath(picturePath, flavour), "PNG").size(), size);
+    }
+  }
+}
+
 // A thumbnail that cannot be written is reported as not stored, and leaves neither a temporary
 // file nor a cut-off thumbnail in the shared store. A small thumbnail fails only when its file is
 // closed, a large one already while it is written.
@@ -245,6 +270,10 @@ const NotAThumbnail kNotThumbnails[] = {
      }},
     {"PictureLargerThanItsFlavour",
      [](const QString& picture, const QString& path) { writeThumbnailFor(picture, path, QSize(1000, 700)); }},
+    {"PictureWiderThanItsFlavour",
+     [](const QString& picture, const QString& path) { writeThumbnailFor(picture, path, QSize(1000, 60)); }},
+    {"PictureTallerThanItsFlavour",
+     [](const QString& picture, const QString& path) { writeThumbnailFor(picture, path, QSize(60, 1000)); }},
 };
 
 class NotAThumbnailTable : public ThumbnailCacheTest, public ::testing::WithParamInterface<NotAThumbnail> {};
