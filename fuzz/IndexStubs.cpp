@@ -29,3 +29,4 @@ ScreenGrabber& ScreenGrabber::Current() {
 
 App* TheApp() { return nullptr; }
 void App::Quit() {}
+void App::QuitFailing() {}
