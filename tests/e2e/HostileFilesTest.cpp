@@ -625,6 +625,25 @@ const WaitingState kWaitingStates[] = {
        s.input->tap("F7");
        return s.waitForLog("HandleKeyPress: 2") && !s.waitForWindow(QStringLiteral("Save As")).isNull();
      }},
+    {"ReplaceQuestionOfASaveAfterAShot",
+     [](ProgramSession& s) {
+       // A bare name typed into the save dialog whose ".png" name is taken: the question that
+       // follows waits for the user inside the hot-key monitor's key handling.
+       const QString home = s.xdg.root() + "/home";
+       QFile taken(home + "/taken.png");
+       if (!QDir().mkpath(home) || !taken.open(QIODevice::WriteOnly) || taken.write("keep") != 4) return false;
+       taken.close();
+       s.setEnv("HOME", home);
+       s.setPrefs({{"PPFunction", "3"}, {"showcursor", "False"}});
+       if (!s.start()) return false;
+       s.input->tap("F7");
+       if (!s.waitForLog("HandleKeyPress: 2") || s.waitForWindow(QStringLiteral("Save As")).isNull() ||
+           !s.waitForFocus(QStringLiteral("Save As")))
+         return false;
+       s.type(QStringLiteral("taken"));
+       s.input->tap("Return");
+       return s.waitForNoWindow(QStringLiteral("Save As")) && s.waitForFocus(QStringLiteral("Vellicor"));
+     }},
     {"HotKeysPrintDialog",
      [](ProgramSession& s) {
        s.setPrefs({{"PPFunction", "2"}, {"showcursor", "False"}});
