@@ -337,6 +337,15 @@ namespace {
 QRect keyFieldInside(const QRect& prefs, int top) {
   return QRect(prefs.left() + 206 + 4, prefs.top() + prefs.height() - 277 + top + 4, 297 - 8, 22 - 8);
 }
+// Whether the field is on the screen: its light background, at its right end where no key's name
+// reaches (the desktop behind is black).
+bool drawn(XTestDriver& input, const QRect& inside) {
+  const QImage image = input.grabRoot(QRect(inside.right() - 2, inside.top(), 3, inside.height()));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 200) return false;
+  return true;
+}
 // Whether the field shows any text: dark pixels of its letters.
 bool showsText(XTestDriver& input, const QRect& inside) {
   const QImage image = input.grabRoot(inside);
@@ -354,7 +363,8 @@ TEST_F(PreferencesRun, CapsLockAloneSwitchesTheRegionKeyOffUntilDefaultsAlsoAfte
   QRect prefs = openPreferences();
   ASSERT_FALSE(prefs.isNull());
   const QRect field = keyFieldInside(prefs, 88);
-  ASSERT_TRUE(VellicorProcess::waitFor([&] { return showsText(*s.input, field); })) << "F6 is not shown";
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return drawn(*s.input, field) && showsText(*s.input, field); }))
+      << "F6 is not shown";
   s.input->click(field.center().x(), field.center().y());
   s.input->tap("Caps_Lock");
   ASSERT_TRUE(s.waitForLog("Hot key switched off in EditField4")) << s.log().right(1500).constData();
@@ -402,8 +412,11 @@ TEST_F(PreferencesRun, CapsLockAloneSwitchesTheRegionKeyOffUntilDefaultsAlsoAfte
   prefs = openPreferences();
   ASSERT_FALSE(prefs.isNull());
   const QRect region = keyFieldInside(prefs, 88);
-  // The field is empty once the window has drawn the key above it.
-  ASSERT_TRUE(VellicorProcess::waitFor([&] { return showsText(*s.input, keyFieldInside(prefs, 54)); }));
+  // The field is empty once the window has drawn it and the key in the field above it.
+  const QRect fullScreen = keyFieldInside(prefs, 54);
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    return drawn(*s.input, fullScreen) && showsText(*s.input, fullScreen) && drawn(*s.input, region);
+  }));
   EXPECT_FALSE(showsText(*s.input, region)) << "the field shows a key after the restart";
   // From the region field, Tab, Tab reaches Defaults; Space presses it.
   s.input->click(region.center().x(), region.center().y());
