@@ -180,7 +180,8 @@ double wMovieSetup::GetScaleFactor() const {
 
 void wMovieSetup::StaticText3_Open() {
   const QString key = GlobalCapture::key_invoke ? GlobalCapture::key_invoke->GetString() : QString();
-  StaticText3->setText(QStringLiteral("To end movie, press ") + key + QStringLiteral("."));
+  StaticText3->setText(key.isEmpty() ? QStringLiteral("No key ends a movie: set Show Main Window in Preferences.")
+                                     : QStringLiteral("To end movie, press ") + key + QStringLiteral("."));
   // A key with several modifiers would push the line's start out of its one-line frame.
   FittedText::Fit(StaticText3);
 }
@@ -275,6 +276,13 @@ void wMovieSetup::PushButton1_Action() {
   settings->ShowMouse = CheckBox1->isChecked();
   settings->TrackMouse = followmouse->isChecked();
   settings->UseHarddrive = RadioButton2->isChecked();
+  // Only the invoke key ends a recording, which holds every other way to the program: with that hot
+  // key switched off nothing could stop it before its frame limit.
+  if (!GlobalCapture::key_invoke || GlobalCapture::key_invoke->IsEmpty()) {
+    MessageBoxes::Show(QStringLiteral("The movie could not be started: no key would end it. Set the Show Main "
+                                      "Window key in Preferences, then start the movie again."));
+    return;
+  }
   // Refused here, while the window is still open to correct it; "0.4" rounds to no frames at all.
   if (rate < 1) {
     MessageBoxes::Show(MovieRecorder::BadRateText());

@@ -77,8 +77,10 @@ QString prefFolder(const char* key) {
 }
 
 // A hot-key field: a key press is handed over, with the pressed key's Mac code, and consumed, so
-// typed characters never reach the text. The menus take their shortcuts first (Close Window, Quit),
-// a modifier pressed alone is no key of its own, and Tab, Shift-Tab and Escape work as in any form.
+// typed characters never reach the text. Escape is a key like the others. The menus take their
+// shortcuts first (Close Window, Quit), a modifier pressed alone is no key of its own (Caps Lock is
+// no modifier of a combination: alone it switches the hot key off), and Tab and Shift-Tab move the
+// focus, so the window stays usable from the keyboard.
 class KeyField : public QLineEdit {
 public:
   KeyField(QWidget* parent, std::function<void(int)> keyDown) : QLineEdit(parent), keyDown_(std::move(keyDown)) {
@@ -101,10 +103,6 @@ protected:
       focusNextPrevChild(key->key() == Qt::Key_Tab && !shift);
       return true;
     }
-    if (chord == Qt::NoModifier && !shift && key->key() == Qt::Key_Escape) {
-      window()->close();
-      return true;
-    }
     if (!modifierAlone(key->key())) keyDown_(Keyboard::Current().MacCodeOfNativeKey(key->nativeScanCode()));
     return true;
   }
@@ -122,7 +120,6 @@ private:
       case Qt::Key_Hyper_L:
       case Qt::Key_Hyper_R:
       case Qt::Key_Mode_switch:
-      case Qt::Key_CapsLock:
       case Qt::Key_NumLock:
         return true;
       default:
@@ -479,16 +476,19 @@ void wPreferences::HotKeyField_KeyDown(QLineEdit* field, KeyCombo* combo, int ty
   if (!combo) return;
   KeyCombo held;
   held.CopyCurrentKeyState(typedCode);
-  // Only modifiers, Caps Lock or unnamed keys held: no combination, and the old one stays. A
-  // modifier on its own would fire at every press of it anywhere.
+  // No named key besides the modifiers (an unnamed key, Caps Lock alone): the hot key is off until
+  // another key or Defaults sets it. A modifier on its own would fire at every press of it anywhere.
   const bool onlyModifiers = std::all_of(held.keys.begin(), held.keys.end(), [](int32_t code) {
     return code == KeyCombo::kShift || code == KeyCombo::kControl || code == KeyCombo::kOption ||
            code == KeyCombo::kCommand;
   });
-  if (onlyModifiers) return;
+  if (onlyModifiers) held.Reset();
   combo->keys = held.keys;
   field->setText(combo->GetString());
-  RunTools::DebugWrite(QStringLiteral("Hot key set in ") + field->objectName() + QStringLiteral(": ") + field->text());
+  if (combo->IsEmpty())
+    RunTools::DebugWrite(QStringLiteral("Hot key switched off in ") + field->objectName());
+  else
+    RunTools::DebugWrite(QStringLiteral("Hot key set in ") + field->objectName() + QStringLiteral(": ") + field->text());
 }
 
 void wPreferences::PushButton8_Action() {

@@ -101,7 +101,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
-  // Escape closes the window from any control, as it does from a hot-key field.
+  // Escape closes the window from any control but a hot-key field, which takes it as a key.
   void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "platform/desktop/StoredFile.h"
 #include "platform/desktop/UserFolders.h"
 #include "platform/ValueText.h"
+#include "shell/Logger.h"
 #include "shell/RunTools.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace StartupSettings {
@@ -25,6 +27,18 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 // and a link at the name is replaced, never written through.
 bool writeWhole(const QString& path, const QByteArray& content, QString& error) {
   return StoredFile::Replace(path, content, &error);
+}
+
+// Said where a user who edited the file looks: on standard error, and in the log of a run that
+// keeps one (whose lines go to standard error as well).
+void tellNotUnderstood(const QString& path, const QString& what) {
+  const QString line = QStringLiteral("vellicor: ") + path + QStringLiteral(": ") + what;
+  if (Logger::IsLogging()) {
+    RunTools::DebugWrite(line);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  std::fflush(stderr);
 }
 }  // namespace
 
@@ -57,17 +71,33 @@ bool TrayIconWanted() {
     StoredFile::RemoveReplaceLeftovers(UserFolders::Preferences(), {QLatin1String(kUserFileName)});
   const QString places[] = {UserCopy(), folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName))};
   QByteArray content;
+  QString readFrom;
   // Read at every start: a FIFO or device in its place must not hold start-up.
-  const auto readable = [&content](const QString& path) {
-    return !path.isEmpty() && StoredFile::Read(path, kMaxFileBytes, content) == StoredFile::Status::Ok;
+  const auto readable = [&content, &readFrom](const QString& path) {
+    if (path.isEmpty() || StoredFile::Read(path, kMaxFileBytes, content) != StoredFile::Status::Ok) return false;
+    readFrom = path;
+    return true;
   };
   if (!std::any_of(std::begin(places), std::end(places), readable)) return true;
   for (const QByteArray& raw : content.split('\n')) {
     const QByteArray line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
     const int equals = line.indexOf('=');
-    if (line.startsWith('#') || equals < 0) continue;
-    if (line.left(equals).trimmed().compare("TrayIcon", Qt::CaseInsensitive) == 0)
-      return ValueText::ToBool(line.mid(equals + 1).trimmed());
+    if (equals < 0 || line.left(equals).trimmed().compare("TrayIcon", Qt::CaseInsensitive) != 0) {
+      tellNotUnderstood(readFrom, QStringLiteral("the line \"%1\" is not understood and is left out")
+                                      .arg(QString::fromUtf8(line)));
+      continue;
+    }
+    const QByteArray value = line.mid(equals + 1).trimmed();
+    bool number = false;
+    value.toDouble(&number);
+    if (number || value.compare("true", Qt::CaseInsensitive) == 0 || value.compare("false", Qt::CaseInsensitive) == 0)
+      return ValueText::ToBool(value);
+    // Read as the missing line is: the icon is the one way to the program besides its hot keys.
+    tellNotUnderstood(readFrom, QStringLiteral("the TrayIcon value \"%1\" is not understood (True or False); the "
+                                               "tray icon shows")
+                                    .arg(QString::fromUtf8(value)));
+    return true;
   }
   return true;
 }

@@ -331,3 +331,146 @@ TEST_F(PreferencesRunUnderOpenbox, F9ThenCtrlQQuitsAndSavesF9) {
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return !s.program->running(); }, 10000)) << "Ctrl-Q did not quit";
   EXPECT_EQ(s.savedPref("invokekey"), QByteArray(1, char(101)));
 }
+
+namespace {
+// A field of the Keys page at this top (206, top, 297 x 22), inside its border.
+QRect keyFieldInside(const QRect& prefs, int top) {
+  return QRect(prefs.left() + 206 + 4, prefs.top() + prefs.height() - 277 + top + 4, 297 - 8, 22 - 8);
+}
+// Whether the field is on the screen: its light background, at its right end where no key's name
+// reaches (the desktop behind is black).
+bool drawn(XTestDriver& input, const QRect& inside) {
+  const QImage image = input.grabRoot(QRect(inside.right() - 2, inside.top(), 3, inside.height()));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 200) return false;
+  return true;
+}
+// Whether the field shows any text: dark pixels of its letters.
+bool showsText(XTestDriver& input, const QRect& inside) {
+  const QImage image = input.grabRoot(inside);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 80) return true;
+  return false;
+}
+}  // namespace
+
+// Caps Lock alone in the "Region Screenshot" field switches F6 off: the field empties, F6 takes
+// no region shot, holds no grab (another program's window receives it), and stays so after a
+// restart; Defaults, reached by Tab and pressed with Space, brings F6 back.
+TEST_F(PreferencesRun, CapsLockAloneSwitchesTheRegionKeyOffUntilDefaultsAlsoAfterARestart) {
+  QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  const QRect field = keyFieldInside(prefs, 88);
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return drawn(*s.input, field) && showsText(*s.input, field); }))
+      << "F6 is not shown";
+  s.input->click(field.center().x(), field.center().y());
+  s.input->tap("Caps_Lock");
+  ASSERT_TRUE(s.waitForLog("Hot key switched off in EditField4")) << s.log().right(1500).constData();
+  // Caps Lock again, to unlock it: the key stays off.
+  s.input->tap("Caps_Lock");
+  ASSERT_TRUE(s.waitForLog("Hot key switched off in EditField4", 2));
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !showsText(*s.input, field); })) << "the field still shows a key";
+  EXPECT_TRUE(s.input->mappedWindowNames().contains(kPreferences));
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+
+  // F6 goes to the focused window of another program, and the program does nothing on it; F7,
+  // before and after, shows the monitor polls.
+  QStringList keys;
+  const auto f6IsFree = [&](const QString& window) {
+    s.input->createKeyWindow(QRect(100, 100, 300, 200), window);
+    if (!s.waitForFocus(window)) return ::testing::AssertionFailure() << "no focus for " << window.toStdString();
+    if (!s.tapUntilLogged("F7", "HandleKeyPress: 2")) return ::testing::AssertionFailure() << "F7 took no shot";
+    keys.clear();
+    s.input->keyDown("F6");
+    const bool received = VellicorProcess::waitFor([&] {
+      keys += s.input->takeKeyPresses();
+      return keys.contains("F6");
+    });
+    s.input->keyUp("F6");
+    if (!received) return ::testing::AssertionFailure() << "F6 is still taken: " << keys.join(", ").toStdString();
+    if (!s.tapUntilLogged("F7", "HandleKeyPress: 2")) return ::testing::AssertionFailure() << "F7 took no shot";
+    if (s.countLog("HandleKeyPress: 3") != 0) return ::testing::AssertionFailure() << "F6 started a region shot";
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(f6IsFree("Editor"));
+  ASSERT_TRUE(s.quit());
+  // Stored as the empty value, not left out (which would give the default back).
+  QFile file(s.xdg.config() + "/Vellicor Prefs");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains(QByteArray("\0\x09regionkey\0\0", 13)));
+
+  // A crash marker makes the next start log again, so start() can see it finish.
+  QFile marker(s.xdg.supportFolder() + "/pidfile");
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  EXPECT_TRUE(f6IsFree("Editor after the restart"));
+
+  prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  const QRect region = keyFieldInside(prefs, 88);
+  // The field is empty once the window has drawn it and the key in the field above it.
+  const QRect fullScreen = keyFieldInside(prefs, 54);
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    return drawn(*s.input, fullScreen) && showsText(*s.input, fullScreen) && drawn(*s.input, region);
+  }));
+  EXPECT_FALSE(showsText(*s.input, region)) << "the field shows a key after the restart";
+  // From the region field, Tab, Tab reaches Defaults; Space presses it.
+  s.input->click(region.center().x(), region.center().y());
+  s.input->tap("Tab");
+  s.input->tap("Tab");
+  s.input->tap("space");
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return showsText(*s.input, region); })) << "Defaults showed no F6";
+  ASSERT_TRUE(s.input->closeWindow(kPreferences));
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+  ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3")) << "F6 is not back after Defaults";
+  ASSERT_TRUE(s.waitForOverlay());
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+}
+
+// Escape in a key field is taken as the key and the window stays open; Shift-Tab moves on, Ctrl-W
+// closes it, and Escape then takes the full-screen shot.
+TEST_F(PreferencesRun, EscapeInAKeyFieldBecomesTheHotKeyAndTheWindowStaysOpen) {
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  const QRect fullScreen = keyFieldInside(prefs, 54);
+  s.input->click(fullScreen.center().x(), fullScreen.center().y());
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForLog("Hot key set in EditField2: Esc")) << s.log().right(1500).constData();
+  EXPECT_TRUE(s.input->mappedWindowNames().contains(kPreferences)) << "Escape closed the window";
+  // Shift-Tab goes back to the "Show Main Window" field, which takes F9.
+  chord("Shift_L", "Tab");
+  s.input->tap("F9");
+  ASSERT_TRUE(s.waitForLog("Hot key set in EditField1: F9")) << s.log().right(1500).constData();
+  EXPECT_EQ(s.countLog("Hot key set in EditField2: Esc"), 1) << "Shift-Tab was taken as a key";
+  chord("Control_L", "w");
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences)) << "Ctrl-W did not close the window";
+
+  ASSERT_TRUE(s.tapUntilLogged("Escape", "HandleKeyPress: 2")) << "Escape took no shot";
+  EXPECT_TRUE(s.waitForCacheFiles(1));
+  EXPECT_FALSE(s.tapUntilWindow("F9", kTools).isNull()) << "F9 does not show the tools window";
+  ASSERT_TRUE(s.quit());
+  EXPECT_EQ(s.savedPref("screenshotkey"), QByteArray(1, char(53)));
+  EXPECT_EQ(s.savedPref("invokekey"), QByteArray(1, char(101)));
+}
+
+// A start-up settings file whose value is not understood is told on standard error, with the file.
+TEST(StartupSettingsRun, AValueNotUnderstoodIsToldOnStandardError) {
+  ProgramSession s;
+  const QString copy = s.xdg.config() + "/Vellicor Startup.conf";
+  QFile file(copy);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("TrayIcon=off\n");
+  file.close();
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    return s.program->stderrText().contains(
+        ("vellicor: " + copy + ": the TrayIcon value \"off\" is not understood (True or False); the tray icon shows")
+            .toUtf8());
+  })) << s.program->stderrText().constData();
+  EXPECT_TRUE(s.program->running());
+}

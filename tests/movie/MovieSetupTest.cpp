@@ -301,6 +301,33 @@ TEST_F(MovieSetup, BadRateIsRefusedWhileTheWindowStaysOpen) {
     if (other) other->close();
   }
 }
+// With the invoke hot key switched off nothing could end a recording: the window says so and Start
+// is refused while it stays open; the key set again, Start records.
+TEST_F(MovieSetup, WithoutTheInvokeKeyTheWindowSaysSoAndStartIsRefused) {
+  storeRegion(Rect(40, 30, 320, 240));
+  PreferenceManager::SetPref(QStringLiteral("invokekey"), QByteArray());
+  PreferenceManager::InitPrefs();
+  class wMovieSetup* w = fresh();
+  EXPECT_EQ(w->StaticText3->text(), QStringLiteral("No key ends a movie: set Show Main Window in Preferences."));
+  ASSERT_TRUE(w->PushButton1->isEnabled());
+  w->PushButton1->click();
+  settle();
+  EXPECT_FALSE(started) << "a recording started that no key could end";
+  EXPECT_EQ(messages, QStringList{QStringLiteral("The movie could not be started: no key would end it. Set the Show "
+                                                 "Main Window key in Preferences, then start the movie again.")});
+  EXPECT_TRUE(OpenMovieSetup() && OpenMovieSetup()->isVisible());
+
+  PreferenceManager::SetPref(QStringLiteral("invokekey"), QByteArray(1, char(101)));
+  PreferenceManager::InitPrefs();
+  messages.clear();
+  w = fresh();
+  EXPECT_EQ(w->StaticText3->text(), QStringLiteral("To end movie, press F9."));
+  w->PushButton1->click();
+  settle();
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(messages.isEmpty());
+}
+
 QStringList fontWarnings;
 void collectFontWarnings(QtMsgType, const QMessageLogContext&, const QString& text) {
   if (text.contains(QLatin1String("QFont"))) fontWarnings << text;

@@ -409,8 +409,13 @@ TEST_F(PreferencesWindow, KeyFieldsTakeTheHeldCombination) {
       {"two keys held", w->EditField2, GlobalCapture::key_screenshot, {98, 101}, {98, 101}, "F7-F9"},
       {"Caps Lock never counts", w->EditField2, GlobalCapture::key_screenshot, {57, 0}, {0}, "A"},
       {"the invoke key", w->EditField1, GlobalCapture::key_invoke, {59, 111}, {59, 111}, "Control-F12"},
-      {"nothing named leaves the region key", w->EditField4, GlobalCapture::key_captureRegion, {57}, {101}, "F9"},
-      {"nothing named leaves the invoke key", w->EditField1, GlobalCapture::key_invoke, {}, {59, 111}, "Control-F12"},
+      // No named key held but modifiers: the hot key is off (Mac codes 57 Caps Lock and 64 F17 have
+      // no name).
+      {"Caps Lock alone switches the region key off", w->EditField4, GlobalCapture::key_captureRegion, {57}, {}, ""},
+      {"an unnamed key switches the invoke key off", w->EditField1, GlobalCapture::key_invoke, {64}, {}, ""},
+      {"Shift with an unnamed key switches the objects key off", w->EditField6, GlobalCapture::key_objects, {56, 64},
+       {}, ""},
+      {"a key set again after being off", w->EditField4, GlobalCapture::key_captureRegion, {111}, {111}, "F12"},
   };
   for (const Case& c : cases) {
     press(c.field, c.held, Qt::Key_A);
@@ -428,13 +433,19 @@ TEST_F(PreferencesWindow, KeyFieldsTakeTheHeldCombination) {
   EXPECT_EQ(w->EditField4->text(), "F6");
   EXPECT_EQ(w->EditField6->text(), "Shift-F6");
 
-  // Closing stores the new combination in the file.
+  // Closing stores the new combination in the file, and a key switched off as the empty value,
+  // which the next start keeps off rather than taking the default.
   press(w->EditField4, {101});
+  press(w->EditField6, {57});
   closeWindow();
   PreferenceManager::Reset();
   PreferenceManager::LoadPrefs();
   EXPECT_EQ(prefText("regionkey"), QByteArray(1, char(101)));
   EXPECT_EQ(codes(GlobalCapture::key_captureRegion), (std::vector<int32_t>{101}));
+  EXPECT_EQ(prefText("objectkey"), QByteArray());
+  EXPECT_EQ(codes(GlobalCapture::key_objects), std::vector<int32_t>{});
+  open();
+  EXPECT_EQ(w->EditField6->text(), "");
 }
 
 // One key press (with the modifiers QTest presses before it) in the "Region Screenshot" field,
@@ -475,12 +486,15 @@ TEST_F(PreferencesWindow, KeyPressesInAFieldAgainstTheFieldAndItsCombination) {
       {"Super alone", Qt::Key_Super_L, Qt::MetaModifier, {55}, f6, "F6", After::Open, "", "EditField4"},
       {"Shift while Control is held", Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, {56, 59}, f6, "F6",
        After::Open, "", "EditField4"},
-      {"Caps Lock alone", Qt::Key_CapsLock, Qt::NoModifier, {57}, f6, "F6", After::Open, "", "EditField4"},
+      {"Caps Lock alone", Qt::Key_CapsLock, Qt::NoModifier, {57}, {}, "", After::Open, "", "EditField4"},
+      {"F17, a key without a name", Qt::Key_F17, Qt::NoModifier, {64}, {}, "", After::Open, "", "EditField4"},
       {"Ctrl-W", Qt::Key_W, Qt::ControlModifier, {59, 13}, f6, "F6", After::Closed, "WindowCloseWindow", ""},
       {"Ctrl-Q", Qt::Key_Q, Qt::ControlModifier, {59, 12}, f6, "F6", After::Closed, "FileQuit", ""},
       {"Tab", Qt::Key_Tab, Qt::NoModifier, {48}, f6, "F6", After::Open, "", "EditField6"},
       {"Shift-Tab", Qt::Key_Backtab, Qt::ShiftModifier, {56, 48}, f6, "F6", After::Open, "", "EditField2"},
-      {"Escape", Qt::Key_Escape, Qt::NoModifier, {53}, f6, "F6", After::Closed, "", ""},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, {53}, {53}, "Esc", After::Open, "", "EditField4"},
+      {"Shift-Escape", Qt::Key_Escape, Qt::ShiftModifier, {56, 53}, {53, 56}, "Shift-Esc", After::Open, "",
+       "EditField4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

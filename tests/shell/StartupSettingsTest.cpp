@@ -128,3 +128,48 @@ TEST_F(StartupSettingsTest, AShortWriteLeavesTheOldFileWhole) {
   EXPECT_TRUE(StartupSettings::TrayIconWanted());
   // The log line cannot be looked for here: the same limit stops the log from growing.
 }
+
+// What each file says about the icon, and what standard error says of it: nothing for what is
+// understood; the file and the value or line for what is not, and the icon then shows as when
+// the line is missing.
+TEST_F(StartupSettingsTest, AValueOrLineNotUnderstoodIsNamedOnStandardErrorWithItsFile) {
+  enum class Copy { Program, User };
+  const struct {
+    const char* what;
+    Copy copy;
+    QByteArray content;
+    bool wanted;
+    const char* said;  // what standard error holds after the file's name, or nullptr for nothing
+  } cases[] = {
+      {"the prepared variant with the icon", Copy::Program, "# comment\nTrayIcon=True\n", true, nullptr},
+      {"the prepared variant without it", Copy::Program, "# comment\nTrayIcon=False\n", false, nullptr},
+      {"any case, blanks around", Copy::User, "  trayicon =  FALSE  \n\n", false, nullptr},
+      {"a number", Copy::User, "TrayIcon=0\n", false, nullptr},
+      {"another number", Copy::User, "TrayIcon=1\n", true, nullptr},
+      {"a value of another program", Copy::User, "TrayIcon=no\n",
+       true, ": the TrayIcon value \"no\" is not understood (True or False); the tray icon shows"},
+      {"an empty value", Copy::Program, "TrayIcon=\n",
+       true, ": the TrayIcon value \"\" is not understood (True or False); the tray icon shows"},
+      {"a misspelt name before the line", Copy::User, "TrayIcn=False\nTrayIcon=False\n",
+       false, ": the line \"TrayIcn=False\" is not understood and is left out"},
+      {"a line without a value", Copy::Program, "TrayIcon False\n",
+       true, ": the line \"TrayIcon False\" is not understood and is left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(programCopy());
+    QFile::remove(userCopy());
+    const QString path = c.copy == Copy::Program ? programCopy() : userCopy();
+    ASSERT_TRUE(writeFile(path, c.content));
+    ::testing::internal::CaptureStderr();
+    const bool wanted = StartupSettings::TrayIconWanted();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wanted, c.wanted);
+    if (!c.said) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(said, "vellicor: " + path.toStdString() + c.said + "\n");
+    EXPECT_TRUE(logged(("vellicor: " + path + c.said).toUtf8()));
+  }
+}
