@@ -271,3 +271,58 @@ TEST(StartUpFolder, EveryStartThatFailsSaysWhatWhereAndWhyAndFails) {
   EXPECT_EQ(launch.exitCode(), 0);
   setMode(folder, 0700);
 }
+
+// The preferences folder is private to the user (0700) when the program makes it, also when the
+// first to write there is the toolkit's save dialog, keeping its own state before any preference
+// was saved.
+TEST(StartUpFolder, AConfigFolderASaveDialogWritesBeforeAnyPreferenceSaveIsPrivate) {
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  ASSERT_TRUE(s.startWindowManager());
+  const QString home = s.xdg.root() + "/home";
+  ASSERT_TRUE(QDir().mkpath(home));
+  // Neither the folder nor the one above it is there; the umask a desktop session usually has.
+  const QString above = s.xdg.root() + "/fresh", config = above + "/config";
+  s.setEnv("HOME", home);
+  s.setEnv("XDG_CONFIG_HOME", config);
+  s.program->setChildSetup([] { ::umask(022); });
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
+  const auto mode = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+  };
+  // No preferences file was read, so the welcome window shows; Escape closes it.
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("First Run"))) << names();
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("First Run")));
+
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  ASSERT_FALSE(s.waitForWindow(QStringLiteral("Preview")).isNull());
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Preview"))) << names();
+  s.input->keyDown("Control_L");
+  s.input->tap("s");
+  s.input->keyUp("Control_L");
+  // The first save's word on formats, the format dialog, then the save dialog: Return to each.
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor"))) << names();
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Picture Format"))) << names();
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForFocus(QStringLiteral("Save As"))) << names();
+  s.input->tap("Return");
+  ASSERT_TRUE(s.waitForNoWindow(QStringLiteral("Save As")));
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(home + "/Saved Screenshot.jpg"); }, 5000));
+
+  // The dialog has kept its state in the folder; no preference has been saved yet.
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo::exists(config + "/QtProject.conf"); }, 5000))
+      << "the dialog wrote no state of its own; the folder holds: "
+      << QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(config + "/Vellicor Prefs"));
+  EXPECT_EQ(mode(config), mode_t(0700));
+  EXPECT_EQ(mode(above), mode_t(0700));
+
+  ASSERT_TRUE(s.quit());
+  EXPECT_TRUE(QFileInfo(config + "/Vellicor Prefs").isFile());
+  EXPECT_EQ(mode(config), mode_t(0700));
+}
