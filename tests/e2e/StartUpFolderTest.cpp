@@ -326,3 +326,26 @@ TEST(StartUpFolder, AConfigFolderASaveDialogWritesBeforeAnyPreferenceSaveIsPriva
   EXPECT_TRUE(QFileInfo(config + "/Vellicor Prefs").isFile());
   EXPECT_EQ(mode(config), mode_t(0700));
 }
+
+// A preferences file that cannot be read does not stop the start, but the run is not the user's
+// settings: standard error names the file and why, and the file is kept, moved aside whole.
+TEST(StartUpFolder, AnUnreadablePreferencesFileIsToldAndKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs the program as another user, which takes root";
+  ProgramSession s;
+  ASSERT_TRUE(s.x.ok());
+  const QString prefs = s.xdg.config() + "/Vellicor Prefs";
+  const QByteArray bytes = prefsFile({{"FadeDelay", "9"}});
+  ASSERT_TRUE(writeFile(prefs, bytes));
+  ASSERT_TRUE(UnprivilegedChild::GiveTree(s.xdg.root(), kUser));
+  setMode(prefs, 0);
+  s.program->setChildSetup(UnprivilegedChild::Dropping(kUser));
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QByteArray said = "vellicor: the preferences file \"" + QFile::encodeName(prefs) +
+                          "\" cannot be read (Permission denied); this run uses the default settings";
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.program->stderrText().contains(said); }, 5000))
+      << s.program->stderrText().constData();
+  ASSERT_TRUE(s.quit());
+  EXPECT_EQ(s.program->exitCode(), 0);
+  EXPECT_EQ(readAll(prefs + ".unreadable"), bytes);
+  EXPECT_EQ(s.savedPref("FadeDelay"), QByteArray("5"));
+}
