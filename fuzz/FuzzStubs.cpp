@@ -33,3 +33,4 @@ Keyboard& Keyboard::Current() {
 void Keyboard::SetCurrent(Keyboard* keyboard) { current = keyboard; }
 
 QString App::SupportFolder() { return QDir::tempPath() + QStringLiteral("/vellicor-fuzz-support"); }
+void App::TellWhy(const QString&) {}

@@ -1,6 +1,8 @@
 #include "platform/desktop/QuitSignals.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/dialogs/MessageBoxes.h"
+#include "platform/desktop/Descriptor.h"
+#include "platform/x11/X11Connection.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
 #include "shell/ProjectPictures.h"
@@ -18,6 +20,19 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     std::fprintf(stderr, "vellicor: no X display is set (DISPLAY is empty); it needs an X11 desktop.\n");
     return 1;
+  }
+  {
+    // The toolkit would end with an abort and advice to reinstall; the user is told which display
+    // and why instead.
+    const X11Connection probe;
+    if (!probe.ok()) {
+      const QByteArray display = qgetenv("DISPLAY");
+      const QString why = probe.OpenError() != 0 ? Descriptor::ErrorText(probe.OpenError())
+                                                 : QStringLiteral("refused, or not the name of a display");
+      std::fprintf(stderr, "vellicor: cannot connect to the X display \"%s\" (%s); it needs a running X11 desktop.\n",
+                   display.constData(), qPrintable(why));
+      return 1;
+    }
   }
   // Global key state and screen grabs exist only on X11, also under XWayland.
   qputenv("QT_QPA_PLATFORM", "xcb");

@@ -4,6 +4,7 @@
 #include "capture/GlobalCapture.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/pictures/PictureFile.h"
+#include "platform/desktop/Descriptor.h"
 #include "platform/desktop/StoredFile.h"
 #include "platform/desktop/Trash.h"
 #include "platform/ValueText.h"
@@ -23,10 +24,22 @@
 #include <cerrno>
 #include <dirent.h>
 #include <exception>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
 void log(const QString& text) { RunTools::DebugWrite(text); }
+
+// Makes folder and what is missing above it: 0, else the errno of the step that failed (a file
+// or a link that names nothing at its name: EEXIST).
+int makeFolder(const QString& folder) {
+  if (QDir().mkpath(folder)) return 0;
+  // The toolkit keeps the reason to itself: the last step once more, for the system's.
+  if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0) return 0;
+  const int error = errno;
+  if (QFileInfo(folder).isDir()) return 0;
+  return error != 0 ? error : EIO;
+}
 
 // The largest index read: about half a million shots' records.
 constexpr qint64 kMaxIndexBytes = 128 * 1024 * 1024;
@@ -90,8 +103,14 @@ void ImageCache::Initialize() {
       PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(location));
     }
     const QString folder = QDir::cleanPath(QDir(location).absoluteFilePath(QStringLiteral("Image Cache")));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    const int notMade = QFileInfo(folder).isDir() ? 0 : makeFolder(folder);
+    if (notMade != 0) {
       log(QStringLiteral("Error creating Image Cache Folder. Screen Capture Disabled. Please contact developer."));
+      const bool starting = TheApp() && TheApp()->IsOpening();
+      App::TellWhy(QStringLiteral("the image cache folder \"%1\" cannot be made (%2); Vellicor keeps its shots there "
+                                  "and cannot %3.")
+                       .arg(QDir::toNativeSeparators(folder), Descriptor::ErrorText(notMade),
+                            starting ? QStringLiteral("start") : QStringLiteral("go on")));
       MessageBoxes::Show(LocalizedStrings::kInitializationError());
       if (TheApp()) TheApp()->QuitFailing();
       return;

@@ -1,5 +1,6 @@
 #include "hotkeys/Themes.h"
 
+#include "platform/desktop/Descriptor.h"
 #include "platform/desktop/FreeFileName.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "shell/App.h"
@@ -13,6 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace Themes {
 namespace {
@@ -162,6 +167,38 @@ ThemePtr fallbackFor(const QString& refused) {
 }
 
 QString existingFolder(const QString& path) { return QFileInfo(path).isDir() ? QDir::cleanPath(path) : QString(); }
+
+// Every "Themes" folder start-up looks in, the places of the program's own first.
+QStringList searchedFolders() {
+  QStringList folders;
+  if (!bundleOverride.isEmpty()) {
+    folders << QDir::cleanPath(bundleOverride);
+  } else {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    folders << QDir::cleanPath(exeDir + "/Resources/Themes") << QDir::cleanPath(exeDir + "/../share/vellicor/Themes");
+  }
+  folders << QDir::cleanPath(App::SupportFolder() + "/Themes")
+          << QDir::cleanPath(QCoreApplication::applicationDirPath() + "/Themes");
+  folders.removeDuplicates();
+  return folders;
+}
+
+// Why a "Themes" folder gave no theme: the system's words when it cannot be read as a folder,
+// else what it holds.
+QString whyNoTheme(const QString& folder) {
+  const QByteArray name = QFile::encodeName(folder);
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return Descriptor::ErrorText(errno);
+  if (!S_ISDIR(st.st_mode)) return Descriptor::ErrorText(ENOTDIR);
+  DIR* dir = ::opendir(name.constData());
+  if (!dir) return Descriptor::ErrorText(errno);
+  ::closedir(dir);
+  const qsizetype folders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+  if (folders == 0) return QStringLiteral("no theme folder in it");
+  return QStringLiteral("%1 folder(s) in it, none a usable theme: each needs a readable \"themedata.txt\" and "
+                        "the picture it names")
+      .arg(folders);
+}
 }  // namespace
 
 const QList<ThemePtr>& ThemeList() { return themeList; }
@@ -211,6 +248,12 @@ void LoadThemes() {
 
   if (themeList.isEmpty()) {
     RunTools::DebugWrite(QStringLiteral("No themes found. Vellicor must quit."));
+    QStringList looked;
+    for (const QString& folder : searchedFolders())
+      looked << QStringLiteral("\"%1\" (%2)").arg(QDir::toNativeSeparators(folder), whyNoTheme(folder));
+    App::TellWhy(QStringLiteral("no theme can be used, so the tools window cannot be drawn and Vellicor cannot "
+                                "start; the theme folders: %1.")
+                     .arg(looked.join(QStringLiteral(", "))));
     MessageBoxes::Show(LocalizedStrings::kInitializationError());
     if (TheApp()) TheApp()->QuitFailing();
   }

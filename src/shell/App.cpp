@@ -118,6 +118,9 @@ void App::Open() {
   };
   step(nullptr, [] { Logger::InitializeLogger(); });
   step("Initializing: Launch_Globals", [this] { Launch_Globals(); });
+  // The preferences folder is made private now, as the desktop's rules ask: the toolkit's dialogs
+  // keep their own state there and would make it readable by all, were they first.
+  step(nullptr, [] { UserFolders::MakeFolder(UserFolders::Preferences()); });
   step("Initializing: LoadPrefs", [] { PreferenceManager::LoadPrefs(); });
   // After the preferences, which name the scratch folder.
   step(nullptr, [] { MovieManager::RemoveLeftovers(); });
@@ -179,6 +182,11 @@ void App::QuitFailing() {
   Quit();
 }
 
+void App::TellWhy(const QString& text) {
+  std::fprintf(stderr, "vellicor: %s\n", text.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
 void App::QuitAsked() {
   if (closed_ || !MovieManager::CloseResultWindows()) return;
   Quit();
@@ -216,8 +224,7 @@ void App::Launch_Globals() {
   if (!failure.step.isEmpty() && failure.step != folder)
     why += QStringLiteral(": \"%1\" cannot be made").arg(QDir::toNativeSeparators(failure.step));
   if (failure.error != 0) why += QStringLiteral(" (%1)").arg(Descriptor::ErrorText(failure.error));
-  std::fprintf(stderr, "vellicor: %s; Vellicor keeps its files there and cannot start.\n", qPrintable(why));
-  std::fflush(stderr);
+  TellWhy(why + QStringLiteral("; Vellicor keeps its files there and cannot start."));
   MessageBoxes::Show(LocalizedStrings::kInitializationError());
   QuitFailing();
 }
@@ -231,7 +238,8 @@ void App::Launch_Timer() {
 
 QString App::SupportFolder() {
   const QString path = UserFolders::ApplicationData() + "/Vellicor";
-  if (!QFileInfo::exists(path)) QDir().mkpath(path);
+  // Private, with any data folder missing on the way, as the desktop's rules ask.
+  if (!QFileInfo::exists(path)) UserFolders::MakeFolder(path);
   return path;
 }
 

@@ -27,6 +27,9 @@ public:
   // Quit for a failure the program cannot run past (a start-up step that cannot be done): the
   // process then ends with kFailureStatus, so whoever started it sees that it failed.
   void QuitFailing();
+  // Says on standard error what could not be done, where and why: the message window of a failed
+  // start only says that it failed. One line, after "vellicor: ".
+  static void TellWhy(const QString& text);
   static constexpr int kFailureStatus = 1;
   // What the process ends with: kFailureStatus after QuitFailing, else 0.
   int ExitStatus() const { return exitStatus_; }

@@ -160,6 +160,11 @@ void readFile() {
     log(QStringLiteral("Error reading prefs file, aborting."));
     log(path + QStringLiteral(": ") + why);
     unreadableFile = path;
+    // The run goes on, but not with the user's settings: a terminal is told which file and why.
+    App::TellWhy(QStringLiteral("the preferences file \"%1\" cannot be read (%2); this run uses the default "
+                                "settings, and the file is moved aside under a name of its own before they are "
+                                "saved.")
+                     .arg(QDir::toNativeSeparators(path), why));
     return;
   }
   // A whole file is whole pairs, then the line end the writer adds.

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,4 +162,48 @@ TEST_F(AppFixture, AStartThatCannotBeDoneEndsWithAFailureStatus) {
     TearDown();
     QFile::remove(xdg.supportFolder() + "/Image Cache");
   }
+}
+
+// The preferences folder and the support folder, when start-up makes them, are private to the user
+// with every missing folder above them, before any dialog can make them otherwise; a folder that
+// was there keeps its mode.
+TEST_F(AppFixture, StartUpMakesMissingUserFoldersPrivateAndLeavesFoldersThereAsTheyWere) {
+  const auto mode = [](const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+  };
+  const struct {
+    const char* what;
+    mode_t there;  // the mode of the folders already there; 0: none is
+  } cases[] = {{"nothing there", 0}, {"folders readable by all", 0755}, {"folders shared with the group", 0770}};
+  const mode_t umaskBefore = ::umask(022);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const QString above = xdg.root() + "/case-" + QString::number(++n);
+    const QString config = above + "/config", data = above + "/share";
+    if (c.there != 0) {
+      for (const QString& folder : {above, config, data}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), c.there);
+      }
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    {
+      App app;
+      app.Open();
+      ASSERT_FALSE(app.HasQuit()) << messages.join("; ").toStdString();
+      const mode_t expected = c.there != 0 ? c.there : mode_t(0700);
+      EXPECT_EQ(mode(above), expected);
+      EXPECT_EQ(mode(config), expected);
+      EXPECT_EQ(mode(data), expected);
+      // Made by start-up in every case.
+      EXPECT_EQ(mode(data + "/Vellicor"), mode_t(0700));
+      app.Close();
+    }
+    TearDown();
+  }
+  ::umask(umaskBefore);
 }

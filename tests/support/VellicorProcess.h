@@ -19,6 +19,8 @@ public:
   // Runs in the child between fork and exec at the next start: a resource limit, another user.
   // Only async-signal-safe calls belong there.
   void setChildSetup(const std::function<void()>& setup);
+  // Runs this file instead of Program() at the next start: a copy away from the program's folders.
+  void setProgram(const QString& path) { process_.setProgram(path); }
   // Signals the program and waits for it to end; true when it ended by itself in time.
   bool terminate(int signal = 15, int timeoutMs = 10000);
   void kill9();

@@ -127,7 +127,7 @@ SingleInstance::LockState SingleInstance::takeLock(Holder& holder) {
   return LockState::Blocked;
 }
 
-QString SingleInstance::chooseSocketFolder() const {
+QString SingleInstance::chooseSocketFolder(QStringList* refused) const {
   const QByteArray hash = QCryptographicHash::hash(key_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
   const QString base = QStringLiteral("vellicor-%1-%2").arg(QString::number(geteuid()), QString::fromLatin1(hash));
   // A folder others can write would let them stand in for the socket.
@@ -140,22 +140,38 @@ QString SingleInstance::chooseSocketFolder() const {
         break;
       case SocketPlace::SupportFolder: folder = key_; break;
     }
-    if (!QDir::isAbsolutePath(folder) || folder.contains(QLatin1Char('\n'))) continue;
+    if (!QDir::isAbsolutePath(folder) || folder.contains(QLatin1Char('\n'))) {
+      if (place == SocketPlace::RuntimeFolder) *refused << QStringLiteral("XDG_RUNTIME_DIR names no folder");
+      else *refused << QStringLiteral("\"%1\" is no absolute name").arg(folder);
+      continue;
+    }
     const QString socket = folder + "/" + base + ".sock";
-    if (QFile::encodeName(socket).size() > kMaxSocketPath) continue;
+    if (QFile::encodeName(socket).size() > kMaxSocketPath) {
+      *refused << QStringLiteral("\"%1\" (too long a name for a socket in it)").arg(folder);
+      continue;
+    }
     // Ours in the temporary folder is made only when it is to be used, private from the start.
     // Another user may have made it first: it is judged below like any other.
     if (place == SocketPlace::TemporaryFolder) ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    if (!IsPrivateFolder(folder)) continue;
+    if (!IsPrivateFolder(folder)) {
+      struct stat st {};
+      if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        *refused << QStringLiteral("\"%1\" (%2)").arg(folder, Descriptor::ErrorText(errno));
+      else
+        *refused << QStringLiteral("\"%1\" (not a folder of this user's that only this user can write)").arg(folder);
+      continue;
+    }
     return socket;
   }
   return QString();
 }
 
 void SingleInstance::listen() {
-  const QString socket = chooseSocketFolder();
+  QStringList refused;
+  const QString socket = chooseSocketFolder(&refused);
   if (socket.isEmpty()) {
-    qWarning("vellicor: no private folder for the single-instance socket; a later launch cannot reach this one");
+    qWarning("vellicor: no private folder for the single-instance socket, so a later launch cannot reach this one: %s",
+             qPrintable(refused.join(QStringLiteral("; "))));
   } else {
     folder_ = QFileInfo(socket).path();
     QLocalServer::removeServer(socket);
@@ -169,8 +185,13 @@ void SingleInstance::listen() {
   // Written once the socket listens, so a later launch that reads a whole record can use it.
   const QByteArray record = QByteArray::number(qint64(::getpid())) + '\n' + kAppName + '\n' + hostName() + '\n' +
                             QFile::encodeName(serverName_) + '\n';
-  if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, record.constData(), size_t(record.size()), 0) != record.size())
-    qWarning("vellicor: cannot write the single-instance lock %s", qPrintable(lockPath_));
+  errno = 0;
+  if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, record.constData(), size_t(record.size()), 0) != record.size()) {
+    // A short write says nothing itself; the disk was full.
+    const int error = errno != 0 ? errno : ENOSPC;
+    qWarning("vellicor: cannot write the single-instance lock \"%s\" (%s), so a later launch cannot reach this one",
+             qPrintable(lockPath_), qPrintable(Descriptor::ErrorText(error)));
+  }
 }
 
 bool SingleInstance::handOver(const Holder& holder) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -71,7 +72,8 @@ private:
 
   LockState takeLock(Holder& holder);
   static Holder readHolder(int fd);
-  QString chooseSocketFolder() const;
+  // The socket's path; empty when no place would do, each place's reason then in refused.
+  QString chooseSocketFolder(QStringList* refused) const;
   void listen();
   bool handOver(const Holder& holder);
   void acceptConnections();

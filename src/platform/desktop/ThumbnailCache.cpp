@@ -48,8 +48,8 @@ bool makeFolder(const QString& folder) {
   for (const QString& dir : {root, folder}) {
     const QByteArray name = QFile::encodeName(dir);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-      // The cache folder itself may be missing too.
-      if (errno != ENOENT || !QDir().mkpath(QFileInfo(dir).path()) || ::mkdir(name.constData(), 0700) != 0)
+      // The cache folder itself may be missing too: private as well, as the desktop's rules ask.
+      if (errno != ENOENT || !UserFolders::MakeFolder(QFileInfo(dir).path()) || ::mkdir(name.constData(), 0700) != 0)
         return false;
     }
     if (!isPrivateFolder(dir)) return false;

@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
+
 // The process-wide Xlib error handler: errors on our connections are counted, errors on any
 // other connection (Qt's, say) go to whichever handler was installed before.
 class X11ErrorHandler {
@@ -33,8 +35,12 @@ private:
 };
 
 X11Connection::X11Connection(const QByteArray& displayName) {
+  errno = 0;
   display_ = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-  if (!display_) return;
+  if (!display_) {
+    openError_ = errno;
+    return;
+  }
   X11ErrorHandler::Connections().insert(display_, this);
   X11ErrorHandler::Install();
 }

@@ -15,6 +15,9 @@ public:
   X11Connection& operator=(const X11Connection&) = delete;
 
   bool ok() const { return display_ != nullptr; }
+  // Why the connection could not be opened: the errno of the attempt, 0 when the system gave
+  // none (a name that is not a display's, a server that refused; Xlib prints the server's words).
+  int OpenError() const { return openError_; }
   _XDisplay* display() const { return display_; }
 
   // Waits until the server has handled every request sent so far, then returns how many
@@ -30,4 +33,5 @@ private:
   _XDisplay* display_ = nullptr;
   unsigned long errors_ = 0;
   int lastError_ = 0;
+  int openError_ = 0;
 };

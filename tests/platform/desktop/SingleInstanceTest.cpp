@@ -626,3 +626,40 @@ TEST_F(SingleInstanceTest, EachLockCaseAsAnOrdinaryUser) {
     for (const QString& f : {data, folder}) ::chmod(QFile::encodeName(f).constData(), 0700);
   }
 }
+
+namespace {
+QStringList warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg) warnings << text;
+}
+}  // namespace
+
+// With no place for the socket the program still runs, but no later launch can reach it: the
+// warning names every place tried and why it would not do.
+TEST_F(SingleInstanceTest, NoPlaceForTheSocketIsToldWithEachPlaceAndWhy) {
+  const QString ours = tmp.filePath(QStringLiteral("vellicor-%1").arg(::geteuid()));
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);
+  {
+    QFile file(ours);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(support.path()).constData(), 0770), 0);
+  warnings.clear();
+  const QtMessageHandler before = qInstallMessageHandler(keepWarning);
+  {
+    SingleInstance instance(support.path());
+    EXPECT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
+    EXPECT_EQ(instance.Folder(), QString());
+  }
+  qInstallMessageHandler(before);
+  const QString notPrivate = QStringLiteral("(not a folder of this user's that only this user can write)");
+  ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+  EXPECT_EQ(warnings.first(),
+            QStringLiteral("vellicor: no private folder for the single-instance socket, so a later launch cannot reach "
+                           "this one: \"%1\" %4; \"%2\" %4; \"%3\" %4")
+                .arg(runtime.path(), ours, support.path(), notPrivate));
+  // The file at our name in the temporary folder is left as it was.
+  EXPECT_TRUE(QFileInfo(ours).isFile());
+  ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+  ::chmod(QFile::encodeName(support.path()).constData(), 0700);
+}

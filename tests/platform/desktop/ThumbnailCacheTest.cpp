@@ -105,6 +105,22 @@ TEST_F(ThumbnailCacheTest, GetMakesBothFlavoursOnceWithTheirKeysAndPrivately) {
   EXPECT_EQ(decodes, 1);
 }
 
+// A missing cache folder is made private to the user, with any missing folder above it, as the
+// desktop's rules ask of whoever writes there first.
+TEST_F(ThumbnailCacheTest, AMissingCacheFolderIsMadePrivate) {
+  const QString above = xdg.root() + "/fresh", cache = above + "/cache";
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+  const mode_t umaskBefore = ::umask(022);
+  EXPECT_EQ(ThumbnailCache::Get(picturePath, 80, decoder()).size(), QSize(128, 72));
+  ::umask(umaskBefore);
+  EXPECT_TRUE(QFileInfo::exists(ThumbnailCache::ThumbnailPath(picturePath, ThumbnailCache::Flavour::Normal)));
+  for (const QString& folder : {above, cache}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0700)) << folder.toStdString();
+  }
+}
+
 TEST_F(ThumbnailCacheTest, AChangedFileMakesItsThumbnailStale) {
   ThumbnailCache::Get(picturePath, 80, decoder());
   ASSERT_FALSE(ThumbnailCache::Find(picturePath, ThumbnailCache::Flavour::Normal).isNull());
