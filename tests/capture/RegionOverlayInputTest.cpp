@@ -41,6 +41,15 @@ QImage shownOn(const QRect& screen, const QRect& part) {
   return image;
 }
 
+// A picture as its size and first pixel, for a failure to say what was kept instead.
+std::string described(const QImage& image) {
+  if (image.isNull()) return "no picture";
+  const QRgb first = image.pixel(0, 0);
+  return QStringLiteral("%1 x %2 starting with rgb(%3, %4, %5)")
+      .arg(image.width()).arg(image.height()).arg(qRed(first)).arg(qGreen(first)).arg(qBlue(first))
+      .toStdString();
+}
+
 class RegionOverlayInput : public RegionOverlayFixture {
 public:
   RegionOverlayInput() : RegionOverlayFixture({kMain, kRight}) {}
@@ -152,5 +161,66 @@ TEST_F(RegionOverlayInput, NewSelectionEndingOutsideTheOverlay) {
     drag(c.from, c.to);
     EXPECT_EQ(accept(), shownOn(kRight, c.kept));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The same selection, (100, 100) to (300, 250) on the screen, drawn from each of its corners: the
+// rectangle then runs leftwards, upwards or both from where the press was. Whichever way it was
+// drawn, a press inside moves it, each corner the user sees resizes it with the opposite corner
+// staying put, and two quick presses inside accept it.
+TEST_F(RegionOverlayInput, SelectionsDrawnInEveryDirectionMoveResizeAndAccept) {
+  const struct {
+    const char* name;
+    QPoint from, to;
+  } directions[] = {
+      {"drawn down and right", {100, 100}, {300, 250}},
+      {"drawn up and right", {100, 250}, {300, 100}},
+      {"drawn down and left", {300, 100}, {100, 250}},
+      {"drawn up and left", {300, 250}, {100, 100}},
+  };
+  enum class Then { Nothing, Drag, DoublePress };
+  const struct {
+    const char* name;
+    Then then;
+    QPoint from, to;
+    QRect kept;  // on the 800 x 600 screen
+  } gestures[] = {
+      {"accepted by Return", Then::Nothing, {}, {}, QRect(100, 100, 200, 150)},
+      {"moved by a press inside", Then::Drag, {200, 175}, {230, 195}, QRect(130, 120, 200, 150)},
+      {"moved by a press just inside the top-left corner", Then::Drag, {106, 106}, {96, 116}, QRect(90, 110, 200, 150)},
+      {"moved past the bottom-left corner of the screen", Then::Drag, {200, 175}, {-300, 900}, QRect(0, 450, 200, 150)},
+      {"moved past the top-right corner of the screen", Then::Drag, {200, 175}, {1100, -400}, QRect(600, 0, 200, 150)},
+      {"top-left corner dragged", Then::Drag, {100, 100}, {80, 70}, QRect(80, 70, 220, 180)},
+      {"top-right corner dragged", Then::Drag, {300, 100}, {340, 80}, QRect(100, 80, 240, 170)},
+      {"bottom-left corner dragged", Then::Drag, {100, 250}, {60, 290}, QRect(60, 100, 240, 190)},
+      {"bottom-right corner dragged", Then::Drag, {300, 250}, {330, 270}, QRect(100, 100, 230, 170)},
+      {"top edge's corner pulled past the bottom", Then::Drag, {300, 100}, {320, 300}, QRect(100, 250, 220, 50)},
+      {"bottom-right corner pulled past the top-left", Then::Drag, {300, 250}, {50, 60}, QRect(50, 60, 50, 40)},
+      // The corner goes on past the edge: the selection keeps the size dragged and moves back in.
+      {"bottom-left corner dragged off the screen", Then::Drag, {100, 250}, {-20, 300}, QRect(0, 100, 320, 200)},
+      {"top-right corner dragged off the screen", Then::Drag, {300, 100}, {820, -20}, QRect(80, 0, 720, 270)},
+      {"accepted by two quick presses inside", Then::DoublePress, {200, 175}, {}, QRect(100, 100, 200, 150)},
+  };
+  for (const auto& d : directions) {
+    for (const auto& g : gestures) {
+      SCOPED_TRACE(std::string(d.name) + ", " + g.name);
+      open(kRight);
+      ASSERT_FALSE(HasFatalFailure());
+      drag(d.from, d.to);
+      const std::shared_ptr<FinalShot> shot = overlay->fs;
+      if (g.then == Then::Drag) drag(g.from, g.to);
+      if (g.then == Then::DoublePress) {
+        clock.ticks += 100;
+        SendMouse(overlay, QEvent::MouseButtonPress, g.from);
+        SendMouse(overlay, QEvent::MouseButtonRelease, g.from);
+        clock.ticks += 10;
+        SendMouse(overlay, QEvent::MouseButtonPress, g.from);
+        ASSERT_FALSE(overlay && overlay->isVisible()) << "two quick presses inside did not accept";
+      }
+      const QImage kept = g.then == Then::DoublePress ? shot->GetRawImage() : accept();
+      const QImage want = shownOn(kRight, g.kept);
+      EXPECT_TRUE(kept == want) << described(kept) << " instead of " << described(want);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
 }
