@@ -224,3 +224,76 @@ TEST_F(RegionOverlayInput, SelectionsDrawnInEveryDirectionMoveResizeAndAccept) {
     }
   }
 }
+
+namespace {
+// The mouse moved over the overlay with no button down.
+void hover(QWidget* w, QPoint p) {
+  QMouseEvent event(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+}  // namespace
+
+// The magnifier at every edge and corner of each screen, the one at the origin and the one right
+// of it: the 15 x 15 pixels around the pointer, ten times enlarged, show the screen's own pixels
+// and black wherever they lie past its edge (never the neighbouring screen's pixels). A pointer
+// just past an edge leaves the panel as it was.
+TEST_F(RegionOverlayInput, MagnifierAtEveryEdgeAndCornerOfEachScreen) {
+  for (const QRect& screen : {kMain, kRight}) {
+    const int right = screen.width() - 1, bottom = screen.height() - 1;
+    const int midX = screen.width() / 2, midY = screen.height() / 2;
+    const QPoint places[] = {{0, 0},     {midX, 0},      {right, 0},      {right, midY}, {right, bottom},
+                             {midX, bottom}, {0, bottom}, {0, midY},       {6, 7},        {right - 7, bottom - 6},
+                             {right - 6, 3}, {midX, midY}};
+    open(screen);
+    ASSERT_FALSE(HasFatalFailure());
+    drag({20, 30}, {70, 50});
+    for (const QPoint at : places) {
+      SCOPED_TRACE(QStringLiteral("screen at %1,%2, pointer at %3,%4")
+                       .arg(screen.x()).arg(screen.y()).arg(at.x()).arg(at.y()).toStdString());
+      hover(overlay, at);
+      class selectionSample* panel = selectionSample::OpenPanel();
+      ASSERT_NE(panel, nullptr);
+      const QImage& view = panel->View();
+      ASSERT_EQ(view.size(), QSize(150, 150));
+      int wrong = 0;
+      QString first;
+      for (int row = 0; row < 15; ++row)
+        for (int col = 0; col < 15; ++col) {
+          const QPoint source = at + QPoint(col - 7, row - 7);
+          const bool onScreen = source.x() >= 0 && source.x() <= right && source.y() >= 0 && source.y() <= bottom;
+          const QRgb want = onScreen ? FakeScreenGrabber::PatternAt(screen.x() + source.x(), screen.y() + source.y())
+                                     : qRgb(0, 0, 0);
+          // Each block's four corners.
+          for (const QPoint p : {QPoint(0, 0), QPoint(9, 0), QPoint(0, 9), QPoint(9, 9)}) {
+            const QRgb shown = view.pixel(col * 10 + p.x(), row * 10 + p.y());
+            if ((shown & 0xffffff) == (want & 0xffffff)) continue;
+            if (!wrong++)
+              first = QStringLiteral("block %1,%2 shows %3 instead of %4")
+                          .arg(col).arg(row).arg(shown & 0xffffff, 6, 16, QChar('0')).arg(want & 0xffffff, 6, 16, QChar('0'));
+          }
+        }
+      EXPECT_EQ(wrong, 0) << first.toStdString();
+      const QRgb under = FakeScreenGrabber::PatternAt(screen.x() + at.x(), screen.y() + at.y());
+      const QString colour = panel->findChild<QLabel*>(QStringLiteral("StaticText3"))->text();
+      EXPECT_EQ(colour, QStringLiteral("#%1%2%3 (%4,%5,%6)")
+                            .arg(qRed(under), 2, 16, QChar('0')).arg(qGreen(under), 2, 16, QChar('0'))
+                            .arg(qBlue(under), 2, 16, QChar('0')).toUpper()
+                            .arg(qRed(under)).arg(qGreen(under)).arg(qBlue(under)));
+      EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("StaticText1"))->text(), QStringLiteral("20 ,30"));
+      EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("StaticText2"))->text(), QStringLiteral("50, 20"));
+
+      // One pixel past the nearest edges: nothing changes.
+      const QImage before = view.copy();
+      for (const QPoint past : {QPoint(at.x() == 0 ? -1 : at.x() == right ? right + 1 : at.x(), at.y()),
+                                QPoint(at.x(), at.y() == 0 ? -1 : at.y() == bottom ? bottom + 1 : at.y())}) {
+        if (past == at) continue;
+        hover(overlay, past);
+        EXPECT_TRUE(panel->View() == before) << "past the edge at " << past.x() << "," << past.y();
+        EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("StaticText3"))->text(), colour);
+      }
+    }
+    overlay->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
