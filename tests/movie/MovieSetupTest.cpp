@@ -142,10 +142,19 @@ TEST_F(MovieSetup, ScaleRowsGiveTheirFactorsAndAreStored) {
   }
   w->PopupMenu1->setCurrentIndex(-1);
   EXPECT_EQ(w->GetScaleFactor(), 0);
-  // A stored row is restored; one out of range falls back to 100%; an empty one reads as row 0.
-  for (const auto& [storedRow, shown] : {std::pair<QByteArray, int>{"4", 4}, {"9", 3}, {"-1", 3}, {"", 0}}) {
-    PreferenceManager::SetPref(QStringLiteral("movieScalePreference"), storedRow);
-    EXPECT_EQ(fresh()->PopupMenu1->currentIndex(), shown) << storedRow.constData();
+  // A stored row is restored, the first and the last too; one out of range, just past either end
+  // or far from it, falls back to 100%; an empty one reads as row 0.
+  const struct {
+    QByteArray stored;
+    int shown;
+    double factor;
+  } stored[] = {{"4", 4, 2},  {"0", 0, 0.25}, {"5", 5, 4}, {"6", 3, 1},
+                {"9", 3, 1},  {"-1", 3, 1},   {"", 0, 0.25}};
+  for (const auto& c : stored) {
+    PreferenceManager::SetPref(QStringLiteral("movieScalePreference"), c.stored);
+    class wMovieSetup* opened = fresh();
+    EXPECT_EQ(opened->PopupMenu1->currentIndex(), c.shown) << c.stored.constData();
+    EXPECT_EQ(opened->GetScaleFactor(), c.factor) << c.stored.constData();
   }
 }
 
