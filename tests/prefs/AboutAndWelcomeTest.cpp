@@ -252,3 +252,35 @@ TEST(WindowPlacement, KeepsAWindowWhollyInsideTheArea) {
   };
   for (const auto& c : cases) EXPECT_EQ(WindowPlacement::Inside(c.window, area), c.placed) << c.what;
 }
+
+// Made taller, shorter, wider, narrower or both, the welcome window keeps every control at its
+// laid-out place, the text on the band included.
+TEST_F(Welcome, EveryControlKeepsItsPlaceWhicheverWayTheWindowIsResized) {
+  const struct {
+    const char* name;
+    QRect laidOut;  // in its parent: the text lies on the band
+  } controls[] = {
+      {"Canvas1", {0, 0, 450, 200}},
+      {"CheckBox1", {20, 212, 200, 20}},
+      {"PushButton1", {361, 212, 69, 20}},
+      {"StaticText1", {20, 14, 410, 138}},
+  };
+  const QSize changes[] = {{0, 150}, {0, -60}, {200, 0}, {-150, 0}, {250, 180}, {-150, -60}, {100, -40}, {0, 0}};
+  PreferenceManager::SetPref("ShowSplash", true);
+  window = wSplash();
+  window->Show();
+  QTest::qWait(0);
+  const QSize first = window->size();
+  for (const QSize change : changes) {
+    SCOPED_TRACE(testing::Message() << "by " << change.width() << ", " << change.height());
+    window->resize(first + change);
+    QTest::qWait(0);
+    ASSERT_EQ(window->size(), (first + change).expandedTo(window->minimumSize()));
+    for (const auto& c : controls) {
+      QWidget* control = window->findChild<QWidget*>(QLatin1String(c.name));
+      ASSERT_NE(control, nullptr) << c.name;
+      EXPECT_EQ(control->pos(), c.laidOut.topLeft()) << c.name;
+      EXPECT_EQ(control->size(), c.laidOut.size()) << c.name;
+    }
+  }
+}
