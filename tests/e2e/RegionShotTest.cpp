@@ -253,6 +253,10 @@ class RegionGesture : public RegionShot, public ::testing::WithParamInterface<Ge
 TEST_P(RegionGesture, ShotHoldsTheChangedSelection) {
   startSelection();
   drag(*s.input, GetParam().drawFrom, GetParam().drawTo);
+  // The next press must come more than half a second after this drag's press as the program saw
+  // them: a busy server may have stamped that press late. Once the release is handled, the press
+  // lies behind.
+  ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
   QThread::msleep(kPastDoublePressMs);
   GetParam().act(s);
   QThread::msleep(kPastDoublePressMs);
