@@ -29,6 +29,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
@@ -908,5 +909,43 @@ TEST_F(BrowserCommands, RevealWithoutAFileManagerShowsAMessage) {
   FileManager::SetOpener({});
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QLatin1String("file manager"))) << messages[0].toStdString();
+}
+}  // namespace
+
+namespace {
+// Made taller, shorter, wider, narrower or both, "Save Multiple Images" keeps every control at its
+// laid-out place.
+TEST_F(BrowserCommands, ExportWindowKeepsEveryControlsPlaceWhicheverWayItIsResized) {
+  const struct {
+    const char* name;
+    QPoint laidOut;
+  } controls[] = {
+      {"StaticText2", {20, 14}}, {"EditField1", {20, 79}},  {"StaticText7", {285, 80}},
+      {"StaticText1", {20, 113}}, {"PopupMenu1", {21, 160}}, {"PushButton1", {162, 160}},
+      {"StaticText3", {21, 210}}, {"PushButton2", {21, 242}}, {"PushButton3", {140, 242}},
+  };
+  const QSize changes[] = {{0, 150}, {0, -60}, {200, 0}, {-120, 0}, {250, 180}, {-120, -60}, {100, -40}, {0, 0}};
+  class wPicExporter* exporter = wPicExporter();
+  exporter->show();
+  QApplication::processEvents();
+  QMap<QString, QSize> sizes;
+  for (const auto& c : controls) {
+    QWidget* control = exporter->findChild<QWidget*>(QLatin1String(c.name));
+    ASSERT_NE(control, nullptr) << c.name;
+    sizes[c.name] = control->size();
+  }
+  const QSize first = exporter->size();
+  ASSERT_EQ(first, QSize(345, 282));
+  for (const QSize change : changes) {
+    SCOPED_TRACE(testing::Message() << "by " << change.width() << ", " << change.height());
+    exporter->resize(first + change);
+    QApplication::processEvents();
+    for (const auto& c : controls) {
+      QWidget* control = exporter->findChild<QWidget*>(QLatin1String(c.name));
+      EXPECT_EQ(control->pos(), c.laidOut) << c.name;
+      EXPECT_EQ(control->size(), sizes[c.name]) << c.name;
+    }
+  }
+  exporter->close();
 }
 }  // namespace

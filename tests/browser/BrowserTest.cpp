@@ -38,7 +38,11 @@ TEST_F(BrowserTest, SelectImageMarksOneShotAndRecordsTheIndex) {
   ASSERT_EQ(browser->SelectedImages.size(), 1u);
   EXPECT_FALSE(browser->CurrentlyDisplayedImage.isNull());
 
-  // Out of range: no mark changes and no report, but the index is recorded.
+  // Out of range, just past the last shot or far from it, or before the first: no mark changes
+  // and no report, but the index is recorded.
+  strip->SelectImage(6);
+  EXPECT_EQ(strip->selected, (QVector<bool>{false, false, false, false, false, true}));
+  EXPECT_EQ(strip->lastindex, 6);
   strip->SelectImage(9);
   strip->SelectImage(-1);
   EXPECT_EQ(strip->SelIndex(), 5);

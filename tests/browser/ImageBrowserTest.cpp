@@ -265,6 +265,64 @@ TEST_F(ImageBrowserTest, ResizingKeepsEachControlAtItsEdges) {
   EXPECT_EQ(b->StaticText1->geometry(), QRect(10, 367 + 100, 81, 20));
 }
 
+// Every control after the window is made taller, shorter, wider, narrower, or both, checked
+// against its laid-out place in the 650 x 404 content area and the edges it follows: an edge
+// that follows keeps its distance to that window edge, any other keeps its place.
+TEST_F(ImageBrowserTest, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsResized) {
+  enum { L = 1, T = 2, R = 4, B = 8 };
+  const struct {
+    const char* name;
+    QRect laidOut;
+    int follows;
+  } controls[] = {
+      {"Canvas1", {126, 0, 524, 350}, L | T | R | B}, {"filesize", {254, 367, 68, 20}, L | B},
+      {"picsize", {103, 367, 85, 20}, L | B},          {"StaticText1", {10, 367, 81, 20}, L | B},
+      {"StaticText2", {180, 367, 62, 20}, L | B},      {"Thumbnails", {0, 0, 100, 350}, T | B},
+      {"ScrollBar1", {100, 0, 16, 350}, T | B},
+  };
+  const struct {
+    const char* name;
+    QSize change;  // of the window
+  } resizes[] = {
+      {"taller", {0, 150}},  {"shorter", {0, -150}}, {"wider", {250, 0}},      {"narrower", {-200, 0}},
+      {"larger", {300, 200}}, {"smaller", {-250, -200}}, {"wider and shorter", {120, -90}},
+      {"back to its first size", {0, 0}},
+  };
+  addShot(1);
+  class wImageBrowser* b = wImageBrowser();
+  b->show();
+  QApplication::processEvents();
+  const QSize first = b->size();
+  ASSERT_EQ(b->centralWidget()->size(), QSize(650, 404));
+  for (const auto& r : resizes) {
+    SCOPED_TRACE(r.name);
+    b->resize(first + r.change);
+    QApplication::processEvents();
+    ASSERT_EQ(b->size(), first + r.change);
+    const QSize area = b->centralWidget()->size();
+    ASSERT_EQ(area, QSize(650, 404) + r.change);
+    for (const auto& c : controls) {
+      QWidget* control = b->centralWidget()->findChild<QWidget*>(QLatin1String(c.name));
+      ASSERT_NE(control, nullptr) << c.name;
+      const QRect at = control->geometry();
+      const QRect was = c.laidOut;
+      // Distances to the left, top, right and bottom edges, as laid out and now.
+      if (c.follows & L) EXPECT_EQ(at.left(), was.left()) << c.name << " left";
+      if (c.follows & T) EXPECT_EQ(at.top(), was.top()) << c.name << " top";
+      if (c.follows & R) EXPECT_EQ(area.width() - at.left() - at.width(), 650 - was.left() - was.width()) << c.name << " right";
+      if (c.follows & B) EXPECT_EQ(area.height() - at.top() - at.height(), 404 - was.top() - was.height()) << c.name << " bottom";
+      // An axis following neither edge keeps the laid-out place and size; one following one edge
+      // keeps the size.
+      if (!(c.follows & (L | R))) EXPECT_EQ(at.left(), was.left()) << c.name << " left";
+      if (!(c.follows & L) || !(c.follows & R)) EXPECT_EQ(at.width(), was.width()) << c.name << " width";
+      if (!(c.follows & T) || !(c.follows & B)) EXPECT_EQ(at.height(), was.height()) << c.name << " height";
+      // Where it is laid out, a click lands on it.
+      if (!control->isHidden())
+        EXPECT_EQ(b->centralWidget()->childAt(at.center()), control) << c.name << " is covered";
+    }
+  }
+}
+
 TEST_F(ImageBrowserTest, AResizeRedrawsTheStripAndItsScrollRangeAtOnce) {
   for (int i = 0; i < 4; ++i) addShot(i);
   class wImageBrowser* b = wImageBrowser();

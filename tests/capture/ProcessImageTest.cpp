@@ -79,7 +79,7 @@ TEST_F(ProcessImageTest, FunctionsOtherThanTheFourDoNothingMore) {
   const struct {
     int function;
     int exportDialogs;
-  } cases[] = {{0, 0}, {3, 1}, {5, 0}, {-1, 0}};
+  } cases[] = {{0, 0}, {3, 1}, {4, 0}, {5, 0}, {-1, 0}};
   for (const auto& c : cases) {
     exportDialogs = 0;
     PreferenceManager::SetPref("PPFunction", c.function);

@@ -172,3 +172,52 @@ TEST_F(ScreenChooserInput, ButtonsFollowTheWindowsCornerAtOtherSizes) {
     ASSERT_FALSE(chooser);
   }
 }
+
+// Every control after the chooser is made taller, shorter, wider, narrower or both, against its
+// laid-out place in the 481 x 263 window: the list is locked to no edge and stays; the preview
+// keeps its distance to all four edges; both buttons keep theirs to the right and bottom edges.
+TEST_F(ScreenChooserInput, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsResized) {
+  enum { L = 1, T = 2, R = 4, B = 8 };
+  const struct {
+    const char* name;
+    QRect laidOut;
+    int follows;
+  } controls[] = {
+      {"ListBox1", {20, 14, 108, 113}, L | T},
+      {"Canvas1", {140, 14, 321, 197}, L | T | R | B},
+      {"PushButton1", {392, 223, 69, 20}, R | B},
+      {"PushButton3", {273, 223, 107, 20}, R | B},
+  };
+  const struct {
+    const char* name;
+    QSize change;
+  } resizes[] = {
+      {"taller", {0, 120}}, {"shorter", {0, -100}}, {"wider", {200, 0}}, {"narrower", {-150, 0}},
+      {"larger", {220, 140}}, {"smaller", {-150, -100}}, {"narrower and taller", {-100, 80}},
+  };
+  open();
+  ASSERT_FALSE(HasFatalFailure());
+  const QSize first = chooser->size();
+  ASSERT_EQ(first, QSize(481, 263));
+  for (const auto& r : resizes) {
+    SCOPED_TRACE(r.name);
+    chooser->resize(first + r.change);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(chooser->size(), first + r.change);
+    const QSize area = chooser->size();
+    for (const auto& c : controls) {
+      QWidget* control = chooser->findChild<QWidget*>(QLatin1String(c.name));
+      ASSERT_NE(control, nullptr) << c.name;
+      const QRect at = control->geometry();
+      const QRect was = c.laidOut;
+      if (c.follows & L) EXPECT_EQ(at.left(), was.left()) << c.name << " left";
+      if (c.follows & T) EXPECT_EQ(at.top(), was.top()) << c.name << " top";
+      if (c.follows & R) EXPECT_EQ(area.width() - at.left() - at.width(), 481 - was.left() - was.width()) << c.name << " right";
+      if (c.follows & B) EXPECT_EQ(area.height() - at.top() - at.height(), 263 - was.top() - was.height()) << c.name << " bottom";
+      if (!(c.follows & L) || !(c.follows & R)) EXPECT_EQ(at.width(), was.width()) << c.name << " width";
+      if (!(c.follows & T) || !(c.follows & B)) EXPECT_EQ(at.height(), was.height()) << c.name << " height";
+      EXPECT_EQ(chooser->childAt(at.center()) == control || control->isAncestorOf(chooser->childAt(at.center())), true)
+          << c.name << " is covered";
+    }
+  }
+}

@@ -85,7 +85,7 @@ TEST_P(WatermarkPositions, LabelLandsWhereTheAnchorSays) {
 INSTANTIATE_TEST_SUITE_P(Cases, WatermarkPositions,
                          ::testing::Values(PosCase{0, 1000, 600}, PosCase{1, 1000, 600}, PosCase{2, 1000, 600},
                                            PosCase{3, 1000, 600}, PosCase{4, 1000, 600}, PosCase{4, 333, 101},
-                                           PosCase{7, 400, 300}, PosCase{-1, 400, 300}));
+                                           PosCase{5, 400, 300}, PosCase{7, 400, 300}, PosCase{-1, 400, 300}));
 
 // The ink of the text drawn alone, black on white, as the columns and rows it covers.
 QRect inkOf(const QString& text) {

@@ -444,3 +444,51 @@ TEST(MonitorsRun, RegionShotsOnTwoScaledMonitors) {
   Monitors shots(s);
   shootRegions(s, shots, true);
 }
+
+// The magnifier with the pointer at every edge and corner of each monitor: its 15 x 15 view, each
+// pixel ten times enlarged, shows what that monitor showed there and black wherever the view
+// reaches past the monitor's edge, whether the root goes on there with the other monitor or with
+// nothing.
+TEST(MonitorsRun, MagnifierAtEveryEdgeAndCornerOfEachMonitor) {
+  ProgramSession s(kWidth, kHeight);
+  s.input->setMonitors({kMainMonitor, kLeftMonitor});
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QImage screen = freshScreen(s);
+  ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
+  ASSERT_TRUE(s.waitForOverlay());
+  ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
+  const QRect panel = s.waitForWindow("Sample");
+  ASSERT_FALSE(panel.isNull());
+  const int ratio = panel.width() / 150;
+  const QRect view(panel.topLeft() + QPoint(0, 18) * ratio, QSize(150, 150) * ratio);
+  for (const QRect& monitor : {kLeftMonitor, kMainMonitor}) {
+    const int l = monitor.left(), t = monitor.top(), r = monitor.right(), b = monitor.bottom();
+    const QPoint places[] = {{l, t}, {monitor.center().x(), t}, {r, t}, {r, monitor.center().y()}, {r, b},
+                             {monitor.center().x(), b}, {l, b}, {l, monitor.center().y()}, {r - 3, b - 5}};
+    for (const QPoint at : places) {
+      SCOPED_TRACE(QStringLiteral("pointer at %1,%2").arg(at.x()).arg(at.y()).toStdString());
+      // What each block of the view should show, and the first that does not.
+      auto firstWrong = [&](const QImage& shown) -> QString {
+        for (int row = 0; row < 15; ++row)
+          for (int col = 0; col < 15; ++col) {
+            const QPoint source = at + QPoint(col - 7, row - 7);
+            const QRgb want = monitor.contains(source) ? screen.pixel(source) : qRgb(0, 0, 0);
+            const QRgb got = shown.pixel((QPoint(col * 10, row * 10) + QPoint(5, 5)) * ratio);
+            if ((got & 0xffffff) != (want & 0xffffff))
+              return QStringLiteral("block %1,%2 (%3,%4) shows %5, not %6")
+                  .arg(col).arg(row).arg(source.x()).arg(source.y())
+                  .arg(got & 0xffffff, 6, 16, QChar('0')).arg(want & 0xffffff, 6, 16, QChar('0'));
+          }
+        return QString();
+      };
+      s.input->moveTo(at.x(), at.y());
+      QString wrong;
+      EXPECT_TRUE(VellicorProcess::waitFor([&] { return (wrong = firstWrong(s.input->grabRoot(view))).isEmpty(); }, 5000))
+          << wrong.toStdString();
+    }
+  }
+  s.input->tap("Escape");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
+  EXPECT_TRUE(s.quit());
+}

@@ -242,6 +242,9 @@ struct Gesture {
   const char* name;
   std::function<void(ProgramSession&)> act;
   QRect shot;
+  // The drag that first drew the selection, (100, 100) to (500, 400), from one of its corners.
+  QPoint drawFrom = {100, 100};
+  QPoint drawTo = {500, 400};
 };
 void PrintTo(const Gesture& g, std::ostream* os) { *os << g.name; }
 
@@ -249,7 +252,11 @@ class RegionGesture : public RegionShot, public ::testing::WithParamInterface<Ge
 
 TEST_P(RegionGesture, ShotHoldsTheChangedSelection) {
   startSelection();
-  drag(*s.input, {100, 100}, {500, 400});
+  drag(*s.input, GetParam().drawFrom, GetParam().drawTo);
+  // The next press must come more than half a second after this drag's press as the program saw
+  // them: a busy server may have stamped that press late. Once the release is handled, the press
+  // lies behind.
+  ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
   QThread::msleep(kPastDoublePressMs);
   GetParam().act(s);
   QThread::msleep(kPastDoublePressMs);
@@ -294,6 +301,18 @@ INSTANTIATE_TEST_SUITE_P(
                   drag(*s.input, {600, 300}, {800, 350});
                   s.input->keyUp("Shift_L");
                 },
-                QRect(600, 300, 200, 200)}),
+                QRect(600, 300, 200, 200)},
+        // Drawn from another corner, the selection runs leftwards or upwards from the press; it
+        // moves and resizes all the same.
+        Gesture{"DrawnUpAndRightThenMoved", [](ProgramSession& s) { drag(*s.input, {300, 250}, {310, 255}); },
+                QRect(110, 105, 400, 300), {100, 400}, {500, 100}},
+        Gesture{"DrawnDownAndLeftThenMoved", [](ProgramSession& s) { drag(*s.input, {300, 250}, {290, 240}); },
+                QRect(90, 90, 400, 300), {500, 100}, {100, 400}},
+        Gesture{"DrawnUpAndLeftThenTopRightCornerResized",
+                [](ProgramSession& s) { drag(*s.input, {500, 100}, {540, 80}); }, QRect(100, 80, 440, 320), {500, 400},
+                {100, 100}},
+        Gesture{"DrawnUpAndRightThenBottomLeftCornerResized",
+                [](ProgramSession& s) { drag(*s.input, {100, 400}, {60, 440}); }, QRect(60, 100, 440, 340), {100, 400},
+                {500, 100}}),
     [](const ::testing::TestParamInfo<Gesture>& info) { return std::string(info.param.name); });
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(ToolsWindow, FadeDelayIsHeldBetweenOneAndNineSeconds) {
   const struct {
     QVariant pref;
     int periodMs;
-  } cases[] = {{5, 5000}, {0, 1000}, {42, 9000}, {QByteArray("abc"), 1000}, {QByteArray("3"), 3000}, {-2, 1000}};
+  } cases[] = {{5, 5000},  {0, 1000},  {42, 9000}, {QByteArray("abc"), 1000}, {QByteArray("3"), 3000}, {-2, 1000},
+               {1, 1000},  {9, 9000},  {10, 9000}, {QByteArray("9"), 9000},   {QByteArray("10"), 9000}};
   for (const auto& c : cases) {
     PreferenceManager::SetPref("FadeDelay", c.pref);
     class wTools* w = wTools();

@@ -142,10 +142,19 @@ TEST_F(MovieSetup, ScaleRowsGiveTheirFactorsAndAreStored) {
   }
   w->PopupMenu1->setCurrentIndex(-1);
   EXPECT_EQ(w->GetScaleFactor(), 0);
-  // A stored row is restored; one out of range falls back to 100%; an empty one reads as row 0.
-  for (const auto& [storedRow, shown] : {std::pair<QByteArray, int>{"4", 4}, {"9", 3}, {"-1", 3}, {"", 0}}) {
-    PreferenceManager::SetPref(QStringLiteral("movieScalePreference"), storedRow);
-    EXPECT_EQ(fresh()->PopupMenu1->currentIndex(), shown) << storedRow.constData();
+  // A stored row is restored, the first and the last too; one out of range, just past either end
+  // or far from it, falls back to 100%; an empty one reads as row 0.
+  const struct {
+    QByteArray stored;
+    int shown;
+    double factor;
+  } stored[] = {{"4", 4, 2},  {"0", 0, 0.25}, {"5", 5, 4}, {"6", 3, 1},
+                {"9", 3, 1},  {"-1", 3, 1},   {"", 0, 0.25}};
+  for (const auto& c : stored) {
+    PreferenceManager::SetPref(QStringLiteral("movieScalePreference"), c.stored);
+    class wMovieSetup* opened = fresh();
+    EXPECT_EQ(opened->PopupMenu1->currentIndex(), c.shown) << c.stored.constData();
+    EXPECT_EQ(opened->GetScaleFactor(), c.factor) << c.stored.constData();
   }
 }
 
@@ -183,6 +192,22 @@ TEST_F(MovieSetup, StoredRegionIsRestoredAndChecked) {
       {"empty", Rect(), false, QRect()},
       {"wholly right of the screen", Rect(1200, 10, 200, 100), false, QRect()},
       {"wholly above the screen", Rect(10, -400, 200, 100), false, QRect()},
+      // At each edge of the 1000 x 700 screen: one row or column on it is enough; touching the
+      // edge from outside is not. Drawn either way.
+      {"last column on the right edge", Rect(999, 10, 200, 100), true, QRect(999, 10, 200, 100)},
+      {"just right of the screen", Rect(1000, 10, 200, 100), false, QRect()},
+      {"last row on the bottom edge", Rect(10, 699, 200, 100), true, QRect(10, 699, 200, 100)},
+      {"just below the screen", Rect(10, 700, 200, 100), false, QRect()},
+      {"first column on the left edge", Rect(-199, 10, 200, 100), true, QRect(-199, 10, 200, 100)},
+      {"just left of the screen", Rect(-200, 10, 200, 100), false, QRect()},
+      {"first row on the top edge", Rect(10, -99, 200, 100), true, QRect(10, -99, 200, 100)},
+      {"just above the screen", Rect(10, -100, 200, 100), false, QRect()},
+      {"drawn leftwards onto the first column", Rect(1, 10, -200, 100), true, QRect(1, 10, -200, 100)},
+      {"drawn leftwards just left of the screen", Rect(0, 10, -200, 100), false, QRect()},
+      {"drawn upwards past the bottom onto the last row", Rect(10, 799, 200, -100), true, QRect(10, 799, 200, -100)},
+      {"drawn upwards just below the screen", Rect(10, 800, 200, -100), false, QRect()},
+      {"zero width on the last column", Rect(999, 50, 0, 90), true, QRect(999, 50, 0, 90)},
+      {"zero width just right of the screen", Rect(1000, 50, 0, 90), false, QRect()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

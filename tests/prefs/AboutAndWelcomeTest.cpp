@@ -237,6 +237,50 @@ TEST(WindowPlacement, KeepsAWindowWhollyInsideTheArea) {
       {"left of and above", QRect(-40, 0, 300, 200), QPoint(100, 50)},
       {"wider and taller than the area keeps its top-left on it", QRect(300, 300, 1000, 700), QPoint(100, 50)},
       {"exactly the area", QRect(100, 50, 800, 600), QPoint(100, 50)},
+      // Each edge: flush with it stays, one pixel past it comes back flush.
+      {"flush with the right edge", QRect(600, 100, 300, 200), QPoint(600, 100)},
+      {"one past the right edge", QRect(601, 100, 300, 200), QPoint(600, 100)},
+      {"flush with the bottom edge", QRect(200, 450, 300, 200), QPoint(200, 450)},
+      {"one past the bottom edge", QRect(200, 451, 300, 200), QPoint(200, 450)},
+      {"flush with the left edge", QRect(100, 100, 300, 200), QPoint(100, 100)},
+      {"one past the left edge", QRect(99, 100, 300, 200), QPoint(100, 100)},
+      {"flush with the top edge", QRect(200, 50, 300, 200), QPoint(200, 50)},
+      {"one past the top edge", QRect(200, 49, 300, 200), QPoint(200, 50)},
+      {"past the top-right corner", QRect(650, -10, 300, 200), QPoint(600, 50)},
+      {"past the bottom-left corner", QRect(50, 500, 300, 200), QPoint(100, 450)},
+      {"exactly as wide, one past the right", QRect(101, 60, 800, 200), QPoint(100, 60)},
   };
   for (const auto& c : cases) EXPECT_EQ(WindowPlacement::Inside(c.window, area), c.placed) << c.what;
+}
+
+// Made taller, shorter, wider, narrower or both, the welcome window keeps every control at its
+// laid-out place, the text on the band included.
+TEST_F(Welcome, EveryControlKeepsItsPlaceWhicheverWayTheWindowIsResized) {
+  const struct {
+    const char* name;
+    QRect laidOut;  // in its parent: the text lies on the band
+  } controls[] = {
+      {"Canvas1", {0, 0, 450, 200}},
+      {"CheckBox1", {20, 212, 200, 20}},
+      {"PushButton1", {361, 212, 69, 20}},
+      {"StaticText1", {20, 14, 410, 138}},
+  };
+  const QSize changes[] = {{0, 150}, {0, -60}, {200, 0}, {-150, 0}, {250, 180}, {-150, -60}, {100, -40}, {0, 0}};
+  PreferenceManager::SetPref("ShowSplash", true);
+  window = wSplash();
+  window->Show();
+  QTest::qWait(0);
+  const QSize first = window->size();
+  for (const QSize change : changes) {
+    SCOPED_TRACE(testing::Message() << "by " << change.width() << ", " << change.height());
+    window->resize(first + change);
+    QTest::qWait(0);
+    ASSERT_EQ(window->size(), (first + change).expandedTo(window->minimumSize()));
+    for (const auto& c : controls) {
+      QWidget* control = window->findChild<QWidget*>(QLatin1String(c.name));
+      ASSERT_NE(control, nullptr) << c.name;
+      EXPECT_EQ(control->pos(), c.laidOut.topLeft()) << c.name;
+      EXPECT_EQ(control->size(), c.laidOut.size()) << c.name;
+    }
+  }
 }

@@ -304,11 +304,17 @@ TEST_F(PreferencesWindow, WatermarkPositionAndTextBothWays) {
   QTest::keyClick(w->EditField3, Qt::Key_Backspace);
   EXPECT_EQ(prefText("watermarkText"), QByteArray("a"));
 
-  // A position without a row shows none and stays stored.
-  PreferenceManager::SetPref("watermarkPos", 9);
-  reopen();
-  EXPECT_EQ(w->PopupMenu1->currentIndex(), -1);
-  EXPECT_EQ(prefInt("watermarkPos"), 9);
+  // The first and the last row; a position without a row, just past either end or far from it,
+  // shows none and stays stored.
+  const struct {
+    int stored, row;
+  } positions[] = {{0, 0}, {4, 4}, {5, -1}, {-1, -1}, {9, -1}};
+  for (const auto& p : positions) {
+    PreferenceManager::SetPref("watermarkPos", p.stored);
+    reopen();
+    EXPECT_EQ(w->PopupMenu1->currentIndex(), p.row) << p.stored;
+    EXPECT_EQ(prefInt("watermarkPos"), p.stored) << p.stored;
+  }
 }
 
 TEST_F(PreferencesWindow, WatermarkTextIsBoundedTo4096Characters) {
@@ -337,6 +343,7 @@ TEST_F(PreferencesWindow, PostProcessingOptionRules) {
       {"print leaves it clear", 2, false, 2, false, false},
       {"nothing leaves it ticked", 0, true, 0, true, true},
       {"save dialog", 3, false, 3, false, false},
+      {"just past the last option selects none", 4, false, -1, false, false},
       {"outside the range selects none", 7, false, -1, false, false},
       {"below the range selects none", -1, false, -1, false, false},
   };

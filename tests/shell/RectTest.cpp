@@ -49,6 +49,53 @@ TEST(Rect, ContainsPointIsStrict) {
   for (const Case& c : cases) EXPECT_EQ(c.r.ContainsPoint(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
+// The area (10, 20) to (110, 70) dragged out from each of its four corners: the normalised edges,
+// the inside test, the corners by number and the corner hit test all describe the same area.
+TEST(Rect, EveryDrawingDirectionCoversTheSameArea) {
+  const struct {
+    const char* name;
+    Rect r;
+    int cornerAtTopLeft;  // the raw corner number that lies at the area's top-left corner
+  } forms[] = {
+      {"down and right", Rect(10, 20, 100, 50), 0},
+      {"up and right", Rect(10, 70, 100, -50), 3},
+      {"down and left", Rect(110, 20, -100, 50), 1},
+      {"up and left", Rect(110, 70, -100, -50), 2},
+  };
+  const struct {
+    int x, y;
+    bool inside;
+  } points[] = {
+      {11, 21, true},  {109, 21, true}, {11, 69, true},  {109, 69, true}, {60, 45, true},
+      {10, 45, false}, {110, 45, false}, {60, 20, false}, {60, 70, false}, {9, 45, false},
+      {111, 45, false}, {60, 19, false}, {60, 71, false},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.r.AbsLeft(), 10);
+    EXPECT_EQ(f.r.AbsTop(), 20);
+    EXPECT_EQ(f.r.AbsRight(), 110);
+    EXPECT_EQ(f.r.AbsBottom(), 70);
+    EXPECT_EQ(f.r.AbsWidth(), 100);
+    EXPECT_EQ(f.r.AbsHeight(), 50);
+    for (const auto& p : points) EXPECT_EQ(f.r.ContainsPoint(p.x, p.y), p.inside) << p.x << "," << p.y;
+    // Corner numbers for GetPointX/GetPointY name the area's corners clockwise from the top left,
+    // whatever the signs; beyond 0 to 3 they give 0.
+    const QPoint corners[] = {{10, 20}, {110, 20}, {110, 70}, {10, 70}};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(QPoint(f.r.GetPointX(i), f.r.GetPointY(i)), corners[i]) << "corner " << i;
+    for (int i : {-1, 4}) EXPECT_EQ(QPoint(f.r.GetPointX(i), f.r.GetPointY(i)), QPoint(0, 0)) << "corner " << i;
+    // The hit test names the raw corners: the one at the top-left of the area goes by the signs,
+    // and the opposite corner is two further on.
+    EXPECT_EQ(f.r.GetSelPointIndex(12, 22), f.cornerAtTopLeft);
+    EXPECT_EQ(f.r.GetSelPointIndex(108, 68), (f.cornerAtTopLeft + 2) % 4);
+    EXPECT_EQ(f.r.GetSelPointIndex(60, 45), -1);
+    // Five pixels off is near, six is not.
+    EXPECT_EQ(f.r.GetSelPointIndex(15, 25), f.cornerAtTopLeft);
+    EXPECT_EQ(f.r.GetSelPointIndex(16, 20), -1);
+    EXPECT_EQ(f.r.GetSelPointIndex(10, 14), -1);
+  }
+}
+
 TEST(Rect, CornerHitTest) {
   struct Case {
     Rect r;
