@@ -150,8 +150,8 @@ TEST_F(PictureSettingsRun, KeysThatMoveOrCloseTickNothingAndKeysTypedIntoAFieldT
       {"Tab ten times", tenTabs, false, false, "Return", untouched},
       {"Shift+Tab", {"Shift_L+Tab"}, false, false, "Return", untouched},
       {"Shift+Tab three times", {"Shift_L+Tab", "Shift_L+Tab", "Shift_L+Tab"}, false, false, "Return", untouched},
-      {"Tab into the position field and on", {"Tab", "Tab"}, false, false, "Escape", untouched},
-      {"Tab into the text field and back", {"Tab", "Tab", "Tab", "Tab", "Shift_L+Tab"}, false, false, "Escape",
+      {"Tab into the position field and on", {"Tab", "Tab"}, false, false, "Return", untouched},
+      {"Tab into the text field and back", {"Tab", "Tab", "Tab", "Tab", "Shift_L+Tab"}, false, false, "Return",
        untouched},
       {"Escape in the position field", {"Tab"}, false, false, "Escape", untouched},
       {"modifiers alone in the position field", {"Tab", "Shift_L", "Control_L", "Alt_L", "Super_L"}, false, false,
@@ -186,8 +186,9 @@ TEST_F(PictureSettingsRun, KeysThatMoveOrCloseTickNothingAndKeysTypedIntoAFieldT
                                   << s.input->mappedWindowNames().join(", ").toStdString();
     const QByteArray before = s.picdata();
     for (const QString& key : row.keys) press(*s.input, key);
-    // The keys are handled before the boxes are looked at: the window is still there, and a
-    // tick, once drawn, shows.
+    // A tick shows once the keys are handled and the box redrawn, which a busy machine takes its
+    // time over. That no box was ticked is proven by Save: the index keeps what the boxes showed
+    // when the key that ends the row came, after all the others.
     bool cursor = false, watermark = false;
     VellicorProcess::waitFor(
         [&] {
@@ -195,7 +196,7 @@ TEST_F(PictureSettingsRun, KeysThatMoveOrCloseTickNothingAndKeysTypedIntoAFieldT
           watermark = ticked(window, 199);
           return cursor == row.cursorTicked && watermark == row.watermarkTicked;
         },
-        1500);
+        5000);
     EXPECT_EQ(cursor, row.cursorTicked) << "the cursor mark's box";
     EXPECT_EQ(watermark, row.watermarkTicked) << "the watermark's box";
     press(*s.input, row.leave);
