@@ -192,9 +192,13 @@ TEST_F(PictureSettingsRun, KeysThatMoveOrCloseTickNothingAndKeysTypedIntoAFieldT
     bool cursor = false, watermark = false;
     VellicorProcess::waitFor(
         [&] {
-          cursor = ticked(window, 102);
-          watermark = ticked(window, 199);
-          return cursor == row.cursorTicked && watermark == row.watermarkTicked;
+          // Read where the window is now, and not while it moves (to the screen's centre, once
+          // it is framed).
+          const QRect now = s.input->windowGeometry(kSettings);
+          cursor = ticked(now, 102);
+          watermark = ticked(now, 199);
+          return now == s.input->windowGeometry(kSettings) && cursor == row.cursorTicked &&
+                 watermark == row.watermarkTicked;
         },
         5000);
     EXPECT_EQ(cursor, row.cursorTicked) << "the cursor mark's box";
