@@ -253,9 +253,8 @@ void wImageBrowser::copyImage() {
 
 void wImageBrowser::showInfo() {
   if (!LastImage) return;
-  class wPicProperties* dialog = wPicProperties();
-  PlaceOver(dialog);
-  dialog->InitWith(LastImage);
+  // Centred on the main screen by the dialog itself, not over this window.
+  wPicProperties()->InitWith(LastImage);
 }
 
 void wImageBrowser::PlaceOver(QWidget* dialog) const {

@@ -8,12 +8,15 @@
 #include "platform/dialogs/LayoutTabOrder.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/ProgramWindows.h"
+#include "platform/dialogs/WindowPlacement.h"
 #include "shell/LocalizedStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +36,40 @@ void rule(QWidget* parent, const char* name, const QRect& place) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   line->setGeometry(place);
+}
+
+// Whether a key pressed in an edit field is typed into it: it types text, or it edits or moves in
+// the field (the arrows too, also where they change nothing). Tab and Shift+Tab go to the next
+// control, Return and Escape press Save and Cancel, a modifier alone only waits for the key it
+// goes with, and a key the field has no use for (a function key, a shortcut of the menus) is not
+// typed, so none of these turns a mark on.
+bool typedIntoField(const QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+      return true;
+    default:
+      break;
+  }
+  // The editing commands a field takes as its own.
+  for (const QKeySequence::StandardKey command :
+       {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::Cut, QKeySequence::Copy,
+        QKeySequence::Paste, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine})
+    if (key->matches(command)) return true;
+  // Text, as a field takes it: not with Control held (that is a command), a printable character.
+  const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+  if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+  const QString text = key->text();
+  return !text.isEmpty() && text.at(0).isPrint();
 }
 }  // namespace
 
@@ -92,10 +129,11 @@ wPicProperties::wPicProperties() {
   connect(PushButton2, &QPushButton::clicked, this, &wPicProperties::PushButton2_Action);
   DialogKeys::Install(this, PushButton2);
   LayoutTabOrder::Apply(this);
+  WindowPlacement::CentreOnMainScreen(this);
 }
 
 bool wPicProperties::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress && typedIntoField(static_cast<QKeyEvent*>(event))) {
     if (watched == EditField2) return EditField2_KeyDown();
     if (watched == EditField3) return EditField3_KeyDown();
   }

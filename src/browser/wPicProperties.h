@@ -20,7 +20,8 @@ public:
   // shown before are dropped.
   void InitWith(const std::shared_ptr<FinalShot>& shot);
 
-  // A key in a position or text field turns its mark on.
+  // A key typed into the position or text field turns its mark on; one that moves to another
+  // control or presses a button does not.
   bool EditField2_KeyDown();
   bool EditField3_KeyDown();
   // Save: the fields into the shot, the shot into the index, the browser's preview redrawn.

@@ -152,6 +152,8 @@ void wTools::MakeBackdrop() {
   // No mask: fully opaque.
   cgimage = PictureMask::Apply(picture, Themes::ThemeMask()).convertToFormat(QImage::Format_ARGB32);
   resize(cgimage.size());
+  // The picture decides the size: the window manager may neither resize nor maximise the window.
+  setFixedSize(size());
   // The X shape works without a compositor; lacking transparency is never a reason to quit.
   // Pixels at least half opaque belong to the shape.
   setMask(QBitmap::fromImage(cgimage.createAlphaMask(Qt::ThresholdAlphaDither)));

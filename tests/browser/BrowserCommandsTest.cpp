@@ -877,22 +877,26 @@ TEST_F(BrowserCommands, SaveDialogFiltersTheFormatThatIsWritten) {
   for (const auto& [code, filter] : filters) EXPECT_EQ(GetQTGraphicsExporter(code)->NameFilter(), filter);
 }
 
-TEST_F(BrowserCommands, DialogsOfTheBrowserOpenOverIt) {
+// The export window opens over the browser; Picture Settings centred on the main screen, wherever
+// the browser is.
+TEST_F(BrowserCommands, DialogsOfTheBrowserOpenOverItOrOnTheMainScreen) {
   addShot(1);
   addShot(2);
   class wImageBrowser* browser = browserWith({0, 1});
   // Wholly on the screen but off its centre, so the dialogs over it need no moving to stay on the
   // screen, and a dialog merely centred on the screen would be elsewhere.
-  browser->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  browser->move(screen.topLeft());
   browser->show();
   QApplication::processEvents();
   browser->DoSave();
   class wPicExporter* exporter = wPicExporter();
   QApplication::processEvents();
   EXPECT_LE((exporter->frameGeometry().center() - browser->frameGeometry().center()).manhattanLength(), 4);
+  ASSERT_GT((screen.center() - browser->frameGeometry().center()).manhattanLength(), 40);
   browser->showInfo();
   QApplication::processEvents();
-  EXPECT_LE((wPicProperties()->frameGeometry().center() - browser->frameGeometry().center()).manhattanLength(), 4);
+  EXPECT_LE((wPicProperties()->frameGeometry().center() - screen.center()).manhattanLength(), 4);
 }
 
 // Reveal with no file manager and no default program says so.

@@ -570,6 +570,27 @@ bool XTestDriver::isActive(const QString& name) {
   return nameOf(d, active.first(), &activeName) && activeName == name;
 }
 
+QList<long> XTestDriver::motifHints(const QString& name) {
+  Display* d = dpy(display_);
+  const Window id = namedClient(d, name);
+  if (id == None) return {};
+  return longProperty(d, id, "_MOTIF_WM_HINTS", XInternAtom(d, "_MOTIF_WM_HINTS", False), 5);
+}
+
+QStringList XTestDriver::allowedActions(const QString& name) {
+  Display* d = dpy(display_);
+  const Window id = namedClient(d, name);
+  QStringList actions;
+  if (id == None) return actions;
+  for (long atom : longProperty(d, id, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM, 64)) {
+    if (char* text = XGetAtomName(d, Atom(atom))) {
+      actions << QString::fromLatin1(text);
+      XFree(text);
+    }
+  }
+  return actions;
+}
+
 int XTestDriver::openMenus() {
   Display* d = dpy(display_);
   int menus = 0;

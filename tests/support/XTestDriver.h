@@ -88,6 +88,11 @@ public:
   };
   // The mapped top-levels that hold a window of the process pid, by its _NET_WM_PID.
   QList<TopLevel> topLevelsOf(long pid);
+  // The window manager's first client with this name: its _MOTIF_WM_HINTS as the program set them
+  // (flags, functions, decorations, input mode, status; empty when there are none), and the
+  // actions the window manager allows on it (_NET_WM_ALLOWED_ACTIONS, as atom names).
+  QList<long> motifHints(const QString& name);
+  QStringList allowedActions(const QString& name);
   // True while another client holds the keyboard grab (the region overlay takes it).
   bool keyboardGrabbedByOther();
   // True while another client holds the pointer grab (a drag in progress takes it).

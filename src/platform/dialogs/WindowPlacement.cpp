@@ -32,7 +32,13 @@ public:
     setObjectName(QLatin1String(kName));
     window->installEventFilter(this);
   }
-  void Arm() { armed_ = true; }
+  // centre: the window, its frame included, is centred on the main screen's usable part once the
+  // frame is known (it was centred without it).
+  // Arming again before the frame came keeps a centring asked for.
+  void Arm(bool centre) {
+    centre_ = centre || (armed_ && centre_);
+    armed_ = true;
+  }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -43,14 +49,24 @@ protected:
     } else if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
                window_->frameGeometry() != window_->geometry()) {
       armed_ = false;
+      if (centre_) centreFrame();
       KeepOnScreen(window_);
     }
     return false;
   }
 
 private:
+  void centreFrame() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect outer = window_->frameGeometry();
+    outer.moveCenter(screen->availableGeometry().center());
+    window_->move(outer.topLeft());
+  }
+
   QWidget* window_;
   bool armed_ = false;
+  bool centre_ = false;
 };
 }  // namespace
 
@@ -78,15 +94,19 @@ void KeepOnScreen(QWidget* window) {
   if (to != outer.topLeft()) window->move(window->pos() + (to - outer.topLeft()));
 }
 
-void KeepOnScreenWhenShown(QWidget* window) {
+namespace {
+void watchFrame(QWidget* window, bool centre) {
   KeepOnScreen(window);
   // A window on show already has its frame, and stays where the user moves it.
   if (window->isVisible()) return;
   // One watch per window, found by name (it has no type information of its own).
   auto* watch = static_cast<FrameWatch*>(
       window->findChild<QObject*>(QLatin1String(FrameWatch::kName), Qt::FindDirectChildrenOnly));
-  (watch ? watch : new FrameWatch(window))->Arm();
+  (watch ? watch : new FrameWatch(window))->Arm(centre);
 }
+}  // namespace
+
+void KeepOnScreenWhenShown(QWidget* window) { watchFrame(window, false); }
 
 void CentreOnFirstScreen(QWidget* window) {
   const QList<QRect> screens = Screens::Current().List();
@@ -101,6 +121,7 @@ void CentreOnFirstScreen(QWidget* window) {
 void CentreOnMainScreen(QWidget* window) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     window->move(screen->availableGeometry().center() - window->rect().center());
-  KeepOnScreenWhenShown(window);
+  // The frame the window manager adds (a title bar) is part of what is centred.
+  watchFrame(window, true);
 }
 }  // namespace WindowPlacement

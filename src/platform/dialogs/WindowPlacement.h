@@ -13,7 +13,8 @@ QPoint Inside(const QRect& rect, const QRect& area);
 // Centres the window on the first screen of the screen list, then keeps it on that screen (as
 // KeepOnScreenWhenShown).
 void CentreOnFirstScreen(QWidget* window);
-// Centres the window on the usable part of the main screen, and keeps it there.
+// Centres the window on the usable part of the main screen, its frame included once the window
+// manager has framed it, and keeps it there.
 void CentreOnMainScreen(QWidget* window);
 // Moves the window, its frame included once the window manager has given it one, wholly onto the
 // usable part of the screen that holds its centre (the main screen when none does). A window
