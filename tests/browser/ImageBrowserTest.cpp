@@ -307,18 +307,19 @@ TEST_F(ImageBrowserTest, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsResiz
       const QRect at = control->geometry();
       const QRect was = c.laidOut;
       // Distances to the left, top, right and bottom edges, as laid out and now.
-      if (c.follows & L) EXPECT_EQ(at.left(), was.left()) << c.name << " left";
-      if (c.follows & T) EXPECT_EQ(at.top(), was.top()) << c.name << " top";
-      if (c.follows & R) EXPECT_EQ(area.width() - at.left() - at.width(), 650 - was.left() - was.width()) << c.name << " right";
-      if (c.follows & B) EXPECT_EQ(area.height() - at.top() - at.height(), 404 - was.top() - was.height()) << c.name << " bottom";
+      if (c.follows & L) { EXPECT_EQ(at.left(), was.left()) << c.name << " left"; }
+      if (c.follows & T) { EXPECT_EQ(at.top(), was.top()) << c.name << " top"; }
+      if (c.follows & R) { EXPECT_EQ(area.width() - at.left() - at.width(), 650 - was.left() - was.width()) << c.name << " right"; }
+      if (c.follows & B) { EXPECT_EQ(area.height() - at.top() - at.height(), 404 - was.top() - was.height()) << c.name << " bottom"; }
       // An axis following neither edge keeps the laid-out place and size; one following one edge
       // keeps the size.
-      if (!(c.follows & (L | R))) EXPECT_EQ(at.left(), was.left()) << c.name << " left";
-      if (!(c.follows & L) || !(c.follows & R)) EXPECT_EQ(at.width(), was.width()) << c.name << " width";
-      if (!(c.follows & T) || !(c.follows & B)) EXPECT_EQ(at.height(), was.height()) << c.name << " height";
+      if (!(c.follows & (L | R))) { EXPECT_EQ(at.left(), was.left()) << c.name << " left"; }
+      if (!(c.follows & L) || !(c.follows & R)) { EXPECT_EQ(at.width(), was.width()) << c.name << " width"; }
+      if (!(c.follows & T) || !(c.follows & B)) { EXPECT_EQ(at.height(), was.height()) << c.name << " height"; }
       // Where it is laid out, a click lands on it.
-      if (!control->isHidden())
+      if (!control->isHidden()) {
         EXPECT_EQ(b->centralWidget()->childAt(at.center()), control) << c.name << " is covered";
+      }
     }
   }
 }

@@ -210,12 +210,12 @@ TEST_F(ScreenChooserInput, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsRes
       ASSERT_NE(control, nullptr) << c.name;
       const QRect at = control->geometry();
       const QRect was = c.laidOut;
-      if (c.follows & L) EXPECT_EQ(at.left(), was.left()) << c.name << " left";
-      if (c.follows & T) EXPECT_EQ(at.top(), was.top()) << c.name << " top";
-      if (c.follows & R) EXPECT_EQ(area.width() - at.left() - at.width(), 481 - was.left() - was.width()) << c.name << " right";
-      if (c.follows & B) EXPECT_EQ(area.height() - at.top() - at.height(), 263 - was.top() - was.height()) << c.name << " bottom";
-      if (!(c.follows & L) || !(c.follows & R)) EXPECT_EQ(at.width(), was.width()) << c.name << " width";
-      if (!(c.follows & T) || !(c.follows & B)) EXPECT_EQ(at.height(), was.height()) << c.name << " height";
+      if (c.follows & L) { EXPECT_EQ(at.left(), was.left()) << c.name << " left"; }
+      if (c.follows & T) { EXPECT_EQ(at.top(), was.top()) << c.name << " top"; }
+      if (c.follows & R) { EXPECT_EQ(area.width() - at.left() - at.width(), 481 - was.left() - was.width()) << c.name << " right"; }
+      if (c.follows & B) { EXPECT_EQ(area.height() - at.top() - at.height(), 263 - was.top() - was.height()) << c.name << " bottom"; }
+      if (!(c.follows & L) || !(c.follows & R)) { EXPECT_EQ(at.width(), was.width()) << c.name << " width"; }
+      if (!(c.follows & T) || !(c.follows & B)) { EXPECT_EQ(at.height(), was.height()) << c.name << " height"; }
       EXPECT_EQ(chooser->childAt(at.center()) == control || control->isAncestorOf(chooser->childAt(at.center())), true)
           << c.name << " is covered";
     }
