@@ -114,11 +114,32 @@ protected:
     s.input->keyUp(modifier);
   }
 
-  // The name typed over the one proposed, then Return.
-  void typeName(const QString& name) {
-    chord("Control_L", "a");
-    s.type(name);
-    s.input->tap("Return");
+  // The name typed over the one proposed in the dialog with this title, then Return; true once the
+  // dialog has closed. The new shot brings the browser forward, and the window manager hands the
+  // keyboard on to the dialog over it: keys typed in that moment are lost, and the user types again.
+  // Escape in the top dialog of this title; true once it has closed.
+  bool cancelTop(const QString& title) {
+    const int open = int(s.input->windowGeometries(title).size());
+    const auto closed = [&] { return s.input->windowGeometries(title).size() < open; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!focus(title)) return closed();
+      s.input->tap("Escape");
+      if (VellicorProcess::waitFor(closed, 3000)) return true;
+    }
+    return false;
+  }
+
+  bool saveAs(const QString& title, const QString& name) {
+    const int open = int(s.input->windowGeometries(title).size());
+    const auto closed = [&] { return s.input->windowGeometries(title).size() < open; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!focus(title)) return closed();
+      chord("Control_L", "a");
+      s.type(name);
+      s.input->tap("Return");
+      if (VellicorProcess::waitFor(closed, 3000)) return true;
+    }
+    return false;
   }
 
   QImage clipboardPicture() {
@@ -211,7 +232,10 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
     case Command::SaveMenuRow:
     case Command::CopyMenuRow:
       s.input->click(preview.x(), preview.y(), 3);
-      ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->openMenus() > 0; }, 5000)) << "no context menu";
+      // Open, and holding the keyboard.
+      ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->openMenus() > 0 && s.input->keyboardGrabbedByOther(); },
+                                           5000))
+          << "no context menu";
       break;
     case Command::PrintKey:
       chord("Control_L", "p");
@@ -252,15 +276,14 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
   // The command finished by the user.
   switch (command) {
     case Command::SaveKey:
-      ASSERT_TRUE(focus("Save As")) << qPrintable(names());
-      typeName("held.png");
-      ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+      ASSERT_TRUE(saveAs("Save As", "held.png")) << qPrintable(names());
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(home + "/held.png").size() > 0; }, 5000));
       EXPECT_TRUE(wholeScreenIn(QImage(home + "/held.png"), kA)) << "the file holds the later shot";
       break;
     case Command::SaveMenuRow:
     case Command::CopyMenuRow: {
       ASSERT_GT(s.input->openMenus(), 0) << "the shot closed the menu";
+      ASSERT_TRUE(s.input->keyboardGrabbedByOther()) << "the menu let go of the keyboard";
       // Info..., Copy, Save...
       const int rows = command == Command::CopyMenuRow ? 2 : 3;
       for (int i = 0; i < rows; ++i) s.input->tap("Down");
@@ -271,9 +294,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
         EXPECT_TRUE(VellicorProcess::waitFor([&] { return wholeScreenIn(copied = clipboardPicture(), kA); }, 5000))
             << "copied " << copied.width() << " x " << copied.height();
       } else {
-        ASSERT_TRUE(focus("Save As")) << qPrintable(names());
-        typeName("held.png");
-        ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+        ASSERT_TRUE(saveAs("Save As", "held.png")) << qPrintable(names());
         ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(home + "/held.png").size() > 0; }, 5000));
         EXPECT_TRUE(wholeScreenIn(QImage(home + "/held.png"), kA)) << "the file holds the later shot";
       }
@@ -285,9 +306,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
         // The later shot's own print dialog came over the first one's; cancelled.
         ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Print").size() == 2; }, 5000))
             << qPrintable(names());
-        ASSERT_TRUE(focus("Print"));
-        s.input->tap("Escape");
-        ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Print").size() == 1; }, 5000));
+        ASSERT_TRUE(cancelTop("Print"));
         EXPECT_FALSE(QFileInfo::exists(pdf)) << "the cancelled dialog printed";
       }
       ASSERT_TRUE(focus("Print")) << qPrintable(names());
@@ -301,11 +320,14 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
       // The new shot brings the browser to the front, over the export window; the user brings
       // that back.
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->isActive("Preview"); }, 5000)) << qPrintable(names());
-      ASSERT_TRUE(focus("Save Multiple Images")) << qPrintable(names());
-      // The base name typed over the proposed one, wherever the focus came back.
-      chord("Control_L", "a");
-      s.type("held");
-      s.input->tap("Return");
+      // The base name typed over the proposed one, wherever the focus came back, and Return.
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(focus("Save Multiple Images")) << qPrintable(names());
+        chord("Control_L", "a");
+        s.type("held");
+        s.input->tap("Return");
+        if (s.waitForFocus(chooser, 3000)) break;
+      }
       ASSERT_TRUE(s.waitForFocus(chooser)) << qPrintable(names());
       s.input->tap("Return");
       [[fallthrough]];
@@ -348,12 +370,8 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
       // The later shot's own save dialog came over the first one's; cancelled.
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 2; }, 5000))
           << qPrintable(names());
-      ASSERT_TRUE(focus("Save As"));
-      s.input->tap("Escape");
-      ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 1; }, 5000));
-      ASSERT_TRUE(focus("Save As")) << qPrintable(names());
-      typeName("held.png");
-      ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+      ASSERT_TRUE(cancelTop("Save As"));
+      ASSERT_TRUE(saveAs("Save As", "held.png")) << qPrintable(names());
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(home + "/held.png").size() > 0; }, 5000));
       EXPECT_TRUE(wholeScreenIn(QImage(home + "/held.png"), kA)) << "the file holds the later shot";
       break;
