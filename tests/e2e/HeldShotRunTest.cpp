@@ -272,6 +272,11 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
   // While it waits, the hot key takes another shot: over the dialog, in another colour.
   const QString fileB = shoot(kB);
   ASSERT_FALSE(fileB.isEmpty()) << qPrintable(names());
+  if (command == Command::SaveMenuRow || command == Command::CopyMenuRow || command == Command::Drag) {
+    // The browser has chosen it and shows it, beside the open menu or under the held button.
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return showsColour(*s.input, browser.adjusted(126, 0, 0, 0), kB); }))
+        << qPrintable(names());
+  }
 
   // The command finished by the user.
   switch (command) {
