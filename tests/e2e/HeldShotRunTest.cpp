@@ -130,6 +130,7 @@ protected:
   }
 
   bool saveAs(const QString& title, const QString& name) {
+    if (s.waitForWindow(title).isNull()) return false;
     const int open = int(s.input->windowGeometries(title).size());
     const auto closed = [&] { return s.input->windowGeometries(title).size() < open; };
     for (int attempt = 0; attempt < 3; ++attempt) {
