@@ -365,11 +365,17 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
       EXPECT_TRUE(VellicorProcess::waitFor(
           [&] { return (written = QDir(folder).entryList(QDir::Files)).size() == 1; }, 5000))
           << "no drag began";
+      // The file is written whole before the drag takes the pointer.
+      EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.input->pointerGrabbedByOther(); }, 5000)) << "no drag began";
       for (int i = 1; i <= 4; ++i) s.input->moveTo(preview.x() - 60 * i, preview.y() + 20 * i);
       s.input->buttonUp();
       EXPECT_TRUE(VellicorProcess::waitFor([&] { return !s.input->pointerGrabbedByOther(); }, 5000));
       ASSERT_EQ(written.size(), 1);
-      EXPECT_TRUE(wholeScreenIn(QImage(folder + "/" + written.first()), kA)) << "the drag carries the later shot";
+      const QImage dragged(folder + "/" + written.first());
+      EXPECT_TRUE(wholeScreenIn(dragged, kA))
+          << "the drag carries another picture: " << dragged.width() << " x " << dragged.height() << ", corner "
+          << std::hex << (dragged.isNull() ? 0u : dragged.pixel(0, 0) & 0xffffffu) << ", bottom corner "
+          << (dragged.isNull() ? 0u : dragged.pixel(dragged.width() - 1, dragged.height() - 1) & 0xffffffu);
       break;
     }
     case Command::SaveAfterShot:
