@@ -182,4 +182,5 @@ void ThumbViewer::mousePressEvent(QMouseEvent* event) {
   }
   emit SelectImageEvent(GlobalCapture::GlobalCache ? GlobalCapture::GlobalCache->GetShot(row) : nullptr);
   redraw();
+  emit MarksClicked();
 }

@@ -54,6 +54,8 @@ signals:
   void Relist();
   // The mouse wheel asks the host to scroll to this offset (whole rows, within 0 to MaxOffset).
   void ScrollRequest(int32_t offset);
+  // The user changed the marks with a click; choices made in code (a new shot's) do not raise it.
+  void MarksClicked();
 
 protected:
   void paintEvent(QPaintEvent* event) override;

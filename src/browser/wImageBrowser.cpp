@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,9 @@ wImageBrowser::wImageBrowser(int32_t firstChoice) : firstChoice_(firstChoice) {
   MenuBar1()->AttachTo(this);
 
   connect(ContextualMenu1, &QMenu::triggered, this, [this](QAction* row) { ContextualMenu1_Action(row->text()); });
+  // A menu closed without a choice lets go of its shot; after a choice, the row has run by then.
+  connect(ContextualMenu1, &QMenu::aboutToHide, this,
+          [this] { QTimer::singleShot(0, this, [this] { menuChoice_ = Chosen(); }); });
   connect(Thumbnails, &ThumbViewer::OpenEvent, this, &wImageBrowser::Thumbnails_Open);
   connect(Thumbnails, &ThumbViewer::SelectImageEvent, this, &wImageBrowser::Thumbnails_SelectImage);
   connect(Thumbnails, &ThumbViewer::NewMaxOffset, this, &wImageBrowser::Thumbnails_NewMaxOffset);
@@ -170,6 +174,8 @@ bool wImageBrowser::eventFilter(QObject* watched, QEvent* event) {
       Canvas1_MouseDrag(at.x(), at.y());
       return true;
     }
+  } else if (watched == Canvas1 && event->type() == QEvent::MouseButtonRelease) {
+    dragChoice_ = Chosen();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -204,6 +210,7 @@ bool wImageBrowser::Canvas1_MouseDown(int x, int y, bool contextual) {
   clickX = x;
   clickY = y;
   dragArmed_ = !contextual;
+  dragChoice_ = dragArmed_ ? ChosenNow() : Chosen();
   if (contextual) openContextMenu(QCursor::pos());
   // Claimed in every case, so the preview receives the drag that follows.
   return true;
@@ -213,16 +220,23 @@ void wImageBrowser::Canvas1_Paint(QPainter& g) {
   if (!CurrentlyDisplayedImage.isNull()) PicTools::DrawThumbnail(CurrentlyDisplayedImage, g);
 }
 
-void wImageBrowser::openContextMenu(const QPoint& globalPos) { ContextualMenu1->popup(globalPos); }
+void wImageBrowser::openContextMenu(const QPoint& globalPos) {
+  // The rows are about the shot on show now, whatever is chosen while the menu is open.
+  menuChoice_ = ChosenNow();
+  ContextualMenu1->popup(globalPos);
+}
 
 void wImageBrowser::ContextualMenu1_Action(const QString& text) {
-  if (!LastImage) return;
-  if (text == QLatin1String("Info...")) showInfo();
-  else if (text == QLatin1String("Copy")) copyImage();
-  else if (text == QLatin1String("Save...")) DoSave();
-  else if (text == QLatin1String("Print...")) DoPrint();
-  else if (text == QLatin1String("Delete")) doDelete();
-  else if (text == QLatin1String(kRevealRow)) RevealInFinder();
+  // Without a menu opened for it (nothing taken), the shot on show.
+  const Chosen chosen = menuChoice_.last ? menuChoice_ : ChosenNow();
+  menuChoice_ = Chosen();
+  if (!chosen.last) return;
+  if (text == QLatin1String("Info...")) info(chosen);
+  else if (text == QLatin1String("Copy")) copy(chosen);
+  else if (text == QLatin1String("Save...")) save(chosen, false);
+  else if (text == QLatin1String("Print...")) print(chosen);
+  else if (text == QLatin1String("Delete")) remove(chosen);
+  else if (text == QLatin1String(kRevealRow)) reveal(chosen);
 }
 
 void wImageBrowser::Thumbnails_Relist() { SetEnabled(Thumbnails->SelIndex() >= 0); }
@@ -281,6 +295,8 @@ bool wImageBrowser::MenuHandler(const QString& itemName) {
 }
 
 // The commands themselves are in wImageBrowserCommands.cpp.
+
+wImageBrowser::Chosen wImageBrowser::ChosenNow() const { return {SelectedImages, LastImage, CurrentlyDisplayedImage}; }
 
 void wImageBrowser::SetSelected(const std::vector<std::shared_ptr<FinalShot>>& shots,
                                 const std::shared_ptr<FinalShot>& shot) {

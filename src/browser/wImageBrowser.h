@@ -99,6 +99,15 @@ public:
   // decimal at most ("0 KB", "1024 KB", "1 MB", "1.5 MB").
   static QString ApproxFileSize(qint64 bytes);
 
+  // What a command acts on, taken when the command is given: a shot taken by a hot key while the
+  // command's dialog waits changes the browser's choice, never the command's.
+  struct Chosen {
+    std::vector<std::shared_ptr<FinalShot>> shots;  // SelectedImages
+    std::shared_ptr<FinalShot> last;                // LastImage
+    QImage picture;                                 // CurrentlyDisplayedImage
+  };
+  Chosen ChosenNow() const;
+
   Canvas* Canvas1;
   QLabel* filesize;
   QMenu* ContextualMenu1;
@@ -133,13 +142,22 @@ private:
   // follows.
   void placeControls();
   // Save; askFormat shows the format dialog whatever keys are held by now.
-  void save(bool askFormat);
+  void save(const Chosen& chosen, bool askFormat);
+  void print(const Chosen& chosen);
+  void copy(const Chosen& chosen);
+  void info(const Chosen& chosen);
+  void reveal(const Chosen& chosen);
+  void remove(const Chosen& chosen);
   void openContextMenu(const QPoint& globalPos);
 
   QWidget* content_;
   int32_t firstChoice_ = 0;
   // Set by a press in the preview, cleared by the drag it starts: one press, one drag at most.
   bool dragArmed_ = false;
+  // The shot on show when the preview was pressed: what the drag that follows carries.
+  Chosen dragChoice_;
+  // The shot on show when the context menu opened: what its rows act on.
+  Chosen menuChoice_;
 };
 
 // The accessor: the open image browser, or a new one, shown at once. A new one opens with the

@@ -100,22 +100,22 @@ bool wImageBrowser::_FileSave_Action() {
   return false;
 }
 
-void wImageBrowser::DoSave() { save(false); }
+void wImageBrowser::DoSave() { save(ChosenNow(), false); }
 
 // The key's own Shift says so: by the time the key is handled Shift may be up already.
-void wImageBrowser::SaveWithFormat() { save(true); }
+void wImageBrowser::SaveWithFormat() { save(ChosenNow(), true); }
 
-void wImageBrowser::save(bool askFormat) {
-  if (SelectedImages.empty() || !LastImage) return;
-  if (SelectedImages.size() >= 2) {
+void wImageBrowser::save(const Chosen& chosen, bool askFormat) {
+  if (chosen.shots.empty() || !chosen.last) return;
+  if (chosen.shots.size() >= 2) {
     class wPicExporter* exporter = wPicExporter();
-    // The marks as they are now, kept in case this window closes before the export.
-    exporter->TakeMarks(Thumbnails);
+    // These shots, and the marks the user clicks in the strip from now on.
+    exporter->TakeMarks(Thumbnails, chosen.shots);
     PlaceOver(exporter);
     ShowInFront(exporter);
     return;
   }
-  if (CurrentlyDisplayedImage.isNull()) {
+  if (chosen.picture.isNull()) {
     MessageBoxes::Show(missingPicture());
     return;
   }
@@ -157,16 +157,18 @@ void wImageBrowser::save(bool askFormat) {
   // What is taken at the name is replaced only when the user said so; a link there is replaced
   // itself, never the file it names.
   if (!CompletedName::MayWrite(typed, path, this)) return;
-  if (!exporter->SavePicture(path, CurrentlyDisplayedImage))
+  if (!exporter->SavePicture(path, chosen.picture))
     MessageBoxes::Show(QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()));
 }
 
 void wImageBrowser::Canvas1_MouseDrag(int x, int y) {
   if (!dragArmed_) return;
   if (x == clickX && y == clickY) return;
-  if (!LastImage) return;
+  // The shot on show when the button went down, whatever was chosen since.
+  const Chosen chosen = dragChoice_;
+  if (!chosen.last) return;
   dragArmed_ = false;
-  if (CurrentlyDisplayedImage.isNull()) {
+  if (chosen.picture.isNull()) {
     MessageBoxes::Show(missingPicture());
     return;
   }
@@ -177,12 +179,12 @@ void wImageBrowser::Canvas1_MouseDrag(int x, int y) {
   QString failure;
   if (file.isEmpty()) {
     failure = QStringLiteral("there is no private folder for it in the temporary folder");
-  } else if (jpeg->SavePicture(file, CurrentlyDisplayedImage)) {
+  } else if (jpeg->SavePicture(file, chosen.picture)) {
     item.FolderItem = file;
   } else {
     failure = jpeg->ErrorString();
   }
-  item.Picture = CurrentlyDisplayedImage;
+  item.Picture = chosen.picture;
   item.Drag();
   // Told after the drag, so the message does not break the gesture.
   if (!failure.isEmpty())
@@ -205,12 +207,14 @@ bool wImageBrowser::_FilePrint_Action() {
   return false;
 }
 
-void wImageBrowser::DoPrint() {
-  if (SelectedImages.empty()) return;
+void wImageBrowser::DoPrint() { print(ChosenNow()); }
+
+void wImageBrowser::print(const Chosen& chosen) {
+  if (chosen.shots.empty()) return;
   // Shots whose picture is gone are left out and named, before anything is printed.
   std::vector<std::shared_ptr<FinalShot>> shots;
   QStringList missing;
-  for (const auto& shot : SelectedImages) {
+  for (const auto& shot : chosen.shots) {
     if (shot->GetRawImage().isNull())
       missing << shotName(shot);
     else
@@ -228,14 +232,25 @@ void wImageBrowser::DoPrint() {
   std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
   if (!g) return;
   QPointer<class wImageBrowser> self(this);
-  for (size_t i = 0; i < shots.size(); ++i) {
-    const QImage picture = shots[i]->GetProcessedImage();
+  QStringList lost;
+  int pages = 0;
+  for (const auto& shot : shots) {
+    // Read after the dialog: a shot deleted meanwhile may have no picture left.
+    const QImage picture = shot->GetProcessedImage();
+    if (picture.isNull()) {
+      lost << shotName(shot);
+      continue;
+    }
     // A page is begun only for the next picture, so no blank page ends the job.
-    if (i > 0) g->NextPage();
+    if (pages++ > 0) g->NextPage();
     g->DrawPictureOnPage(picture, p->Width(), p->Height());
     QCoreApplication::processEvents();
     if (!self) return;  // the window went; the printer and its job still end with g
   }
+  g.reset();
+  if (!lost.isEmpty())
+    MessageBoxes::Show(QStringLiteral("These shots were not printed because their pictures could no longer be read:\n") +
+                       lost.join(QLatin1Char('\n')));
 }
 
 bool wImageBrowser::_EditCopy_Action() {
@@ -243,18 +258,22 @@ bool wImageBrowser::_EditCopy_Action() {
   return false;
 }
 
-void wImageBrowser::copyImage() {
-  if (CurrentlyDisplayedImage.isNull()) {
-    if (LastImage) MessageBoxes::Show(missingPicture());
+void wImageBrowser::copyImage() { copy(ChosenNow()); }
+
+void wImageBrowser::copy(const Chosen& chosen) {
+  if (chosen.picture.isNull()) {
+    if (chosen.last) MessageBoxes::Show(missingPicture());
     return;
   }
-  GlobalCapture::CopyToClipboard(CurrentlyDisplayedImage);
+  GlobalCapture::CopyToClipboard(chosen.picture);
 }
 
-void wImageBrowser::showInfo() {
-  if (!LastImage) return;
+void wImageBrowser::showInfo() { info(ChosenNow()); }
+
+void wImageBrowser::info(const Chosen& chosen) {
+  if (!chosen.last) return;
   // Centred on the main screen by the dialog itself, not over this window.
-  wPicProperties()->InitWith(LastImage);
+  wPicProperties()->InitWith(chosen.last);
 }
 
 void wImageBrowser::PlaceOver(QWidget* dialog) const {
@@ -264,16 +283,21 @@ void wImageBrowser::PlaceOver(QWidget* dialog) const {
   dialog->move(frame.topLeft());
 }
 
-void wImageBrowser::RevealInFinder() {
-  if (!LastImage || LastImage->Location().isEmpty()) return;
-  if (!FileManager::ShowItem(LastImage->Location())) {
-    RunTools::DebugWrite(QStringLiteral("could not show ") + LastImage->Location() + QStringLiteral(" in the file manager"));
+void wImageBrowser::RevealInFinder() { reveal(ChosenNow()); }
+
+void wImageBrowser::reveal(const Chosen& chosen) {
+  const std::shared_ptr<FinalShot>& shot = chosen.last;
+  if (!shot || shot->Location().isEmpty()) return;
+  if (!FileManager::ShowItem(shot->Location())) {
+    RunTools::DebugWrite(QStringLiteral("could not show ") + shot->Location() + QStringLiteral(" in the file manager"));
     MessageBoxes::Show(LocalizedStrings::kNoFileManager());
   }
 }
 
-void wImageBrowser::doDelete() {
-  if (!LastImage) return;
+void wImageBrowser::doDelete() { remove(ChosenNow()); }
+
+void wImageBrowser::remove(const Chosen& chosen) {
+  if (!chosen.last) return;
   if (ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("warndelete")))) {
     RunTools::DebugWrite(QStringLiteral("warndelete is true"));
     // Only the OK button says yes: a dialog closed any other way deletes nothing.
@@ -288,7 +312,8 @@ void wImageBrowser::doDelete() {
   }
   ImageCache* cache = GlobalCapture::GlobalCache;
   if (!cache) return;
-  const std::vector<std::shared_ptr<FinalShot>> shots = SelectedImages;
+  // The shots chosen when Delete was pressed: a shot taken while the question waited is not one.
+  const std::vector<std::shared_ptr<FinalShot>>& shots = chosen.shots;
   // Where the first deleted shot sat: afterwards the shot that moves up into that place is chosen.
   int32_t firstIndex = -1;
   for (int32_t i = 0; i < cache->ItemCount() && firstIndex < 0; ++i)

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -72,18 +73,18 @@ wPicExporter::~wPicExporter() = default;
 void wPicExporter::Open() {
   // The open browser's marks, without making a browser when none is open.
   for (QWidget* window : QApplication::topLevelWidgets())
-    if (auto* browser = qobject_cast<class wImageBrowser*>(window)) TakeMarks(browser->Thumbnails);
+    if (auto* browser = qobject_cast<class wImageBrowser*>(window)) TakeMarks(browser->Thumbnails, browser->SelectedImages);
   SetFormat(QString::fromUtf8(PreferenceManager::GetPref(QStringLiteral("multisaveformat")).toByteArray()));
   EditField1->selectAll();
 }
 
-void wPicExporter::TakeMarks(ThumbViewer* strip) {
+void wPicExporter::TakeMarks(ThumbViewer* strip, const std::vector<std::shared_ptr<FinalShot>>& shots) {
   if (strip_) disconnect(strip_, nullptr, this, nullptr);
   strip_ = strip;
-  keepMarks();
-  // The strip redraws after every change of its marks: the kept shots follow them, so marks
-  // changed while this window is open still count once the strip's window has closed.
-  if (strip) connect(strip, &ThumbViewer::Relist, this, &wPicExporter::keepMarks);
+  marked_ = shots;
+  // Marks the user changes while this window is open count, also once the strip's window has
+  // closed; a choice made in code (a new shot's, the one after a delete) does not.
+  if (strip) connect(strip, &ThumbViewer::MarksClicked, this, &wPicExporter::keepMarks);
 }
 
 void wPicExporter::keepMarks() {
@@ -93,16 +94,6 @@ void wPicExporter::keepMarks() {
   for (int i = 0; i < strip_->selected.size(); ++i)
     if (strip_->selected[i])
       if (auto shot = cache->GetShot(i)) marked_.push_back(shot);
-}
-
-std::vector<std::shared_ptr<FinalShot>> wPicExporter::markedShots() const {
-  ImageCache* cache = GlobalCapture::GlobalCache;
-  if (!strip_ || !cache) return marked_;
-  std::vector<std::shared_ptr<FinalShot>> shots;
-  for (int i = 0; i < strip_->selected.size(); ++i)
-    if (strip_->selected[i])
-      if (auto shot = cache->GetShot(i)) shots.push_back(shot);
-  return shots;
 }
 
 void wPicExporter::SetFormat(const QString& code) {
@@ -170,17 +161,23 @@ void wPicExporter::PushButton2_Action() {
     MessageBoxes::Show(problem);
     return;
   }
+  // The shots when Select Folder is pressed: a shot taken while the folder dialog waits is not one.
+  const std::vector<std::shared_ptr<FinalShot>> shots = marked_;
   const QString folder = FileDialogs::SelectFolder(LocalizedStrings::kChooseFolder());
   if (folder.isEmpty()) return;
   const QDir dir(folder);
-  // Taken after the folder is chosen: marks changed while the window was open count.
-  const std::vector<std::shared_ptr<FinalShot>> shots = markedShots();
+  ImageCache* cache = GlobalCapture::GlobalCache;
   int number = 0;
-  QStringList existing, failed;
+  QStringList existing, failed, deleted;
   QPointer<class wPicExporter> self(this);
   exporting_ = true;
   PushButton2->setEnabled(false);
   for (const auto& shot : shots) {
+    // A shot deleted since it was chosen is not brought back as a file; the user is told.
+    if (cache && !cache->Contains(shot)) {
+      deleted << (shot->Location().isEmpty() ? QStringLiteral("a shot") : QFileInfo(shot->Location()).fileName());
+      continue;
+    }
     ++number;
     const QString name = base + QString::number(number) + QStringLiteral(".") + Exporter->DefaultExtension();
     const QString path = dir.filePath(name);
@@ -200,8 +197,13 @@ void wPicExporter::PushButton2_Action() {
   exporting_ = false;
   PushButton2->setEnabled(true);
   QString report;
-  if (!existing.isEmpty())
+  if (!deleted.isEmpty())
+    report += QStringLiteral("These shots were deleted from the image cache before the export and were not saved:\n") +
+              deleted.join(QLatin1Char('\n'));
+  if (!existing.isEmpty()) {
+    if (!report.isEmpty()) report += QStringLiteral("\n\n");
     report += QStringLiteral("These files already exist and were not replaced:\n") + existing.join(QLatin1Char('\n'));
+  }
   if (!failed.isEmpty()) {
     if (!report.isEmpty()) report += QStringLiteral("\n\n");
     report += QStringLiteral("These pictures could not be saved:\n") + failed.join(QLatin1Char('\n'));

@@ -23,9 +23,9 @@ public:
   ~wPicExporter() override;
 
   void Open();
-  // The strip whose marks are exported: while the strip lives its marks at Select Folder count;
-  // after its window closed, the shots marked in it last are exported.
-  void TakeMarks(ThumbViewer* strip);
+  // The shots to export, chosen when Save was given; marks the user then clicks in the strip
+  // replace them. A shot a hot key takes and the browser chooses meanwhile does not.
+  void TakeMarks(ThumbViewer* strip, const std::vector<std::shared_ptr<FinalShot>>& shots);
   void SetFormat(const QString& code);
   void PopupMenu1_Change();
   void PushButton1_Action();
@@ -50,9 +50,7 @@ public:
   QPushButton* PushButton3;
 
 private:
-  // The shots to export, in cache order.
-  std::vector<std::shared_ptr<FinalShot>> markedShots() const;
-  // Keeps the shots marked in the strip now, for when it is gone.
+  // Keeps the shots marked in the strip now.
   void keepMarks();
   void setFormat(const QString& code);
   void refreshExtension();

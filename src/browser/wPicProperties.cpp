@@ -157,10 +157,17 @@ void wPicProperties::InitWith(const std::shared_ptr<FinalShot>& s) {
 }
 
 void wPicProperties::PushButton1_Action() {
+  ImageCache* cache = GlobalCapture::GlobalCache;
+  if (shot && cache && !cache->Contains(shot)) {
+    // Deleted from the browser while this dialog waited: there is nothing left to keep them in.
+    MessageBoxes::Show(QStringLiteral("This shot was deleted while its picture settings were open, so the changes "
+                                      "were not kept."));
+    close();
+    return;
+  }
   if (shot) {
     shot->ReadFields(*this);
     // Kept at once: a crash before the next index write would lose the edits.
-    ImageCache* cache = GlobalCapture::GlobalCache;
     if (cache && !cache->SavePicData())
       MessageBoxes::Show(QStringLiteral("The picture settings are changed but could not be stored in the image cache's index."));
   }

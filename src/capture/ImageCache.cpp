@@ -156,6 +156,10 @@ std::shared_ptr<FinalShot> ImageCache::GetShot(int32_t index) const {
   return shots[size_t(index)];
 }
 
+bool ImageCache::Contains(const std::shared_ptr<FinalShot>& shot) const {
+  return shot && std::find(shots.begin(), shots.end(), shot) != shots.end();
+}
+
 void ImageCache::DeleteItem(const std::shared_ptr<FinalShot>& shot) {
   log(QStringLiteral("globalCache.removeshot"));
   if (!shot) return;

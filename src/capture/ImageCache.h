@@ -29,6 +29,8 @@ public:
   int32_t ItemCount() const { return int32_t(shots.size()); }
   // Null outside 0 .. ItemCount() - 1.
   std::shared_ptr<FinalShot> GetShot(int32_t index) const;
+  // Whether this very shot is listed (a deleted one no longer is).
+  bool Contains(const std::shared_ptr<FinalShot>& shot) const;
   // Moves the shot's file to the Trash and removes the shot from the list; a shot whose file could
   // not be moved stays listed. A file that is not a picture is unlisted but never trashed. The
   // index is not rewritten.

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMimeData>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -809,6 +811,58 @@ TEST_F(BrowserCommands, BatchExportWritesTheMarksAsChangedWhileItWasOpen) {
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
   }
+}
+
+// The batch export keeps the shots chosen when Save was given: a new shot chosen in code while it
+// waits (as a hot key's shot is) does not take their place, and a chosen shot deleted meanwhile is
+// named instead of written, without using up a number.
+TEST_F(BrowserCommands, BatchExportKeepsItsShotsAndNamesTheOnesDeletedMeanwhile) {
+  const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 220), qRgb(230, 200, 0)};
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (QRgb colour : colours) {
+    QImage img(24, 16, QImage::Format_RGB32);
+    img.fill(colour);
+    shots.push_back(addShot(img));
+    shots.back()->DoShowCursor = false;
+    shots.back()->usewatermark = false;
+  }
+  class wImageBrowser* browser = browserWith({0, 1, 2});
+  PreferenceManager::SetPref("multisaveformat", QByteArray("PNGf"));
+  browser->DoSave();
+  QPointer<class wPicExporter> exporter = wPicExporter();
+  ASSERT_TRUE(exporter && exporter->isVisible());
+  browser->Thumbnails->SelectImage(3);
+  ASSERT_EQ(browser->SelectedImages.size(), 1u);
+  cache().DeleteItem(shots[1]);
+  ASSERT_EQ(cache().ItemCount(), 3);
+  folderAnswer = out.path();
+  exporter->PushButton2->click();
+
+  EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"Untitled Image1.png", "Untitled Image2.png"}));
+  EXPECT_EQ(QImage(out.filePath("Untitled Image1.png")).pixel(0, 0), colours[0]);
+  EXPECT_EQ(QImage(out.filePath("Untitled Image2.png")).pixel(0, 0), colours[2]);
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  EXPECT_TRUE(messages[0].contains("deleted")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QFileInfo(shots[1]->Location()).fileName())) << messages[0].toStdString();
+}
+
+// Picture settings saved for a shot deleted while they were open: the user is told, and nothing
+// is stored for it.
+TEST_F(BrowserCommands, PropertiesOfAShotDeletedMeanwhileSayItWasDeleted) {
+  auto shot = addShot(1, 200, 150);
+  shot->usewatermark = false;
+  addShot(2, 200, 150);
+  class wImageBrowser* browser = browserWith({0});
+  browser->showInfo();
+  QPointer<class wPicProperties> dialog = wPicProperties();
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  cache().DeleteItem(shot);
+  dialog->CheckBox2->setChecked(true);
+  dialog->PushButton1->click();
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  EXPECT_TRUE(messages[0].contains("deleted")) << messages[0].toStdString();
+  EXPECT_FALSE(shot->usewatermark);
+  EXPECT_TRUE(!dialog || !dialog->isVisible());
 }
 
 TEST_F(BrowserCommands, BatchExportPopupShowsNamesAndStoresCodes) {
