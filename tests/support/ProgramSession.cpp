@@ -144,16 +144,23 @@ bool ProgramSession::waitForOverlay(int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);
 }
 
+bool ProgramSession::waitForKeyboardGrab(int timeoutMs) {
+  return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);
+}
+
 bool ProgramSession::openTrayMenu() {
   if (!tray) return false;
   const QRect icon = tray->icon(QStringLiteral("vellicor"));
   if (icon.isNull()) return false;
   // The toolkit takes no new right click on the icon for a moment after its menu has closed, so
-  // the click is made again until the menu shows. (Waiting for the keyboard grab a menu takes
-  // instead would race with it and keep it from opening.)
+  // the click is made again until the menu shows; a loaded machine may take a while to show it,
+  // and a click made again meanwhile would close it.
   for (int attempt = 0; attempt < 5; ++attempt) {
     input->click(icon.center().x(), icon.center().y(), 3);
-    if (VellicorProcess::waitFor([&] { return input->openMenus() > 0; }, 1000)) return true;
+    if (!VellicorProcess::waitFor([&] { return input->openMenus() > 0; }, 3000)) continue;
+    // A menu is mapped before it takes the keyboard; a key typed in between goes elsewhere.
+    return VellicorProcess::waitFor([&] { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); },
+                                    10000);
   }
   return false;
 }

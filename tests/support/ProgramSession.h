@@ -54,14 +54,18 @@ public:
   bool waitForFocus(const QString& title, int timeoutMs = 10000);
   // Waits until a region overlay is on screen and holds the keyboard.
   bool waitForOverlay(int timeoutMs = 10000);
+  // Waits until another client holds the keyboard grab (a menu just opened, an overlay): keys
+  // typed before it is taken go to the window below and are lost to it.
+  bool waitForKeyboardGrab(int timeoutMs = 10000);
   // A hot key tapped while the program is still busy with the last one is not acted on (the
   // monitor polls, as it should); these tap again until the program shows it acted: the line
   // logged once more, or the window mapped. False, or an empty rectangle, after five taps.
   bool tapUntilLogged(const char* key, const QByteArray& line);
   QRect tapUntilWindow(const char* key, const QString& title);
 
-  // Opens the tray icon's menu with a right click, as a user does (startTray first); false when
-  // no menu opens. The keyboard then walks it: Down, Right into a submenu, Return.
+  // Opens the tray icon's menu with a right click, as a user does (startTray first), and waits
+  // until the menu holds the keyboard; false when no menu opens or it never takes the keys. The
+  // keyboard then walks it: Down, Right into a submenu, Return.
   bool openTrayMenu();
   // Waits until the menu openTrayMenu opened has closed.
   bool waitForTrayMenuClosed(int timeoutMs = 5000);
