@@ -75,13 +75,12 @@ protected:
 
   // The window is mapped as the window manager's normal client, active and on top of the others.
   ::testing::AssertionResult waitInFront(const QString& title) {
-    const bool front = VellicorProcess::waitFor(
-        [&] {
-          const QStringList stacking = s.input->clientStacking();
-          return s.input->wmState(title) == XTestDriver::WmState::Normal && s.input->isActive(title) &&
-                 !stacking.isEmpty() && stacking.last() == title;
-        },
-        5000);
+    const auto inFront = [&] {
+      const QStringList stacking = s.input->clientStacking();
+      return s.input->wmState(title) == XTestDriver::WmState::Normal && s.input->isActive(title) &&
+             !stacking.isEmpty() && stacking.last() == title;
+    };
+    const bool front = VellicorProcess::waitFor(inFront);
     if (front) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "state " << int(s.input->wmState(title)) << ", stacking "
                                          << s.input->clientStacking().join(", ").toStdString();
@@ -94,11 +93,19 @@ protected:
       s.input->keyDown("Control_L");
       s.input->tap("m");
       s.input->keyUp("Control_L");
-    } else if (!s.input->iconify(title)) {
-      return ::testing::AssertionFailure() << "no such window to iconify";
+      if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }))
+        return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure() << "it was not minimised";
     }
-    if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
-      return ::testing::AssertionSuccess();
+    // The request comes from outside the program, which may still have the activation to send
+    // that it held back until the window was mapped again; coming after the request, that
+    // restores the window at once. So the request is made again while the window stays normal
+    // (the program's own Ctrl+M comes after that activation, as its events come in order).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!s.input->iconify(title)) return ::testing::AssertionFailure() << "no such window to iconify";
+      if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "it was not minimised";
   }
 
