@@ -109,6 +109,23 @@ protected:
     return ::testing::AssertionFailure() << "it was not minimised";
   }
 
+  // The tools window closes itself once its delay (at most 9 s) has passed since the mouse or an
+  // activation last kept it, minimised or not; a loaded machine may take that long over a round.
+  // So the mouse passes over it before each round, which starts the count again.
+  ::testing::AssertionResult keepToolsOpen() {
+    const QRect tools = s.input->windowGeometry(kTools);
+    if (tools.isNull()) return ::testing::AssertionFailure() << "no tools window to keep";
+    // The mouse going in or out is logged; from off the window (the last row's click may have
+    // left it inside) to a point inside the theme's shape (the window's middle may be cut out).
+    const int kept = s.countLog("Calling KeepAlive()");
+    s.input->moveTo(5, 5);
+    s.input->moveTo(tools.left() + 40, tools.top() + 140);
+    const bool entered = s.waitForLog("Calling KeepAlive()", kept + 1);
+    s.input->moveTo(5, 5);
+    if (entered) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the mouse over the tools window did not keep it";
+  }
+
   struct Row {
     const char* what;
     QString window;
@@ -127,6 +144,9 @@ protected:
     if (row.window == kTools) QThread::msleep(1100);
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(round);
+      if (row.window == kTools) {
+        ASSERT_TRUE(keepToolsOpen());
+      }
       ASSERT_TRUE(putAway(row.window, row.how));
       row.command(s);
       if (HasFatalFailure()) return;
