@@ -57,8 +57,11 @@ void ProgramSession::setEnv(const QString& name, const QString& value) { program
 
 bool ProgramSession::start() {
   if (!x.ok() || !input->ok() || !program->start()) return false;
-  // The hot-key monitor acts once the image cache exists, the last step that logs.
-  return waitForLog("Setting up darkmask");
+  // The hot-key monitor acts once the image cache exists, the last step that logs. Two busy cores
+  // may take more than ten seconds to get there.
+  const QByteArray done = "Setting up darkmask";
+  VellicorProcess::waitFor([&] { return countLog(done) > 0 || !program->running(); }, 30000);
+  return countLog(done) > 0;
 }
 
 bool ProgramSession::quit() { return program->terminate(); }
