@@ -161,9 +161,10 @@ bool ProgramSession::openTrayMenu() {
   for (int attempt = 0; attempt < 5; ++attempt) {
     input->click(icon.center().x(), icon.center().y(), 3);
     if (!VellicorProcess::waitFor([&] { return input->openMenus() > 0; }, 3000)) continue;
-    // A menu is mapped before it takes the keyboard; a key typed in between goes elsewhere.
-    return VellicorProcess::waitFor([&] { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); },
-                                    10000);
+    // A menu is mapped before it takes the keyboard; a key typed in between goes elsewhere. What
+    // showed may also be the icon's tool tip, which never takes it: then the click is made again.
+    if (VellicorProcess::waitFor([&] { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); }, 10000))
+      return true;
   }
   return false;
 }
