@@ -147,10 +147,6 @@ bool ProgramSession::waitForOverlay(int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);
 }
 
-bool ProgramSession::waitForKeyboardGrab(int timeoutMs) {
-  return VellicorProcess::waitFor([&] { return input->keyboardGrabbedByOther(); }, timeoutMs);
-}
-
 bool ProgramSession::openTrayMenu() {
   if (!tray) return false;
   const QRect icon = tray->icon(QStringLiteral("vellicor"));

@@ -54,9 +54,6 @@ public:
   bool waitForFocus(const QString& title, int timeoutMs = 10000);
   // Waits until a region overlay is on screen and holds the keyboard.
   bool waitForOverlay(int timeoutMs = 10000);
-  // Waits until another client holds the keyboard grab (a menu just opened, an overlay): keys
-  // typed before it is taken go to the window below and are lost to it.
-  bool waitForKeyboardGrab(int timeoutMs = 10000);
   // A hot key tapped while the program is still busy with the last one is not acted on (the
   // monitor polls, as it should); these tap again until the program shows it acted: the line
   // logged once more, or the window mapped. False, or an empty rectangle, after five taps.
