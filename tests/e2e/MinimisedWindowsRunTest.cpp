@@ -62,7 +62,7 @@ protected:
   // through a row; a new shot shows the browser.
   void start(bool withTray = true) {
     s.setPrefs({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}});
-    ASSERT_TRUE(s.startWindowManager());
+    ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
     if (withTray) {
       ASSERT_TRUE(s.startTray());
     }
@@ -150,7 +150,8 @@ protected:
       ASSERT_TRUE(putAway(row.window, row.how));
       row.command(s);
       if (HasFatalFailure()) return;
-      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front";
+      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front; the log ends:\n"
+                                           << s.log().right(1200).constData();
     }
     ASSERT_TRUE(s.input->closeWindow(row.window));
     // Gone from the window manager's clients (the about window's empty name is no title to look for).
@@ -163,7 +164,7 @@ protected:
 }  // namespace
 
 TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToTheFront) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   const Row rows[] = {
       {"browser, Window > Show Image Browser", kBrowser, Away::CtrlM,
        trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"})},
@@ -196,7 +197,7 @@ TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToT
 // With two monitors the full-screen key opens the screen chooser, and brings it back.
 TEST_F(MinimisedWindowsRun, TheScreenChooserComesBackOnTheFullScreenKey) {
   s.input->setMonitors({QRect(0, 0, 640, 1024), QRect(640, 0, 640, 1024)});
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   check({"screen chooser, F7", QStringLiteral("Capture Screens"), Away::CtrlM, hotKey("F7", "HandleKeyPress: 2")});
   check({"screen chooser, F7 after an iconify request", QStringLiteral("Capture Screens"), Away::Iconify,
          hotKey("F7", "HandleKeyPress: 2")});
