@@ -62,7 +62,7 @@ protected:
   // through a row; a new shot shows the browser.
   void start(bool withTray = true) {
     s.setPrefs({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}});
-    ASSERT_TRUE(s.startWindowManager());
+    ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
     if (withTray) {
       ASSERT_TRUE(s.startTray());
     }
@@ -75,13 +75,12 @@ protected:
 
   // The window is mapped as the window manager's normal client, active and on top of the others.
   ::testing::AssertionResult waitInFront(const QString& title) {
-    const bool front = VellicorProcess::waitFor(
-        [&] {
-          const QStringList stacking = s.input->clientStacking();
-          return s.input->wmState(title) == XTestDriver::WmState::Normal && s.input->isActive(title) &&
-                 !stacking.isEmpty() && stacking.last() == title;
-        },
-        5000);
+    const auto inFront = [&] {
+      const QStringList stacking = s.input->clientStacking();
+      return s.input->wmState(title) == XTestDriver::WmState::Normal && s.input->isActive(title) &&
+             !stacking.isEmpty() && stacking.last() == title;
+    };
+    const bool front = VellicorProcess::waitFor(inFront);
     if (front) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "state " << int(s.input->wmState(title)) << ", stacking "
                                          << s.input->clientStacking().join(", ").toStdString();
@@ -94,12 +93,37 @@ protected:
       s.input->keyDown("Control_L");
       s.input->tap("m");
       s.input->keyUp("Control_L");
-    } else if (!s.input->iconify(title)) {
-      return ::testing::AssertionFailure() << "no such window to iconify";
+      if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }))
+        return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure() << "it was not minimised";
     }
-    if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
-      return ::testing::AssertionSuccess();
+    // The request comes from outside the program, which may still have the activation to send
+    // that it held back until the window was mapped again; coming after the request, that
+    // restores the window at once. So the request is made again while the window stays normal
+    // (the program's own Ctrl+M comes after that activation, as its events come in order).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!s.input->iconify(title)) return ::testing::AssertionFailure() << "no such window to iconify";
+      if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "it was not minimised";
+  }
+
+  // The tools window closes itself once its delay (at most 9 s) has passed since the mouse or an
+  // activation last kept it, minimised or not; a loaded machine may take that long over a round.
+  // So the mouse passes over it before each round, which starts the count again.
+  ::testing::AssertionResult keepToolsOpen() {
+    const QRect tools = s.input->windowGeometry(kTools);
+    if (tools.isNull()) return ::testing::AssertionFailure() << "no tools window to keep";
+    // The mouse going in or out is logged; from off the window (the last row's click may have
+    // left it inside) to a point inside the theme's shape (the window's middle may be cut out).
+    const int kept = s.countLog("Calling KeepAlive()");
+    s.input->moveTo(5, 5);
+    s.input->moveTo(tools.left() + 40, tools.top() + 140);
+    const bool entered = s.waitForLog("Calling KeepAlive()", kept + 1);
+    s.input->moveTo(5, 5);
+    if (entered) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the mouse over the tools window did not keep it";
   }
 
   struct Row {
@@ -120,10 +144,14 @@ protected:
     if (row.window == kTools) QThread::msleep(1100);
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE(round);
+      if (row.window == kTools) {
+        ASSERT_TRUE(keepToolsOpen());
+      }
       ASSERT_TRUE(putAway(row.window, row.how));
       row.command(s);
       if (HasFatalFailure()) return;
-      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front";
+      EXPECT_TRUE(waitInFront(row.window)) << "the window did not come back in front; the log ends:\n"
+                                           << s.log().right(1200).constData();
     }
     ASSERT_TRUE(s.input->closeWindow(row.window));
     // Gone from the window manager's clients (the about window's empty name is no title to look for).
@@ -136,7 +164,7 @@ protected:
 }  // namespace
 
 TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToTheFront) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   const Row rows[] = {
       {"browser, Window > Show Image Browser", kBrowser, Away::CtrlM,
        trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"})},
@@ -169,7 +197,7 @@ TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToT
 // With two monitors the full-screen key opens the screen chooser, and brings it back.
 TEST_F(MinimisedWindowsRun, TheScreenChooserComesBackOnTheFullScreenKey) {
   s.input->setMonitors({QRect(0, 0, 640, 1024), QRect(640, 0, 640, 1024)});
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   check({"screen chooser, F7", QStringLiteral("Capture Screens"), Away::CtrlM, hotKey("F7", "HandleKeyPress: 2")});
   check({"screen chooser, F7 after an iconify request", QStringLiteral("Capture Screens"), Away::Iconify,
          hotKey("F7", "HandleKeyPress: 2")});

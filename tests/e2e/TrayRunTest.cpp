@@ -16,7 +16,7 @@ class TrayRun : public ::testing::Test {
 protected:
   void startWithTray(const QList<QPair<QByteArray, QByteArray>>& prefs = {}) {
     s.setPrefs(prefs);
-    ASSERT_TRUE(s.startWindowManager());
+    ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
     ASSERT_TRUE(s.startTray());
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
     icon = s.tray->waitForIcon(QStringLiteral("vellicor"));
@@ -29,7 +29,7 @@ protected:
 }  // namespace
 
 TEST_F(TrayRun, TrayClickAndSecondLaunchEachShowTheToolsWindow) {
-  startWithTray();
+  ASSERT_NO_FATAL_FAILURE(startWithTray());
   s.input->click(icon.center().x(), icon.center().y());
   ASSERT_FALSE(s.waitForWindow(kTools).isNull()) << "a tray click shows no tools window";
 
@@ -43,7 +43,7 @@ TEST_F(TrayRun, TrayClickAndSecondLaunchEachShowTheToolsWindow) {
 }
 
 TEST_F(TrayRun, TheIconStaysThroughARecording) {
-  startWithTray({{"movieregion", Rect(100, 100, 160, 120).Serialize()}, {"showcursor", "False"}, {"MovieFollowMouse", "False"}});
+  ASSERT_NO_FATAL_FAILURE(startWithTray({{"movieregion", Rect(100, 100, 160, 120).Serialize()}, {"showcursor", "False"}, {"MovieFollowMouse", "False"}}));
 
   // Tools window, its movie area, then Start in the set-up window (the content sits at the
   // bottom of the window, under its menu bar).
@@ -67,7 +67,7 @@ TEST_F(TrayRun, TheIconStaysThroughARecording) {
 // right click opens it, and the keyboard walks it as a user does (the menus File, Edit and
 // Window, each a submenu). Its commands open their windows, and its Quit ends the program cleanly.
 TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
-  startWithTray();
+  ASSERT_NO_FATAL_FAILURE(startWithTray());
   const struct {
     const char* what;
     QList<const char*> keys;  // once the menu is open

@@ -57,8 +57,11 @@ void ProgramSession::setEnv(const QString& name, const QString& value) { program
 
 bool ProgramSession::start() {
   if (!x.ok() || !input->ok() || !program->start()) return false;
-  // The hot-key monitor acts once the image cache exists, the last step that logs.
-  return waitForLog("Setting up darkmask");
+  // The hot-key monitor acts once the image cache exists, the last step that logs. Two busy cores
+  // may take more than ten seconds to get there.
+  const QByteArray done = "Setting up darkmask";
+  VellicorProcess::waitFor([&] { return countLog(done) > 0 || !program->running(); }, 30000);
+  return countLog(done) > 0;
 }
 
 bool ProgramSession::quit() { return program->terminate(); }
@@ -149,11 +152,15 @@ bool ProgramSession::openTrayMenu() {
   const QRect icon = tray->icon(QStringLiteral("vellicor"));
   if (icon.isNull()) return false;
   // The toolkit takes no new right click on the icon for a moment after its menu has closed, so
-  // the click is made again until the menu shows. (Waiting for the keyboard grab a menu takes
-  // instead would race with it and keep it from opening.)
+  // the click is made again until the menu shows; a loaded machine may take a while to show it,
+  // and a click made again meanwhile would close it.
   for (int attempt = 0; attempt < 5; ++attempt) {
     input->click(icon.center().x(), icon.center().y(), 3);
-    if (VellicorProcess::waitFor([&] { return input->openMenus() > 0; }, 1000)) return true;
+    if (!VellicorProcess::waitFor([&] { return input->openMenus() > 0; }, 3000)) continue;
+    // A menu is mapped before it takes the keyboard; a key typed in between goes elsewhere. What
+    // showed may also be the icon's tool tip, which never takes it: then the click is made again.
+    if (VellicorProcess::waitFor([&] { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); }, 10000))
+      return true;
   }
   return false;
 }

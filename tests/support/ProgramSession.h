@@ -60,8 +60,9 @@ public:
   bool tapUntilLogged(const char* key, const QByteArray& line);
   QRect tapUntilWindow(const char* key, const QString& title);
 
-  // Opens the tray icon's menu with a right click, as a user does (startTray first); false when
-  // no menu opens. The keyboard then walks it: Down, Right into a submenu, Return.
+  // Opens the tray icon's menu with a right click, as a user does (startTray first), and waits
+  // until the menu holds the keyboard; false when no menu opens or it never takes the keys. The
+  // keyboard then walks it: Down, Right into a submenu, Return.
   bool openTrayMenu();
   // Waits until the menu openTrayMenu opened has closed.
   bool waitForTrayMenuClosed(int timeoutMs = 5000);

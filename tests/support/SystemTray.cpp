@@ -76,7 +76,8 @@ SystemTray::~SystemTray() { VellicorProcess::endHelper(process_); }
 bool SystemTray::start() {
   process_.start();
   if (!process_.waitForStarted(10000)) return false;
-  return VellicorProcess::waitFor([this] { return selectionOwned(display_); }, 10000);
+  // Two busy cores may keep the tray from getting this far for more than ten seconds.
+  return VellicorProcess::waitFor([this] { return selectionOwned(display_); }, 30000);
 }
 
 QRect SystemTray::icon(const QString& windowClass) const {

@@ -69,7 +69,7 @@ bool HandlesRequests(const QString& display) {
         }
         return false;
       },
-      10000);
+      30000);
   XDestroyWindow(d, probe);
   XSync(d, False);
   const bool released = VellicorProcess::waitFor(
@@ -98,7 +98,8 @@ WindowManager::~WindowManager() {
 bool WindowManager::start() {
   process_.start();
   if (!process_.waitForStarted(10000)) return false;
-  return VellicorProcess::waitFor([this] { return Announced(display_); }, 10000) && HandlesRequests(display_);
+  // Two busy cores may keep openbox from getting this far for more than ten seconds.
+  return VellicorProcess::waitFor([this] { return Announced(display_); }, 30000) && HandlesRequests(display_);
 }
 
 void WindowManager::pause() {

@@ -12,6 +12,9 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
@@ -159,9 +162,20 @@ QList<long> longProperty(Display* d, Window w, const char* property, Atom wanted
 XTestDriver::XTestDriver(const QString& display) {
   display_ = XOpenDisplay(display.toLocal8Bit().constData());
   if (XErrorHandler old = XSetErrorHandler(ignoreGoneWindows); old != ignoreGoneWindows) previousHandler = old;
+  int screen = 0;
+  xcb_connection_t* probe = xcb_connect(display.toLocal8Bit().constData(), &screen);
+  if (xcb_connection_has_error(probe)) {
+    xcb_disconnect(probe);
+    return;
+  }
+  xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(probe));
+  for (int i = 0; i < screen && roots.rem; ++i) xcb_screen_next(&roots);
+  grabProbe_ = probe;
+  grabProbeRoot_ = roots.data->root;
 }
 
 XTestDriver::~XTestDriver() {
+  if (grabProbe_) xcb_disconnect(static_cast<xcb_connection_t*>(grabProbe_));
   if (display_) XCloseDisplay(dpy(display_));
 }
 
@@ -622,19 +636,34 @@ QList<XTestDriver::TopLevel> XTestDriver::topLevelsOf(long pid) {
   return found;
 }
 
+// A program takes its grab once (a toolkit's popup menu when it opens) and goes without when
+// another client holds the grab at that moment. So the probe asks for the grab and lets it go in
+// one write: the server handles the two requests back to back, and the program's request comes
+// before them (the probe finds the grab taken) or after them (the program gets it).
 bool XTestDriver::keyboardGrabbedByOther() {
-  Display* d = dpy(display_);
-  const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  if (result == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
-  XSync(d, False);
-  return result == AlreadyGrabbed;
+  auto* c = static_cast<xcb_connection_t*>(grabProbe_);
+  if (!c) return false;
+  const xcb_grab_keyboard_cookie_t asked = xcb_grab_keyboard(c, 0, grabProbeRoot_, XCB_CURRENT_TIME,
+                                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+  xcb_flush(c);
+  xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(c, asked, nullptr);
+  const bool taken = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+  std::free(reply);
+  return taken;
 }
 
 bool XTestDriver::pointerGrabbedByOther() {
-  Display* d = dpy(display_);
-  const int result =
-      XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-  if (result == GrabSuccess) XUngrabPointer(d, CurrentTime);
-  XSync(d, False);
-  return result == AlreadyGrabbed;
+  auto* c = static_cast<xcb_connection_t*>(grabProbe_);
+  if (!c) return false;
+  const xcb_grab_pointer_cookie_t asked =
+      xcb_grab_pointer(c, 0, grabProbeRoot_, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                       XCB_CURRENT_TIME);
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  xcb_flush(c);
+  xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(c, asked, nullptr);
+  const bool taken = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+  std::free(reply);
+  return taken;
 }
+

@@ -93,9 +93,11 @@ public:
   // actions the window manager allows on it (_NET_WM_ALLOWED_ACTIONS, as atom names).
   QList<long> motifHints(const QString& name);
   QStringList allowedActions(const QString& name);
-  // True while another client holds the keyboard grab (the region overlay takes it).
+  // True while another client holds the keyboard grab (the region overlay takes it, and a popup
+  // menu). The probe's own grab never stands in the way of the program's (see the .cpp), so it
+  // may be asked while the program is still taking its grab.
   bool keyboardGrabbedByOther();
-  // True while another client holds the pointer grab (a drag in progress takes it).
+  // True while another client holds the pointer grab (a drag in progress takes it, and a menu).
   bool pointerGrabbedByOther();
   void sync();
 
@@ -104,4 +106,7 @@ private:
 
   void* display_ = nullptr;
   unsigned long keyWindow_ = 0;
+  // A second connection for the grab probes, whose requests can be sent without waiting for replies.
+  void* grabProbe_ = nullptr;
+  unsigned grabProbeRoot_ = 0;
 };
