@@ -158,8 +158,14 @@ TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) 
 
   // Delete ends the result window; then the browser, the one left, comes back from its minimised
   // state, and Ctrl+W closes it.
-  click(s, s.input->windowGeometry(kResult), kResultHeight, kDelete);
-  ASSERT_TRUE(s.waitForNoWindow(kResult));
+  // A click that comes while the window is still settling after its restore is clicked again.
+  bool deleted = false;
+  for (int attempt = 0; attempt < 5 && !deleted; ++attempt) {
+    const QRect result = s.input->windowGeometry(kResult);
+    if (!result.isNull()) click(s, result, kResultHeight, kDelete);
+    deleted = s.waitForNoWindow(kResult, 2000);
+  }
+  ASSERT_TRUE(deleted) << "Delete did not end the result window";
   ASSERT_TRUE(reopen(s, Reopen::SecondLaunch));
   EXPECT_TRUE(inFront(s, kBrowser));
   s.input->keyDown("Control_L");
@@ -317,10 +323,16 @@ void fullScreen(ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged("F7", "HandleK
 
 // Shift-F6, then a click on another program's window picks it.
 void objectShot(ProgramSession& s) {
-  s.input->keyDown("Shift_L");
-  s.input->tap("F6");
-  s.input->keyUp("Shift_L");
-  ASSERT_TRUE(s.waitForLog("HandleKeyPress: 5"));
+  // The monitor polls: a press it did not see is pressed again.
+  const int picks = s.countLog("HandleKeyPress: 5");
+  bool seen = false;
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    s.input->keyDown("Shift_L");
+    s.input->tap("F6", 200);
+    s.input->keyUp("Shift_L");
+    seen = s.waitForLog("HandleKeyPress: 5", picks + 1, 2000);
+  }
+  ASSERT_TRUE(seen) << "Shift-F6 was not taken";
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->keyboardGrabbedByOther(); })) << "no window pick";
   const QRect target = s.input->windowGeometry(QStringLiteral("target"));
   ASSERT_FALSE(target.isNull());
@@ -329,8 +341,8 @@ void objectShot(ProgramSession& s) {
 }  // namespace
 
 // The dialog a shot's post-processing opens, the print dialog or the save dialog, has the keyboard
-// whichever hot key took the shot: it is active, and Escape typed at once cancels it. Another
-// program's window is active before the shot, as when the user works elsewhere.
+// whichever hot key took the shot, and whatever window was active before: it is active, and Escape
+// typed at once cancels it.
 TEST_F(FindableRun, TheDialogAfterAShotHasTheKeyboardWhicheverKeyTookIt) {
   const QString home = s.xdg.root() + "/home";
   QDir().mkpath(home);
@@ -340,6 +352,8 @@ TEST_F(FindableRun, TheDialogAfterAShotHasTheKeyboardWhicheverKeyTookIt) {
       {"F7", fullScreen},
       {"Shift-F6", objectShot},
   };
+  // What the user worked in before the shot.
+  enum class Before { OtherProgram, Browser };
   const struct {
     QByteArray postProcessing;
     QString dialog;
@@ -349,22 +363,36 @@ TEST_F(FindableRun, TheDialogAfterAShotHasTheKeyboardWhicheverKeyTookIt) {
     SCOPED_TRACE(d.dialog.toStdString());
     ProgramSession run;
     run.setEnv(QStringLiteral("HOME"), home);
-    run.setPrefs({{"PPFunction", d.postProcessing}, {"showcursor", "False"},
+    run.setPrefs({{"PPFunction", d.postProcessing}, {"showcursor", "False"}, {"FadeDelay", "9"},
                   {"printsettings", "output=" + QFile::encodeName(out.filePath("shot.pdf"))}});
     ASSERT_TRUE(run.startWindowManager());
     ASSERT_TRUE(run.startTray());
     ASSERT_TRUE(run.start()) << run.program->stderrText().constData();
     // Another program's window, for the object shot to pick.
-    run.input->createKeyWindow(QRect(600, 500, 300, 200), QStringLiteral("target"));
-    for (const ShotRoad& road : roads) {
-      SCOPED_TRACE(road.what);
-      run.input->moveTo(5, 5);
-      road.take(run);
-      if (HasFatalFailure()) return;
-      ASSERT_FALSE(run.waitForWindow(d.dialog).isNull()) << run.input->mappedWindowNames().join(", ").toStdString();
-      EXPECT_TRUE(inFront(run, d.dialog)) << "the dialog opened without the keyboard";
-      run.input->tap("Escape");
-      ASSERT_TRUE(run.waitForNoWindow(d.dialog)) << "Escape did not reach the dialog";
+    run.input->createKeyWindow(QRect(700, 600, 300, 200), QStringLiteral("target"));
+    for (Before before : {Before::OtherProgram, Before::Browser}) {
+      SCOPED_TRACE(before == Before::OtherProgram ? "another program's window active" : "the browser active");
+      for (const ShotRoad& road : roads) {
+        SCOPED_TRACE(road.what);
+        if (before == Before::OtherProgram) {
+          // A click there takes our windows' activation away (the plain window asks for none).
+          run.input->click(850, 700);
+          ASSERT_TRUE(VellicorProcess::waitFor([&] { return !run.input->isActive(kBrowser); }));
+        } else if (!run.input->isActive(kBrowser)) {
+          // The tools window's preview area shows the browser.
+          const QRect tools = run.tapUntilWindow("F8", kTools);
+          ASSERT_FALSE(tools.isNull()) << "no tools window";
+          run.input->click(tools.left() + 180 + 70, tools.top() + 145 + 10);
+          ASSERT_TRUE(inFront(run, kBrowser));
+        }
+        run.input->moveTo(5, 5);
+        road.take(run);
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(run.waitForWindow(d.dialog).isNull()) << run.input->mappedWindowNames().join(", ").toStdString();
+        EXPECT_TRUE(inFront(run, d.dialog)) << "the dialog opened without the keyboard";
+        run.input->tap("Escape");
+        ASSERT_TRUE(run.waitForNoWindow(d.dialog)) << "Escape did not reach the dialog";
+      }
     }
     EXPECT_FALSE(QFileInfo::exists(out.filePath("shot.pdf"))) << "Escape printed";
   }

@@ -5,7 +5,13 @@
 #include <QWidget>
 
 namespace {
-bool floats(const QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+// A floating window the user answers: framed and in the window manager's hands, unlike the tools
+// window or a region selection's overlay.
+bool floats(const QWidget* w) {
+  const Qt::WindowFlags flags = w->windowFlags();
+  return flags.testFlag(Qt::WindowStaysOnTopHint) && !flags.testFlag(Qt::FramelessWindowHint) &&
+         !flags.testFlag(Qt::X11BypassWindowManagerHint);
+}
 
 // Raises w and asks for the keyboard for it.
 void activate(QWidget* w) {
@@ -15,7 +21,8 @@ void activate(QWidget* w) {
 }  // namespace
 
 QWidget* FrontProcess::CoveringFloat(const QWidget* window) {
-  if (floats(window)) return nullptr;
+  // A window that stays in front itself comes over the floating ones.
+  if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return nullptr;
   // The window's own rectangle: a window not yet framed has no frame to compare.
   const QRect rect = window->geometry();
   const QList<QWidget*> windows = WindowList::Windows();
