@@ -78,7 +78,7 @@ class FindableRun : public ::testing::Test {
 protected:
   void startUnderOpenbox(const QList<QPair<QByteArray, QByteArray>>& prefs, bool withTray) {
     s.setPrefs(prefs);
-    ASSERT_TRUE(s.startWindowManager());
+    ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
     if (withTray) {
       ASSERT_TRUE(s.startTray());
     }
@@ -99,9 +99,9 @@ protected:
 TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) {
   const QString scratch = s.xdg.root() + "/scratch";
   ASSERT_TRUE(QDir().mkpath(scratch));
-  startUnderOpenbox({{"PPFunction", "1"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+  ASSERT_NO_FATAL_FAILURE(startUnderOpenbox({{"PPFunction", "1"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
                      {"movieregion", Rect(100, 100, 160, 120).Serialize()}, {"scratchfolder", QFile::encodeName(scratch)}},
-                    true);
+                    true));
   const Reopen roads[] = {Reopen::TrayClick, Reopen::SecondLaunch};
 
   // The browser, shown by a shot.
@@ -186,7 +186,7 @@ TEST_F(FindableRun, TheCrashReporterOverTheWelcomeWindowHasTheKeyboard) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("Initializing: LoadPrefs\n");
   file.close();
-  startUnderOpenbox({{"ShowSplash", "True"}}, false);
+  ASSERT_NO_FATAL_FAILURE(startUnderOpenbox({{"ShowSplash", "True"}}, false));
   ASSERT_FALSE(s.waitForWindow(kReporter).isNull());
   ASSERT_FALSE(s.waitForWindow(kWelcome).isNull());
   // The reporter stands over the whole of the welcome window.
@@ -265,7 +265,7 @@ TEST_F(FindableRun, AfterAFailedReportReturnSendsAgain) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("the last step before the crash\n");
   file.close();
-  startUnderOpenbox({{"CrashReportServer", address.toString().toUtf8()}}, false);
+  ASSERT_NO_FATAL_FAILURE(startUnderOpenbox({{"CrashReportServer", address.toString().toUtf8()}}, false));
   ASSERT_FALSE(s.waitForWindow(kReporter).isNull());
   ASSERT_TRUE(inFront(s, kReporter));
 
@@ -365,7 +365,7 @@ TEST_F(FindableRun, TheDialogAfterAShotHasTheKeyboardWhicheverKeyTookIt) {
     run.setEnv(QStringLiteral("HOME"), home);
     run.setPrefs({{"PPFunction", d.postProcessing}, {"showcursor", "False"}, {"FadeDelay", "9"},
                   {"printsettings", "output=" + QFile::encodeName(out.filePath("shot.pdf"))}});
-    ASSERT_TRUE(run.startWindowManager());
+    ASSERT_TRUE(run.startWindowManager()) << run.windowManager->errors().constData();
     ASSERT_TRUE(run.startTray());
     ASSERT_TRUE(run.start()) << run.program->stderrText().constData();
     // Another program's window, for the object shot to pick.
