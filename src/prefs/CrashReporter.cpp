@@ -51,7 +51,6 @@ CrashReporter::CrashReporter() {
   PushButton1->setObjectName(QStringLiteral("PushButton1"));
   PushButton1->setGeometry(351, 283, 115, 20);
   PushButton1->setDefault(true);
-  PushButton1->setAutoDefault(true);
   connect(PushButton1, &QPushButton::clicked, this, &CrashReporter::PushButton1_Action);
 
   PushButton2 = new QPushButton(kCancel(), area);

@@ -48,7 +48,6 @@ wSplash::wSplash() {
   PushButton1->setGeometry(361, 212, 69, 20);
   PushButton1->setFont(twelve);
   PushButton1->setDefault(true);
-  PushButton1->setAutoDefault(true);
   connect(PushButton1, &QPushButton::clicked, this, &wSplash::PushButton1_Action);
 
   StaticText1 = new QLabel(QString(kWelcome()).replace(QLatin1Char('\r'), QLatin1Char('\n')), Canvas1);

@@ -208,8 +208,12 @@ void App::EnableMenuItems() {
 
 bool App::HandleAppleEvent(const QString& eventClass, const QString& eventID) {
   if (!ValueText::ToBool(PreferenceManager::GetPref(QStringLiteral("EnableDockClick")))) return false;
-  if (eventClass == QLatin1String("aevt") && eventID == QLatin1String("rapp") && WindowList::Count() == 0)
-    wTools()->Show();
+  if (eventClass != QLatin1String("aevt") || eventID != QLatin1String("rapp")) return false;
+  // A region selection holds the screen and the keyboard until it ends.
+  if (RunTools::AppState() == 3) return false;
+  // As a click on a running program's icon does on a desktop: its front window comes back, also
+  // from the minimised state, where nothing else of ours would find it.
+  if (!FrontProcess::Reopen()) wTools()->Show();
   return false;
 }
 

@@ -4,23 +4,79 @@
 
 #include <QWidget>
 
+namespace {
+// A floating window the user answers: framed and in the window manager's hands, unlike the tools
+// window or a region selection's overlay.
+bool floats(const QWidget* w) {
+  const Qt::WindowFlags flags = w->windowFlags();
+  return flags.testFlag(Qt::WindowStaysOnTopHint) && !flags.testFlag(Qt::FramelessWindowHint) &&
+         !flags.testFlag(Qt::X11BypassWindowManagerHint);
+}
+
+// Raises w and asks for the keyboard for it.
+void activate(QWidget* w) {
+  w->raise();
+  w->activateWindow();
+}
+}  // namespace
+
+QWidget* FrontProcess::CoveringFloat(const QWidget* window) {
+  // A window that stays in front itself comes over the floating ones.
+  if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return nullptr;
+  // The window's own rectangle: a window not yet framed has no frame to compare.
+  const QRect rect = window->geometry();
+  const QList<QWidget*> windows = WindowList::Windows();
+  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+    QWidget* w = *it;
+    if (w == window || !floats(w) || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
+    if (w->frameGeometry().contains(rect)) return w;
+  }
+  return nullptr;
+}
+
 void FrontProcess::BringToFront() {
   // The window the user activated last, not whichever Qt happens to list last.
   QWidget* front = WindowList::Front();
   if (!front || front->testAttribute(Qt::WA_DontShowOnScreen)) return;
-  front->raise();
-  front->activateWindow();
+  if (QWidget* cover = CoveringFloat(front)) front = cover;
+  activate(front);
 }
 
 void FrontProcess::ShowWindow(QWidget* window) {
+  QWidget* cover = CoveringFloat(window);
   // A minimised window is unmapped (iconic): show() leaves it so, and Qt holds an activation back
   // until the window is mapped again. Leaving the minimised state maps it, which the window
   // manager takes as a request to restore it; the activation then goes out once it is mapped.
   if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  // Under a floating window that hides it, a window mapped now must not take the keyboard the
+  // window manager gives to a new window.
+  const bool quiet = cover && !window->isVisible() && !window->testAttribute(Qt::WA_ShowWithoutActivating);
+  if (quiet) window->setAttribute(Qt::WA_ShowWithoutActivating, true);
   window->show();
-  window->raise();
-  window->activateWindow();
+  if (quiet) window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (cover) {
+    window->raise();
+    activate(cover);
+    WindowList::BringForward(window);
+    WindowList::BringForward(cover);
+    return;
+  }
+  activate(window);
   // In front from now on, also for a caller that brings the application forward right after,
   // before the window manager has answered with the activation.
   WindowList::BringForward(window);
+}
+
+bool FrontProcess::Reopen() {
+  const QList<QWidget*> windows = WindowList::Windows();
+  if (windows.isEmpty()) return false;
+  QWidget* front = windows.last();
+  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+    if (!(*it)->isMinimized() && !(*it)->testAttribute(Qt::WA_DontShowOnScreen)) {
+      front = *it;
+      break;
+    }
+  }
+  ShowWindow(front);
+  return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +27,12 @@ DialogKeys::DialogKeys(QWidget* window, QAbstractButton* cancel) : QObject(windo
 DialogKeys* DialogKeys::Install(QWidget* window, QAbstractButton* cancel) {
   auto* keys = new DialogKeys(window, cancel);
   window->installEventFilter(keys);
+  // Outside a QDialog an auto-default button loses its default mark for good the first time the
+  // focus leaves it (a click elsewhere, Tab, or the button disabled for a while), and Return would
+  // then press nothing. Return is answered here instead, so the mark must stay.
+  if (!qobject_cast<QDialog*>(window))
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+      if (button->window() == window) button->setAutoDefault(false);
   return keys;
 }
 
