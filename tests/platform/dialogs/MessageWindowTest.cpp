@@ -160,7 +160,7 @@ TEST(MessageWindow, TheKeysAnswerItAndScrollTheText) {
 
 // Names are shown as they are: a name that looks like markup is not read as markup.
 TEST(MessageWindow, NamesThatLookLikeMarkupAreShownAsTyped) {
-  const QString text = QStringLiteral("These shots cannot be printed:\n<b>bold</b>.png\n&amp;.png\n<img src=x>");
+  const QString text = QStringLiteral("<b>bold</b>.png: the picture could not be read\n&amp;.png\n<img src=x>");
   const bool seen = showAndAnswer(
       text, [&](MessageWindow* box) { EXPECT_EQ(box->MessageText->toPlainText(), text); }, {Qt::Key_Return});
   EXPECT_TRUE(seen);
