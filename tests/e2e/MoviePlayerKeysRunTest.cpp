@@ -189,17 +189,31 @@ TEST_F(MoviePlayerKeysRun, ThePlayerIsPlayedSteppedAndSoughtByKeysAndTabReachesE
   EXPECT_EQ(QUrl(lines[0]).toLocalFile(), path);
   EXPECT_EQ(QDir(QUrl(lines[1]).toLocalFile()).absolutePath(), out.absolutePath());
 
-  // Back to step back, three controls before Show In Finder. Home there greys it, and the keys go
-  // to the play button, not on round the window: Space plays from the first frame.
-  for (int i = 0; i < 3; ++i) {
+  // A step button that goes grey with the keys on it hands them to the play button, never on
+  // round the window: Space then plays (from the first frame, and on past the third), and opens
+  // nothing. Step forward, two controls before Show In Finder, greys at the last frame; step back,
+  // two after the play button, at the first.
+  const auto shiftTab = [&] {
     s.input->keyDown("Shift_L");
     s.input->tap("Tab");
     s.input->keyUp("Shift_L");
-  }
+  };
+  const auto playsOnPastFrame3 = [&] {
+    return VellicorProcess::waitFor([&] { return near(seen(), colourOf(3), 8); }, 5000);
+  };
+  shiftTab();
+  shiftTab();
+  s.input->tap("End");
+  ASSERT_TRUE(staysAt(last));
+  s.input->tap("space");
+  EXPECT_TRUE(playsOnPastFrame3()) << "Space after step forward went grey did not play";
+  s.input->tap("space");
+  s.input->tap("Tab");
+  s.input->tap("Tab");
   s.input->tap("Home");
   ASSERT_TRUE(staysAt(0));
   s.input->tap("space");
-  EXPECT_TRUE(playing(0)) << "Space after the step button went grey did not play";
+  EXPECT_TRUE(playsOnPastFrame3()) << "Space after step back went grey did not play";
   EXPECT_EQ(openedLines().size(), 2) << "Space went to another button";
   s.input->tap("space");
   QThread::msleep(300);
