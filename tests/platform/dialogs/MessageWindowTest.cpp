@@ -96,7 +96,7 @@ TEST(MessageWindow, EveryTextFitsTheScreenWithItsButtonInSight) {
           EXPECT_TRUE(box->OkButton->isVisible());
           EXPECT_TRUE(box->geometry().contains(ok)) << "the button is cut off";
           EXPECT_TRUE(area.contains(ok));
-          EXPECT_EQ(box->MessageText->toPlainText(), c.text) << "the text is not all there";
+          EXPECT_EQ(box->MessageText->toPlainText().toStdString(), c.text.toStdString()) << "the text is not all there";
           QScrollBar* bar = box->MessageText->verticalScrollBar();
           EXPECT_EQ(bar->maximum() > 0, c.scrolls) << "scroll range " << bar->maximum();
           // No line is wider than the window: nothing to scroll sideways.
@@ -162,6 +162,8 @@ TEST(MessageWindow, TheKeysAnswerItAndScrollTheText) {
 TEST(MessageWindow, NamesThatLookLikeMarkupAreShownAsTyped) {
   const QString text = QStringLiteral("<b>bold</b>.png: the picture could not be read\n&amp;.png\n<img src=x>");
   const bool seen = showAndAnswer(
-      text, [&](MessageWindow* box) { EXPECT_EQ(box->MessageText->toPlainText(), text); }, {Qt::Key_Return});
+      text,
+      [&](MessageWindow* box) { EXPECT_EQ(box->MessageText->toPlainText().toStdString(), text.toStdString()); },
+      {Qt::Key_Return});
   EXPECT_TRUE(seen);
 }
