@@ -42,8 +42,6 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent), timer_(new QTimer(t
   setTabOrder(PlayButton, PositionSlider);
   setTabOrder(PositionSlider, StepBackButton);
   setTabOrder(StepBackButton, StepForwardButton);
-  // A click on the picture gives the player the keys; Tab goes to its controls only.
-  setFocusPolicy(Qt::ClickFocus);
   for (QWidget* control : {static_cast<QWidget*>(PlayButton), static_cast<QWidget*>(PositionSlider),
                            static_cast<QWidget*>(StepBackButton), static_cast<QWidget*>(StepForwardButton)})
     control->installEventFilter(this);
@@ -165,7 +163,7 @@ bool MoviePlayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MoviePlayer::keyPressEvent(QKeyEvent* event) {
-  // Keys the focused control left unused come here, and so do those of the picture itself.
+  // Keys that the focused control of the bar left unused come here.
   if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !movie_) {
     event->ignore();
     return;
@@ -187,7 +185,7 @@ void MoviePlayer::updateControls() {
   // window's next control, where the next Space would press something else.
   for (QToolButton* step : {StepBackButton, StepForwardButton}) {
     const bool enabled = has && (step == StepBackButton ? position_ > 0 : position_ < movie_->FrameCount() - 1);
-    if (!enabled && step->hasFocus() && has) PlayButton->setFocus(Qt::OtherFocusReason);
+    if (!enabled && step->hasFocus() && has) PlayButton->setFocus(Qt::TabFocusReason);
   }
   PlayButton->setIcon(style()->standardIcon(IsPlaying() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
   PlayButton->setEnabled(has);

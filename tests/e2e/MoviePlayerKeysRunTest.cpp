@@ -14,17 +14,22 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace MovieRunSteps;
 
 namespace {
 const QRect kRegion(200, 150, 320, 240);
-// The rate typed into the set-up window: slow enough that every frame gets a colour of its own.
-constexpr const char* kRate = "4";
-constexpr int kColouredFrames = 10;
-const unsigned kColours[] = {0xe02020, 0x20e020, 0x2020e0, 0xe0e020, 0x20e0e0, 0xe020e0, 0x808080, 0xf08000,
-                             0x00f080, 0x8000f0, 0xffffff, 0x603000};
+// The rate typed into the set-up window: slow enough that every frame gets a colour of its own, also
+// on busy cores (the colour changes as soon as the frame before is on disk).
+constexpr const char* kRate = "2";
+constexpr int kLeastFrames = 10;
+// The colour the region has while frame i is recorded: no two of the first sixty alike.
+unsigned colour(int i) {
+  return unsigned(((i * 17 + 40) % 256) << 16 | ((i * 37 + 80) % 256) << 8 | ((i * 113 + 160) % 256));
+}
 
 bool near(QRgb a, QRgb b, int tolerance) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
@@ -67,7 +72,7 @@ protected:
 TEST_F(MoviePlayerKeysRun, ThePlayerIsPlayedSteppedAndSoughtByKeysAndTabReachesEachControl) {
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   s.input->fillRoot(QRect(0, 0, 1280, 1024), 0x203040);
-  s.input->fillRoot(kRegion, kColours[0]);
+  s.input->fillRoot(kRegion, colour(0));
   s.input->moveTo(5, 5);
   const QRect setup = openMovieSetup(s);
   ASSERT_FALSE(setup.isNull());
@@ -82,15 +87,21 @@ TEST_F(MoviePlayerKeysRun, ThePlayerIsPlayedSteppedAndSoughtByKeysAndTabReachesE
   ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()")) << "the recording did not start";
   const QDir cache(s.xdg.supportFolder() + "/Movie Cache");
   const auto frames = [&] { return int(cache.entryList({QStringLiteral("*.pict")}, QDir::Files).size()); };
-  // Each frame written, the region takes the next colour.
-  for (int i = 1; i < kColouredFrames; ++i) {
-    ASSERT_TRUE(VellicorProcess::waitFor([&] { return frames() >= i; }, 10000)) << "frame " << i << " not written";
-    s.input->fillRoot(kRegion, kColours[i]);
-    s.input->sync();
-  }
-  ASSERT_TRUE(VellicorProcess::waitFor([&] { return frames() >= kColouredFrames; }, 10000));
+  // Each frame written, the region takes the next colour, up to the end of the recording.
+  const QByteArray stopped = " -- MovieManager.stopRecordingMovie()";
+  int next = 1;
+  const auto followFrames = [&](const std::function<bool()>& until) {
+    return VellicorProcess::waitFor([&] {
+      if (frames() >= next && next < 60) {
+        s.input->fillRoot(kRegion, colour(next++));
+        s.input->sync();
+      }
+      return until();
+    }, 20000);
+  };
+  ASSERT_TRUE(followFrames([&] { return next > kLeastFrames; })) << "frame " << next << " not written";
   s.input->tap("F8", 300);
-  ASSERT_TRUE(s.waitForLog(" -- MovieManager.stopRecordingMovie()", 1, 20000)) << "F8 did not end the recording";
+  ASSERT_TRUE(followFrames([&] { return s.countLog(stopped) > 0; })) << "F8 did not end the recording";
   const QRect result = s.waitForWindow(QStringLiteral("Finished Movie"), 20000);
   ASSERT_FALSE(result.isNull());
   ASSERT_TRUE(s.waitForFocus(QStringLiteral("Finished Movie")));
@@ -101,11 +112,11 @@ TEST_F(MoviePlayerKeysRun, ThePlayerIsPlayedSteppedAndSoughtByKeysAndTabReachesE
 
   // The saved movie's frames, as ffmpeg reads them: what each position must show.
   const QList<QImage> decoded = MovieCheck::decode(path, kRegion.width(), kRegion.height());
-  ASSERT_GE(decoded.size(), kColouredFrames);
+  ASSERT_GE(decoded.size(), kLeastFrames);
   const int last = int(decoded.size()) - 1;
   const auto colourOf = [&](int frame) { return decoded[frame].pixel(160, 120); };
-  for (int i = 1; i < 4; ++i) ASSERT_FALSE(near(colourOf(i), colourOf(i - 1), 16)) << "frames " << i - 1 << " and " << i << " look alike";
-  ASSERT_FALSE(near(colourOf(last), colourOf(0), 16));
+  for (int i = 1; i <= last; ++i)
+    ASSERT_FALSE(near(colourOf(i), colourOf(i - 1), 16)) << "frames " << i - 1 << " and " << i << " look alike";
 
   // The movie, 320 x 256 with its bar, fitted into the 340 x 220 player area: 275 x 220 at left
   // 32, its picture 272 x 204 above the controller bar.
@@ -114,7 +125,7 @@ TEST_F(MoviePlayerKeysRun, ThePlayerIsPlayedSteppedAndSoughtByKeysAndTabReachesE
   const auto shows = [&](int frame) {
     return VellicorProcess::waitFor([&] { return near(seen(), colourOf(frame), 8); }, 5000);
   };
-  // Still: the picture keeps its frame for longer than two frames take at the movie's rate.
+  // Still: the picture keeps its frame for longer than a frame takes at the movie's rate.
   const auto staysAt = [&](int frame) {
     if (!shows(frame)) return false;
     QThread::msleep(600);
@@ -222,9 +233,10 @@ TEST_F(MoviePlayerKeysRun, ThePlayerIsPlayedSteppedAndSoughtByKeysAndTabReachesE
     if (near(seen(), colourOf(f), 8)) pausedAt = f;
   ASSERT_GE(pausedAt, 0);
   EXPECT_TRUE(staysAt(pausedAt)) << "Space did not pause";
-  // Playing runs to the last frame and stops there; Space then starts over.
+  // Space on the slider plays too: to the last frame, where playing stops; Space then starts over.
+  s.input->tap("Tab");
   s.input->tap("space");
-  EXPECT_TRUE(VellicorProcess::waitFor([&] { return near(seen(), colourOf(last), 8); }, 10000));
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return near(seen(), colourOf(last), 8); }, 20000));
   EXPECT_TRUE(staysAt(last));
   s.input->tap("space");
   EXPECT_TRUE(playing(last)) << "Space at the end did not play again";
