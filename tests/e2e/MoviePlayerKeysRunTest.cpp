@@ -41,7 +41,6 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(s.x.ok());
     ASSERT_TRUE(s.startWindowManager());
-    out.setPath(QDir::temp().filePath(QStringLiteral("vellicor-player-keys-%1").arg(QCoreApplication::applicationPid())));
     out.removeRecursively();
     ASSERT_TRUE(out.mkpath(QStringLiteral("bin")));
     // What the desktop is asked to open, written down by a stand-in for its opener.
@@ -64,7 +63,8 @@ protected:
   }
 
   ProgramSession s;
-  QDir out;
+  // Named before anything can fail: a QDir without a path is the current folder.
+  QDir out{QDir::temp().filePath(QStringLiteral("vellicor-player-keys-%1").arg(QCoreApplication::applicationPid()))};
   QString opened;
 };
 }  // namespace

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 
 namespace {
 // Lines wrap at this width, as message boxes do, unless the screen is narrower.
@@ -27,15 +27,17 @@ constexpr int kFrameRoom = 64;
 constexpr double kHeightShare = 0.75;
 constexpr int kMargin = 12;
 constexpr int kSpacing = 10;
-}  // namespace
 
-QSize MessageWindow::ContentSize(const QSize& textSize, const QSize& buttonRow, const QRect& area) {
+// The size of the window's contents for a text that needs textSize: as large as the text, but no
+// more than the usable area of a screen leaves room for, with the window manager's frame around it.
+QSize contentSize(const QSize& textSize, const QSize& buttonRow, const QRect& area) {
   const int maxWidth = std::max(kLeastWidth, area.width() - kFrameRoom);
   const int maxHeight = std::min(int(area.height() * kHeightShare), area.height() - kFrameRoom);
   const int width = std::clamp(std::max(textSize.width(), buttonRow.width()) + 2 * kMargin, kLeastWidth, maxWidth);
   const int height = std::min(textSize.height() + buttonRow.height() + 2 * kMargin + kSpacing, maxHeight);
   return {width, height};
 }
+}  // namespace
 
 MessageWindow::MessageWindow(const QString& text, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("MessageWindow"));
@@ -94,11 +96,11 @@ MessageWindow::MessageWindow(const QString& text, QWidget* parent) : QDialog(par
   document->setTextWidth(natural);
   QSize textSize(natural, int(std::ceil(document->size().height())));
   const QSize row = buttons->sizeHint();
-  QSize content = ContentSize(textSize, row, area);
+  QSize content = contentSize(textSize, row, area);
   if (content.height() < textSize.height() + row.height() + 2 * kMargin + kSpacing) {
     // The text scrolls: room for the scroll bar beside it, the lines keeping their width.
     textSize.rwidth() += MessageText->verticalScrollBar()->sizeHint().width();
-    content = ContentSize(textSize, row, area);
+    content = contentSize(textSize, row, area);
   }
   // The text may shrink with the window, down to a few lines, and no further.
   MessageText->setMinimumSize(std::min(textSize.width(), kLeastWidth),
