@@ -3,6 +3,7 @@
 #include "platform/media/MovieDecoder.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -18,7 +19,8 @@ QToolButton* barButton(QWidget* parent, const char* name, QStyle::StandardPixmap
   b->setIcon(parent->style()->standardIcon(icon));
   b->setToolTip(tip);
   b->setAutoRaise(true);
-  b->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab, as every control; a click leaves the focus where it was.
+  b->setFocusPolicy(Qt::TabFocus);
   b->setFixedSize(MoviePlayer::kControllerHeight + 4, MoviePlayer::kControllerHeight);
   b->setIconSize(QSize(MoviePlayer::kControllerHeight - 4, MoviePlayer::kControllerHeight - 4));
   return b;
@@ -30,12 +32,19 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent), timer_(new QTimer(t
   setAttribute(Qt::WA_OpaquePaintEvent);
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("ControllerBar"));
+  // Made in the bar's order, left to right, which is also their Tab order.
   PlayButton = barButton(bar, "PlayButton", QStyle::SP_MediaPlay, tr("Play"));
-  StepBackButton = barButton(bar, "StepBackButton", QStyle::SP_MediaSeekBackward, tr("Step back"));
-  StepForwardButton = barButton(bar, "StepForwardButton", QStyle::SP_MediaSeekForward, tr("Step forward"));
   PositionSlider = new QSlider(Qt::Horizontal, bar);
   PositionSlider->setObjectName(QStringLiteral("PositionSlider"));
-  PositionSlider->setFocusPolicy(Qt::NoFocus);
+  PositionSlider->setFocusPolicy(Qt::StrongFocus);
+  StepBackButton = barButton(bar, "StepBackButton", QStyle::SP_MediaSeekBackward, tr("Step back"));
+  StepForwardButton = barButton(bar, "StepForwardButton", QStyle::SP_MediaSeekForward, tr("Step forward"));
+  setTabOrder(PlayButton, PositionSlider);
+  setTabOrder(PositionSlider, StepBackButton);
+  setTabOrder(StepBackButton, StepForwardButton);
+  for (QWidget* control : {static_cast<QWidget*>(PlayButton), static_cast<QWidget*>(PositionSlider),
+                           static_cast<QWidget*>(StepBackButton), static_cast<QWidget*>(StepForwardButton)})
+    control->installEventFilter(this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 2, 0);
   row->setSpacing(1);
@@ -138,8 +147,46 @@ void MoviePlayer::showFrame(const QImage& picture, int32_t index) {
   emit PositionChanged(index);
 }
 
+bool MoviePlayer::eventFilter(QObject* watched, QEvent* event) {
+  // The arrows step a frame wherever the focus is in the player; on a button they would move the
+  // focus, on the slider move it without pausing.
+  if (event->type() == QEvent::KeyPress && (watched == PlayButton || watched == PositionSlider ||
+                                            watched == StepBackButton || watched == StepForwardButton)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+      keyPressEvent(key);
+      return key->isAccepted();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MoviePlayer::keyPressEvent(QKeyEvent* event) {
+  // Keys that the focused control of the bar left unused come here.
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !movie_) {
+    event->ignore();
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Space: IsPlaying() ? Pause() : Play(); break;
+    case Qt::Key_Left: StepBackward(); break;
+    case Qt::Key_Right: StepForward(); break;
+    case Qt::Key_Home: SetPosition(0); break;
+    case Qt::Key_End: SetPosition(movie_->FrameCount() - 1); break;
+    default: event->ignore(); return;
+  }
+  event->accept();
+}
+
 void MoviePlayer::updateControls() {
   const bool has = bool(movie_);
+  // A step button that goes grey at either end hands the focus to the play button, not to the
+  // window's next control, where the next Space would press something else.
+  for (QToolButton* step : {StepBackButton, StepForwardButton}) {
+    const bool enabled = has && (step == StepBackButton ? position_ > 0 : position_ < movie_->FrameCount() - 1);
+    if (!enabled && step->hasFocus() && has) PlayButton->setFocus(Qt::TabFocusReason);
+  }
   PlayButton->setIcon(style()->standardIcon(IsPlaying() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
   PlayButton->setEnabled(has);
   StepBackButton->setEnabled(has && position_ > 0);

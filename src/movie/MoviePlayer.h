@@ -10,6 +10,9 @@ class QToolButton;
 
 // A small movie player: the picture above a controller bar with play/pause, step back, step
 // forward and a position slider. It does not start by itself, loop or resize itself to the movie.
+// Its controls are reached by Tab; with the focus anywhere in it, Space plays and pauses (a focused
+// button is pressed instead, as buttons are), Left and Right step a frame, Home and End go to the
+// first and last frame, and the focused slider moves by its own keys. Return is left to the window.
 class MoviePlayer : public QWidget {
   Q_OBJECT
 public:
@@ -53,6 +56,8 @@ signals:
   void Finished();
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

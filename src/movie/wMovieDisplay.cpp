@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -262,6 +263,9 @@ void wMovieDisplay::PushButton4_Action() {
     MoviePlayer1->setGeometry(
         MoviePlayer1->UsableGeometry(QRect(fitted.left, fitted.top, fitted.width, fitted.height)));
     MoviePlayer1->SetMovie(std::move(movie));
+    // The saved movie is what the window is about now: Space plays it at once. Given as by Tab, so
+    // the button shows that it has the keys.
+    MoviePlayer1->PlayButton->setFocus(Qt::TabFocusReason);
   }
   // Frames left out: the user is told the movie is not whole.
   if (!notice.isEmpty()) MessageBoxes::Show(notice);

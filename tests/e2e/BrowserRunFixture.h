@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ inline bool showsColour(XTestDriver& input, const QRect& rect, QRgb colour) {
 // The program under openbox, started by the test; its file dialogs open in a home folder of its own.
 class BrowserRunFixture : public ::testing::Test {
 protected:
+  BrowserRunFixture() = default;
+  // On a screen of this size.
+  explicit BrowserRunFixture(QSize screen) : s(screen.width(), screen.height()) {}
   void SetUp() override {
     ASSERT_TRUE(s.x.ok());
     ASSERT_TRUE(s.startWindowManager());

@@ -1,7 +1,8 @@
 #include "platform/dialogs/MessageBoxes.h"
 
+#include "platform/dialogs/MessageWindow.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 namespace {
 MessageBoxes::Handler handler;
@@ -13,8 +14,7 @@ void MessageBoxes::Show(const QString& text) {
   if (handler) {
     handler(text);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    MessageWindow box(text);
     box.exec();
   }
   --showing;

@@ -1,0 +1,18 @@
+#pragma once
+#include <QDialog>
+
+class QPushButton;
+class QTextEdit;
+
+// A message for the user with one OK button. A text longer than its screen has room for (a list
+// of files, a long path) scrolls inside the window, so the window and its button stay on the
+// screen. Return, Enter and Space press OK, Escape closes it too; the arrows and Page Up/Down scroll
+// the text once it has the focus (Tab).
+class MessageWindow : public QDialog {
+  Q_OBJECT
+public:
+  explicit MessageWindow(const QString& text, QWidget* parent = nullptr);
+
+  QTextEdit* MessageText;
+  QPushButton* OkButton;
+};
