@@ -264,7 +264,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
     case Command::SaveAfterShot: waiting = "Save As"; break;
     case Command::PrintAfterShot: waiting = "Print"; break;
   }
-  if (!waiting.isEmpty()) ASSERT_TRUE(s.waitForFocus(waiting)) << qPrintable(names());
+  if (!waiting.isEmpty()) { ASSERT_TRUE(s.waitForFocus(waiting)) << qPrintable(names()); }
   if (fileA.isEmpty()) {
     ASSERT_TRUE(s.waitForCacheFiles(1));
     fileA = s.cacheFiles().first();

@@ -84,20 +84,20 @@ void check(const Expected& e, const Seen& s) {
   // window manager); one with buttons names its decorations.
   ASSERT_TRUE(flags & (kHasDecorations | kHasFunctions)) << "nothing asked of the frame";
   const bool decorationsSaid = flags & kHasDecorations;
-  if (decorationsSaid) EXPECT_TRUE(decorations & kDecorTitle) << "no title bar";
+  if (decorationsSaid) { EXPECT_TRUE(decorations & kDecorTitle) << "no title bar"; }
   const bool allFunctions = !(flags & kHasFunctions) || (functions & kFuncAll);
   const auto function = [&](long bit) { return allFunctions || (functions & bit); };
   if (e.minimise != Unsaid) {
-    if (decorationsSaid) EXPECT_EQ(bool(decorations & kDecorMinimise), e.minimise == Yes) << "minimise button";
+    if (decorationsSaid) { EXPECT_EQ(bool(decorations & kDecorMinimise), e.minimise == Yes) << "minimise button"; }
     EXPECT_EQ(function(kFuncMinimise), e.minimise == Yes) << "minimising";
   }
   if (e.maximise != Unsaid) {
-    if (decorationsSaid) EXPECT_EQ(bool(decorations & kDecorMaximise), e.maximise == Yes) << "maximise button";
+    if (decorationsSaid) { EXPECT_EQ(bool(decorations & kDecorMaximise), e.maximise == Yes) << "maximise button"; }
     EXPECT_EQ(function(kFuncMaximise), e.maximise == Yes) << "maximising";
     EXPECT_EQ(has("_NET_WM_ACTION_MAXIMIZE_HORZ") && has("_NET_WM_ACTION_MAXIMIZE_VERT"), e.maximise == Yes)
         << "openbox's maximising";
   }
-  if (e.close != Unsaid) EXPECT_EQ(function(kFuncClose), e.close == Yes) << "close box";
+  if (e.close != Unsaid) { EXPECT_EQ(function(kFuncClose), e.close == Yes) << "close box"; }
   EXPECT_EQ(function(kFuncResize) && has("_NET_WM_ACTION_RESIZE"), e.resizable) << "resizing";
 }
 

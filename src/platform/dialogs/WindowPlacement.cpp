@@ -22,6 +22,17 @@ QRect outerRect(const QWidget* window) {
   return frame.isValid() ? frame : window->geometry();
 }
 
+// The frame the window manager last put around one of our windows. The next window centred is
+// placed with it already, so it does not jump once framed; the first one is corrected then.
+QMargins lastFrame;
+
+QMargins frameOf(const QWidget* window) {
+  const QRect outer = window->frameGeometry();
+  const QRect inner = window->geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
 // Keeps a window just shown on the screen once more when the window manager has framed it: the
 // frame (a title bar, borders) makes the window larger than it was when it was placed. It acts on
 // the first frame seen after being armed, not when the user moves the window later.
@@ -49,6 +60,7 @@ protected:
     } else if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
                window_->frameGeometry() != window_->geometry()) {
       armed_ = false;
+      lastFrame = frameOf(window_);
       if (centre_) centreFrame();
       KeepOnScreen(window_);
     }
@@ -61,7 +73,7 @@ private:
     if (!screen) return;
     QRect outer = window_->frameGeometry();
     outer.moveCenter(screen->availableGeometry().center());
-    window_->move(outer.topLeft());
+    if (outer.topLeft() != window_->pos()) window_->move(outer.topLeft());
   }
 
   QWidget* window_;
@@ -119,8 +131,12 @@ void CentreOnFirstScreen(QWidget* window) {
 }
 
 void CentreOnMainScreen(QWidget* window) {
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    window->move(screen->availableGeometry().center() - window->rect().center());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Before it is shown, move() places where the frame's top-left will stand.
+    QRect outer(QPoint(0, 0), window->size().grownBy(window->isVisible() ? frameOf(window) : lastFrame));
+    outer.moveCenter(screen->availableGeometry().center());
+    window->move(outer.topLeft());
+  }
   // The frame the window manager adds (a title bar) is part of what is centred.
   watchFrame(window, true);
 }

@@ -43,7 +43,7 @@ bool showAndAnswer(const QString& text, const std::function<void(MessageWindow*)
     // The offscreen platform activates nothing by itself, where a window manager would.
     box->activateWindow();
     QApplication::setActiveWindow(box);
-    QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 1000)) << "nothing took the focus";
     look(box);
     for (Qt::Key key : keys) {
       QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : box;
