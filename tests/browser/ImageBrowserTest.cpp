@@ -4,6 +4,7 @@
 #include "browser/ThumbViewer.h"
 #include "platform/desktop/ThumbnailCache.h"
 #include "platform/dialogs/Canvas.h"
+#include "support/EdgeFollowing.h"
 #include "support/FakeKeyboard.h"
 #include "shell/MenuBar1.h"
 
@@ -269,12 +270,8 @@ TEST_F(ImageBrowserTest, ResizingKeepsEachControlAtItsEdges) {
 // against its laid-out place in the 650 x 404 content area and the edges it follows: an edge
 // that follows keeps its distance to that window edge, any other keeps its place.
 TEST_F(ImageBrowserTest, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsResized) {
-  enum { L = 1, T = 2, R = 4, B = 8 };
-  const struct {
-    const char* name;
-    QRect laidOut;
-    int follows;
-  } controls[] = {
+  using namespace EdgeFollowing;
+  const LaidOut controls[] = {
       {"Canvas1", {126, 0, 524, 350}, L | T | R | B}, {"filesize", {254, 367, 68, 20}, L | B},
       {"picsize", {103, 367, 85, 20}, L | B},          {"StaticText1", {10, 367, 81, 20}, L | B},
       {"StaticText2", {180, 367, 62, 20}, L | B},      {"Thumbnails", {0, 0, 100, 350}, T | B},
@@ -304,18 +301,8 @@ TEST_F(ImageBrowserTest, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsResiz
     for (const auto& c : controls) {
       QWidget* control = b->centralWidget()->findChild<QWidget*>(QLatin1String(c.name));
       ASSERT_NE(control, nullptr) << c.name;
+      ExpectInPlace(control, c, area, QSize(650, 404));
       const QRect at = control->geometry();
-      const QRect was = c.laidOut;
-      // Distances to the left, top, right and bottom edges, as laid out and now.
-      if (c.follows & L) { EXPECT_EQ(at.left(), was.left()) << c.name << " left"; }
-      if (c.follows & T) { EXPECT_EQ(at.top(), was.top()) << c.name << " top"; }
-      if (c.follows & R) { EXPECT_EQ(area.width() - at.left() - at.width(), 650 - was.left() - was.width()) << c.name << " right"; }
-      if (c.follows & B) { EXPECT_EQ(area.height() - at.top() - at.height(), 404 - was.top() - was.height()) << c.name << " bottom"; }
-      // An axis following neither edge keeps the laid-out place and size; one following one edge
-      // keeps the size.
-      if (!(c.follows & (L | R))) { EXPECT_EQ(at.left(), was.left()) << c.name << " left"; }
-      if (!(c.follows & L) || !(c.follows & R)) { EXPECT_EQ(at.width(), was.width()) << c.name << " width"; }
-      if (!(c.follows & T) || !(c.follows & B)) { EXPECT_EQ(at.height(), was.height()) << c.name << " height"; }
       // Where it is laid out, a click lands on it.
       if (!control->isHidden()) {
         EXPECT_EQ(b->centralWidget()->childAt(at.center()), control) << c.name << " is covered";

@@ -11,6 +11,7 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/Screens.h"
 #include "shell/PreferenceManager.h"
+#include "support/EdgeFollowing.h"
 #include "support/FakeScreenGrabber.h"
 #include "support/FakeScreens.h"
 #include "support/TempXdg.h"
@@ -177,12 +178,8 @@ TEST_F(ScreenChooserInput, ButtonsFollowTheWindowsCornerAtOtherSizes) {
 // laid-out place in the 481 x 263 window: the list is locked to no edge and stays; the preview
 // keeps its distance to all four edges; both buttons keep theirs to the right and bottom edges.
 TEST_F(ScreenChooserInput, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsResized) {
-  enum { L = 1, T = 2, R = 4, B = 8 };
-  const struct {
-    const char* name;
-    QRect laidOut;
-    int follows;
-  } controls[] = {
+  using namespace EdgeFollowing;
+  const LaidOut controls[] = {
       {"ListBox1", {20, 14, 108, 113}, L | T},
       {"Canvas1", {140, 14, 321, 197}, L | T | R | B},
       {"PushButton1", {392, 223, 69, 20}, R | B},
@@ -208,14 +205,8 @@ TEST_F(ScreenChooserInput, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsRes
     for (const auto& c : controls) {
       QWidget* control = chooser->findChild<QWidget*>(QLatin1String(c.name));
       ASSERT_NE(control, nullptr) << c.name;
+      ExpectInPlace(control, c, area, QSize(481, 263));
       const QRect at = control->geometry();
-      const QRect was = c.laidOut;
-      if (c.follows & L) { EXPECT_EQ(at.left(), was.left()) << c.name << " left"; }
-      if (c.follows & T) { EXPECT_EQ(at.top(), was.top()) << c.name << " top"; }
-      if (c.follows & R) { EXPECT_EQ(area.width() - at.left() - at.width(), 481 - was.left() - was.width()) << c.name << " right"; }
-      if (c.follows & B) { EXPECT_EQ(area.height() - at.top() - at.height(), 263 - was.top() - was.height()) << c.name << " bottom"; }
-      if (!(c.follows & L) || !(c.follows & R)) { EXPECT_EQ(at.width(), was.width()) << c.name << " width"; }
-      if (!(c.follows & T) || !(c.follows & B)) { EXPECT_EQ(at.height(), was.height()) << c.name << " height"; }
       EXPECT_EQ(chooser->childAt(at.center()) == control || control->isAncestorOf(chooser->childAt(at.center())), true)
           << c.name << " is covered";
     }

@@ -82,13 +82,6 @@ protected:
     return true;
   }
 
-  QImage clipboardPicture() {
-    QProcess xclip;
-    xclip.setProcessEnvironment(s.xdg.environment(s.x.display()));
-    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
-    xclip.waitForFinished(5000);
-    return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
-  }
 };
 
 const unsigned kFirst = 0xff00ff, kMiddle = 0xffff00, kLast = 0x00ffff;
@@ -110,7 +103,7 @@ TEST_F(BrowserCommandsRun, CopyAfterDeletingTheMiddleShotCopiesTheShotNowChosen)
   ASSERT_TRUE(s.waitForNoWindow("Delete Images?", 5000));
   ASSERT_TRUE(ctrlKey("Preview", "c"));
   QImage copied;
-  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !(copied = clipboardPicture()).isNull(); }, 5000))
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !(copied = s.clipboardPicture()).isNull(); }, 5000))
       << "nothing copied; windows: " << s.input->mappedWindowNames().join(", ").toStdString();
   EXPECT_TRUE(wholeScreenIn(copied, kLast)) << "copied " << copied.width() << " x " << copied.height();
   EXPECT_TRUE(s.input->windowGeometry("Vellicor").isNull()) << "a message came up";
@@ -170,7 +163,7 @@ TEST_F(BrowserCommandsRun, MenuKeysActOnTheStateWhenTheyArePressed) {
     ASSERT_TRUE(ctrlKey("Preview", "comma"));
     ASSERT_TRUE(s.waitForFocus("Preferences")) << windows();
     EXPECT_TRUE(noDialog()) << windows();
-    EXPECT_TRUE(clipboardPicture().isNull()) << "something was copied";
+    EXPECT_TRUE(s.clipboardPicture().isNull()) << "something was copied";
     ASSERT_TRUE(ctrlKey("Preferences", "w"));
     ASSERT_TRUE(s.waitForNoWindow("Preferences", 5000));
   };
@@ -193,7 +186,7 @@ TEST_F(BrowserCommandsRun, MenuKeysActOnTheStateWhenTheyArePressed) {
   ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
   ASSERT_TRUE(ctrlKey("Preview", "c"));
   QImage copied;
-  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !(copied = clipboardPicture()).isNull(); }, 5000)) << windows();
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !(copied = s.clipboardPicture()).isNull(); }, 5000)) << windows();
   EXPECT_TRUE(wholeScreenIn(copied, kFirst));
   EXPECT_EQ(printedPages(), 1);
 
@@ -218,7 +211,7 @@ TEST_F(BrowserCommandsRun, MenuKeysActOnTheStateWhenTheyArePressed) {
   EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.input->iconic("Preview"); }, 5000)) << "not minimised";
   EXPECT_TRUE(noDialog()) << windows();
   EXPECT_FALSE(QFileInfo::exists(pdf));
-  EXPECT_TRUE(wholeScreenIn(clipboardPicture(), kFirst)) << "the clipboard changed";
+  EXPECT_TRUE(wholeScreenIn(s.clipboardPicture(), kFirst)) << "the clipboard changed";
 
   // Called back as from a task bar, then Quit ends the program.
   QProcess xdotool;

@@ -76,19 +76,6 @@ const char* name(Reopen how) { return how == Reopen::TrayClick ? "tray click" : 
 
 class FindableRun : public ::testing::Test {
 protected:
-  void startUnderOpenbox(const QList<QPair<QByteArray, QByteArray>>& prefs, bool withTray) {
-    s.setPrefs(prefs);
-    ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
-    if (withTray) {
-      ASSERT_TRUE(s.startTray());
-    }
-    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-    if (withTray) {
-      ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
-    }
-    s.input->moveTo(5, 5);
-  }
-
   ProgramSession s;
 };
 }  // namespace
@@ -99,7 +86,7 @@ protected:
 TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) {
   const QString scratch = s.xdg.root() + "/scratch";
   ASSERT_TRUE(QDir().mkpath(scratch));
-  ASSERT_NO_FATAL_FAILURE(startUnderOpenbox({{"PPFunction", "1"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
+  ASSERT_NO_FATAL_FAILURE(s.startOnDesktop({{"PPFunction", "1"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
                      {"movieregion", Rect(100, 100, 160, 120).Serialize()}, {"scratchfolder", QFile::encodeName(scratch)}},
                     true));
   const Reopen roads[] = {Reopen::TrayClick, Reopen::SecondLaunch};
@@ -186,7 +173,7 @@ TEST_F(FindableRun, TheCrashReporterOverTheWelcomeWindowHasTheKeyboard) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("Initializing: LoadPrefs\n");
   file.close();
-  ASSERT_NO_FATAL_FAILURE(startUnderOpenbox({{"ShowSplash", "True"}}, false));
+  ASSERT_NO_FATAL_FAILURE(s.startOnDesktop({{"ShowSplash", "True"}}, false));
   ASSERT_FALSE(s.waitForWindow(kReporter).isNull());
   ASSERT_FALSE(s.waitForWindow(kWelcome).isNull());
   // The reporter stands over the whole of the welcome window.
@@ -265,7 +252,7 @@ TEST_F(FindableRun, AfterAFailedReportReturnSendsAgain) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("the last step before the crash\n");
   file.close();
-  ASSERT_NO_FATAL_FAILURE(startUnderOpenbox({{"CrashReportServer", address.toString().toUtf8()}}, false));
+  ASSERT_NO_FATAL_FAILURE(s.startOnDesktop({{"CrashReportServer", address.toString().toUtf8()}}, false));
   ASSERT_FALSE(s.waitForWindow(kReporter).isNull());
   ASSERT_TRUE(inFront(s, kReporter));
 

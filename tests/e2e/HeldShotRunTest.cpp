@@ -143,13 +143,6 @@ protected:
     return false;
   }
 
-  QImage clipboardPicture() {
-    QProcess xclip;
-    xclip.setProcessEnvironment(s.xdg.environment(s.x.display()));
-    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
-    xclip.waitForFinished(5000);
-    return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
-  }
 
   // The first printed page holds the shot in this colour: the page's picture, shrunk to the
   // printable area at its top-left, is that colour well inside its corner.
@@ -297,7 +290,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->openMenus() == 0; }, 5000));
       if (command == Command::CopyMenuRow) {
         QImage copied;
-        EXPECT_TRUE(VellicorProcess::waitFor([&] { return wholeScreenIn(copied = clipboardPicture(), kA); }, 5000))
+        EXPECT_TRUE(VellicorProcess::waitFor([&] { return wholeScreenIn(copied = s.clipboardPicture(), kA); }, 5000))
             << "copied " << copied.width() << " x " << copied.height();
       } else {
         ASSERT_TRUE(saveAs("Save As", "held.png")) << qPrintable(names());
@@ -315,8 +308,12 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
         ASSERT_TRUE(cancelTop("Print"));
         EXPECT_FALSE(QFileInfo::exists(pdf)) << "the cancelled dialog printed";
       }
-      ASSERT_TRUE(focus("Print")) << qPrintable(names());
-      s.input->tap("Return");
+      // Return again when the browser's coming forward took the keys just as it was typed.
+      for (int attempt = 0; attempt < 3 && !s.input->windowGeometry("Print").isNull(); ++attempt) {
+        ASSERT_TRUE(focus("Print")) << qPrintable(names());
+        s.input->tap("Return");
+        VellicorProcess::waitFor([&] { return s.input->windowGeometry("Print").isNull(); }, 3000);
+      }
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0 && s.input->windowGeometry("Print").isNull(); }))
           << "nothing printed";
       ASSERT_TRUE(HavePdfRenderer());

@@ -61,16 +61,7 @@ protected:
   // The program under openbox, with a tray for its icon's menu. The tools window stays open
   // through a row; a new shot shows the browser.
   void start(bool withTray = true) {
-    s.setPrefs({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}});
-    ASSERT_TRUE(s.startWindowManager()) << s.windowManager->errors().constData();
-    if (withTray) {
-      ASSERT_TRUE(s.startTray());
-    }
-    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
-    if (withTray) {
-      ASSERT_FALSE(s.tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
-    }
-    s.input->moveTo(5, 5);
+    s.startOnDesktop({{"FadeDelay", "9"}, {"PPFunction", "1"}, {"showcursor", "False"}}, withTray);
   }
 
   // The window is mapped as the window manager's normal client, active and on top of the others.

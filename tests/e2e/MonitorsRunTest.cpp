@@ -63,6 +63,14 @@ private:
 }
 
 // A window going away leaves the root's plain background behind: each case paints afresh.
+// F6 until a region shot's overlays hold the keyboard, one on each monitor: the magnifier panel's
+// place, or an empty rectangle when any of it did not come.
+QRect openOverlays(ProgramSession& s) {
+  if (!s.tapUntilLogged("F6", "HandleKeyPress: 3") || !s.waitForOverlay()) return {};
+  if (!VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; })) return {};
+  return s.waitForWindow("Sample");
+}
+
 QImage freshScreen(ProgramSession& s) {
   paintScreen(*s.input);
   const QImage screen = s.input->grabRoot();
@@ -160,12 +168,9 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
     if (scaled && (c.from.x() % 2 || c.from.y() % 2 || c.to.x() % 2 || c.to.y() % 2)) continue;
     SCOPED_TRACE(c.name);
     const QImage screen = freshScreen(s);
-    ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
-    ASSERT_TRUE(s.waitForOverlay());
-    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
     // The magnifier shows the pixel under the pointer in the middle of its 15 x 15 view, which
     // lies 18 pixels down in the panel, each pixel ten times enlarged.
-    const QRect panel = s.waitForWindow("Sample");
+    const QRect panel = openOverlays(s);
     ASSERT_FALSE(panel.isNull());
     const int ratio = panel.width() / 150;
     const QRect middle(panel.topLeft() + QPoint(70, 18 + 70) * ratio, QSize(10, 10) * ratio);
@@ -455,10 +460,7 @@ TEST(MonitorsRun, MagnifierAtEveryEdgeAndCornerOfEachMonitor) {
   s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}});
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   const QImage screen = freshScreen(s);
-  ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
-  ASSERT_TRUE(s.waitForOverlay());
-  ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
-  const QRect panel = s.waitForWindow("Sample");
+  const QRect panel = openOverlays(s);
   ASSERT_FALSE(panel.isNull());
   const int ratio = panel.width() / 150;
   const QRect view(panel.topLeft() + QPoint(0, 18) * ratio, QSize(150, 150) * ratio);

@@ -40,16 +40,7 @@ QRect savedSelection(const ProgramSession& s) {
 
 QImage clipboardPicture(const ProgramSession& s) {
   QImage pasted;
-  VellicorProcess::waitFor([&] {
-    QProcess xclip;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", s.x.display());
-    xclip.setProcessEnvironment(env);
-    xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
-    xclip.waitForFinished(5000);
-    pasted = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
-    return !pasted.isNull();
-  });
+  VellicorProcess::waitFor([&] { return !(pasted = s.clipboardPicture()).isNull(); });
   return pasted.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 namespace {
 // Only a regular file: tests plant FIFOs where the program keeps its files.
 QByteArray readFile(const QString& path) {
@@ -167,4 +169,25 @@ bool ProgramSession::openTrayMenu() {
 
 bool ProgramSession::waitForTrayMenuClosed(int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->openMenus() == 0; }, timeoutMs);
+}
+
+QImage ProgramSession::clipboardPicture() const {
+  QProcess xclip;
+  xclip.setProcessEnvironment(xdg.environment(x.display()));
+  xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+  xclip.waitForFinished(5000);
+  return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+}
+
+void ProgramSession::startOnDesktop(const QList<QPair<QByteArray, QByteArray>>& prefs, bool withTray) {
+  setPrefs(prefs);
+  ASSERT_TRUE(startWindowManager()) << windowManager->errors().constData();
+  if (withTray) {
+    ASSERT_TRUE(startTray());
+  }
+  ASSERT_TRUE(start()) << program->stderrText().constData();
+  if (withTray) {
+    ASSERT_FALSE(tray->waitForIcon(QStringLiteral("vellicor")).isNull()) << "no tray icon docked";
+  }
+  input->moveTo(5, 5);
 }

@@ -64,6 +64,11 @@ public:
   // until the menu holds the keyboard; false when no menu opens or it never takes the keys. The
   // keyboard then walks it: Down, Right into a submenu, Return.
   bool openTrayMenu();
+  // The picture on the clipboard now, read by another client (xclip); null when there is none.
+  QImage clipboardPicture() const;
+  // openbox, with trayer for the icon when withTray (waiting until the icon docked), then the
+  // program with these preferences; the pointer is then parked in the top-left corner.
+  void startOnDesktop(const QList<QPair<QByteArray, QByteArray>>& prefs, bool withTray);
   // Waits until the menu openTrayMenu opened has closed.
   bool waitForTrayMenuClosed(int timeoutMs = 5000);
 
