@@ -358,12 +358,12 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
       // The drag starts with the first move, writing its file; then it ends on the bare desktop.
       const QString folder = tmp + QStringLiteral("/vellicor-drag-%1").arg(::getuid());
       s.input->moveTo(preview.x() + 3, preview.y() + 3);
+      // Written beside its name and renamed into place: a file under its own name is whole. (The
+      // pointer grab tells nothing here: the press on the preview holds the pointer already.)
       QStringList written;
       EXPECT_TRUE(VellicorProcess::waitFor(
-          [&] { return (written = QDir(folder).entryList(QDir::Files)).size() == 1; }, 5000))
+          [&] { return (written = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files)).size() == 1; }, 5000))
           << "no drag began";
-      // The file is written whole before the drag takes the pointer.
-      EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.input->pointerGrabbedByOther(); }, 5000)) << "no drag began";
       for (int i = 1; i <= 4; ++i) s.input->moveTo(preview.x() - 60 * i, preview.y() + 20 * i);
       s.input->buttonUp();
       EXPECT_TRUE(VellicorProcess::waitFor([&] { return !s.input->pointerGrabbedByOther(); }, 5000));
