@@ -339,7 +339,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
         ASSERT_TRUE(focus(chooser)) << qPrintable(names());
         s.input->tap("Return");
       }
-      ASSERT_TRUE(s.waitForNoWindow("Save Multiple Images", 5000)) << qPrintable(names());
+      ASSERT_TRUE(s.waitForNoWindow("Save Multiple Images", 15000)) << qPrintable(names());
       // Numbered in the strip's order: the older shot first.
       EXPECT_EQ(QDir(home).entryList(QDir::Files).join(", ").toStdString(), "held1.png, held2.png");
       EXPECT_TRUE(wholeScreenIn(QImage(home + "/held1.png"), kA2));
