@@ -138,6 +138,8 @@ TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) 
   ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(inFront(s, kBrowser));
   ASSERT_TRUE(minimise(s, kBrowser));
+  // The window manager gives the result window the keys, as the user sees before minimising it.
+  ASSERT_TRUE(inFront(s, kResult));
   ASSERT_TRUE(minimise(s, kResult));
   ASSERT_TRUE(reopen(s, Reopen::TrayClick));
   EXPECT_TRUE(inFront(s, kResult));

@@ -105,7 +105,8 @@ protected:
   // So the mouse passes over it before each round, which starts the count again.
   ::testing::AssertionResult keepToolsOpen() {
     const QRect tools = s.input->windowGeometry(kTools);
-    if (tools.isNull()) return ::testing::AssertionFailure() << "no tools window to keep";
+    if (tools.isNull())
+      return ::testing::AssertionFailure() << "no tools window to keep; the log ends:\n" << s.log().right(1500).constData();
     // The mouse going in or out is logged; from off the window (the last row's click may have
     // left it inside) to a point inside the theme's shape (the window's middle may be cut out).
     const int kept = s.countLog("Calling KeepAlive()");

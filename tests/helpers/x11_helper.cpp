@@ -10,10 +10,19 @@
 //                                                  drag "entered" and "over" at each of its moves, and for each
 //                                                  drop "dropped FILE|none WIDTHxHEIGHT|none" (the first file
 //                                                  URL's path and the picture's size)
+//   x11_helper front-window                     -> "ready" once its window "Front Window" shows; the
+//                                                  toolkit never hears of its minimised state. On
+//                                                  "show", once the window is seen unmapped, brings
+//                                                  it to the front as a show command does: "shown"
+//                                                  (or "not unmapped")
 #include "platform/desktop/Clipboard.h"
+#include "platform/desktop/FrontProcess.h"
 #include "platform/x11/X11WindowPicker.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QtGui/qguiapplication_platform.h>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -22,6 +31,9 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +46,34 @@ void Say(const QString& line) {
 }
 
 QString Hex(QRgb colour) { return QString::number(colour & 0xFFFFFF, 16).rightJustified(6, '0'); }
+
+// Swallows the property changes that carry a window's minimised state, and notes each unmap.
+class StateDeafness : public QAbstractNativeEventFilter {
+public:
+  bool unmapped = false;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_UNMAP_NOTIFY) unmapped = true;
+    if (kind != XCB_PROPERTY_NOTIFY) return false;
+    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    return property->atom == atom("WM_STATE") || property->atom == atom("_NET_WM_STATE");
+  }
+
+private:
+  static xcb_atom_t atom(const char* name) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return XCB_NONE;
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return found;
+  }
+};
 
 // Another program's window that takes drops of files and pictures, as a file manager or an editor.
 class DropTarget : public QWidget {
@@ -105,6 +145,37 @@ int main(int argc, char** argv) {
     target->setGeometry(args.value(2).toInt(), args.value(3).toInt(), args.value(4).toInt(), args.value(5).toInt());
     target->setStyleSheet(QStringLiteral("background: #00c000"));
     target->show();
+  } else if (mode == "front-window") {
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Front Window"));
+    window->setGeometry(200, 200, 300, 200);
+    window->show();
+    QTimer::singleShot(0, window, [] { Say("ready"); });
+    // What a show command meets when it comes between the events of a minimise: the toolkit has
+    // handled the unmap, but not yet the state changes that would tell it the window is minimised.
+    static StateDeafness deaf;
+    app.installNativeEventFilter(&deaf);
+    auto* commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(commands, &QSocketNotifier::activated, &app, [&app, window] {
+      char buffer[64] = {};
+      if (read(STDIN_FILENO, buffer, sizeof buffer - 1) <= 0) {
+        app.quit();
+        return;
+      }
+      if (std::strncmp(buffer, "show", 4) != 0) return;
+      QElapsedTimer waited;
+      waited.start();
+      while (!deaf.unmapped && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (!deaf.unmapped) {
+        Say("not unmapped");
+        return;
+      }
+      deaf.unmapped = false;
+      FrontProcess::ShowWindow(window);
+      Say("shown");
+    });
+    QTimer::singleShot(kLifetimeMs, &app, &QApplication::quit);
+    return app.exec();
   } else {
     Say("unknown mode");
     return 2;

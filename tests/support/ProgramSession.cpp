@@ -1,5 +1,7 @@
 #include "support/ProgramSession.h"
 
+#include <algorithm>
+
 #include "platform/desktop/StoredFile.h"
 #include "shell/VectorStorage.h"
 
@@ -161,8 +163,21 @@ bool ProgramSession::openTrayMenu() {
     if (!VellicorProcess::waitFor([&] { return input->openMenus() > 0; }, 3000)) continue;
     // A menu is mapped before it takes the keyboard; a key typed in between goes elsewhere. What
     // showed may also be the icon's tool tip, which never takes it: then the click is made again.
-    if (VellicorProcess::waitFor([&] { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); }, 10000))
-      return true;
+    if (!VellicorProcess::waitFor([&] { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); }, 10000))
+      continue;
+    // The menu opens under the pointer, and the item the pointer rests on turns current once the
+    // toolkit gets to its motion, so the keys would walk from there. The pointer leaves for a
+    // corner of the screen no window of ours covers; the server has that move before any key.
+    QList<QRect> covered{icon};
+    for (const XTestDriver::TopLevel& top : input->topLevelsOf(program->pid())) covered.append(top.rect);
+    const QPoint corners[] = {{1, x.height() - 2}, {1, 1}, {x.width() - 2, x.height() - 2}, {x.width() - 2, 1}};
+    for (const QPoint& corner : corners) {
+      if (std::any_of(covered.cbegin(), covered.cend(), [&](const QRect& r) { return r.contains(corner); })) continue;
+      input->moveTo(corner.x(), corner.y());
+      break;
+    }
+    input->sync();
+    return true;
   }
   return false;
 }

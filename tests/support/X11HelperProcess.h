@@ -38,6 +38,11 @@ public:
       if (!process_.waitForReadyRead(timeoutMs)) return QString();
     return QString::fromUtf8(process_.readLine()).trimmed();
   }
+  // Sends the helper a line on its input.
+  void WriteLine(const QByteArray& line) {
+    process_.write(line + "\n");
+    process_.waitForBytesWritten(5000);
+  }
   QString Errors() { return QString::fromUtf8(process_.readAllStandardError()); }
 
 private:

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-XvfbServer::XvfbServer(int width, int height) {
+XvfbServer::XvfbServer(int width, int height) : width_(width), height_(height) {
   int fds[2];
   if (pipe(fds) != 0) return;
   const QByteArray screen = QByteArray::number(width) + "x" + QByteArray::number(height) + "x24";

@@ -14,8 +14,12 @@ public:
   QString display() const { return display_; }
   // The server's process, e.g. to read the CPU time it spends; -1 when it did not start.
   long pid() const { return pid_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
 private:
   long pid_ = -1;
+  int width_ = 0;
+  int height_ = 0;
   QString display_;
 };

@@ -1,6 +1,7 @@
 #include "platform/desktop/FrontProcess.h"
 
 #include "platform/dialogs/WindowList.h"
+#include "platform/x11/X11WindowState.h"
 
 #include <QWidget>
 
@@ -12,6 +13,9 @@ bool floats(const QWidget* w) {
   return flags.testFlag(Qt::WindowStaysOnTopHint) && !flags.testFlag(Qt::FramelessWindowHint) &&
          !flags.testFlag(Qt::X11BypassWindowManagerHint);
 }
+
+// Minimised as the window manager has it, also before the toolkit has handled the events saying so.
+bool minimised(const QWidget* w) { return w->isMinimized() || X11WindowState::IsIconic(w); }
 
 // Raises w and asks for the keyboard for it.
 void activate(QWidget* w) {
@@ -28,7 +32,7 @@ QWidget* FrontProcess::CoveringFloat(const QWidget* window) {
   const QList<QWidget*> windows = WindowList::Windows();
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
     QWidget* w = *it;
-    if (w == window || !floats(w) || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
+    if (w == window || !floats(w) || minimised(w) || w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
     if (w->frameGeometry().contains(rect)) return w;
   }
   return nullptr;
@@ -44,6 +48,10 @@ void FrontProcess::BringToFront() {
 
 void FrontProcess::ShowWindow(QWidget* window) {
   QWidget* cover = CoveringFloat(window);
+  // Minimised where the toolkit does not know it yet, the window stays so whatever the toolkit is
+  // asked: show() does nothing, and its activation waits for a map that never comes. The window
+  // manager is asked to restore and activate it, ahead of the toolkit's own requests below.
+  if (!window->isMinimized() && X11WindowState::IsIconic(window)) X11WindowState::Activate(window);
   // A minimised window is unmapped (iconic): show() leaves it so, and Qt holds an activation back
   // until the window is mapped again. Leaving the minimised state maps it, which the window
   // manager takes as a request to restore it; the activation then goes out once it is mapped.
@@ -72,7 +80,7 @@ bool FrontProcess::Reopen() {
   if (windows.isEmpty()) return false;
   QWidget* front = windows.last();
   for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-    if (!(*it)->isMinimized() && !(*it)->testAttribute(Qt::WA_DontShowOnScreen)) {
+    if (!minimised(*it) && !(*it)->testAttribute(Qt::WA_DontShowOnScreen)) {
       front = *it;
       break;
     }

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+// Our window as the window manager holds it, read from and asked of the server itself. The
+// toolkit learns of a minimise only once it has handled the events that tell it, so a command
+// that comes in before them (a second launch through the socket, say) must not trust its view.
+// Both do nothing off X11 and for a window that has no X window yet.
+class X11WindowState {
+public:
+  // The window manager has the window minimised: its WM_STATE is Iconic.
+  static bool IsIconic(const QWidget* window);
+  // Asks the window manager to restore, raise and activate the window, as a task bar does for a
+  // click on its button. Returns once the server has passed the request on, so that a request
+  // the toolkit sends after it reaches the window manager later.
+  static void Activate(const QWidget* window);
+};
