@@ -138,8 +138,11 @@ TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) 
   ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(inFront(s, kBrowser));
   ASSERT_TRUE(minimise(s, kBrowser));
-  // The window manager gives the result window the keys, as the user sees before minimising it.
-  ASSERT_TRUE(inFront(s, kResult));
+  // The window manager gives the result window the keys, as the user sees before minimising it
+  // (the minimised browser keeps its place at the top of the stacking order).
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    return s.input->isActive(kResult) && s.input->focusedWindowName() == kResult;
+  })) << "the result window did not get the keys once the browser was minimised";
   ASSERT_TRUE(minimise(s, kResult));
   ASSERT_TRUE(reopen(s, Reopen::TrayClick));
   EXPECT_TRUE(inFront(s, kResult));

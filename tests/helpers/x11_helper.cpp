@@ -14,7 +14,10 @@
 //                                                  toolkit never hears of its minimised state. On
 //                                                  "show", once the window is seen unmapped, brings
 //                                                  it to the front as a show command does: "shown"
-//                                                  (or "not unmapped")
+//                                                  (or "not unmapped"). On "freeze" says "frozen"
+//                                                  and handles no event until the next line comes,
+//                                                  then brings the program forward, shows a window
+//                                                  "Marker" and says "forwarded"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/FrontProcess.h"
 #include "platform/x11/X11WindowPicker.h"
@@ -160,6 +163,22 @@ int main(int argc, char** argv) {
       char buffer[64] = {};
       if (read(STDIN_FILENO, buffer, sizeof buffer - 1) <= 0) {
         app.quit();
+        return;
+      }
+      if (std::strncmp(buffer, "freeze", 6) == 0) {
+        Say("frozen");
+        // Events that come meanwhile (the window manager's minimise) wait unhandled, so the
+        // toolkit still takes the window for mapped and not minimised.
+        char next[64] = {};
+        if (read(STDIN_FILENO, next, sizeof next - 1) <= 0) return;
+        FrontProcess::BringToFront();
+        // Mapped after any request of the call above: once the window manager has it, it has
+        // handled those requests too.
+        auto* marker = new QWidget;
+        marker->setWindowTitle(QStringLiteral("Marker"));
+        marker->setGeometry(20, 20, 100, 60);
+        marker->show();
+        Say("forwarded");
         return;
       }
       if (std::strncmp(buffer, "show", 4) != 0) return;

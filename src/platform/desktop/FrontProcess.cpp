@@ -39,9 +39,18 @@ QWidget* FrontProcess::CoveringFloat(const QWidget* window) {
 }
 
 void FrontProcess::BringToFront() {
-  // The window the user activated last, not whichever Qt happens to list last.
-  QWidget* front = WindowList::Front();
+  // The window the user activated last, not whichever Qt happens to list last. Coming forward
+  // leaves minimised windows where the user put them: activated, one would be restored at once
+  // or, held back by the toolkit, whenever it is next mapped, taking the keys from the window in
+  // front then.
+  const QList<QWidget*> windows = WindowList::Windows();
+  QWidget* front = nullptr;
+  for (auto it = windows.crbegin(); it != windows.crend() && !front; ++it)
+    if (!(*it)->isMinimized()) front = *it;
   if (!front || front->testAttribute(Qt::WA_DontShowOnScreen)) return;
+  // Minimised by the window manager before the toolkit heard of it; or restored a moment ago by a
+  // show command, which has asked for its activation already.
+  if (X11WindowState::IsIconic(front)) return;
   if (QWidget* cover = CoveringFloat(front)) front = cover;
   activate(front);
 }
