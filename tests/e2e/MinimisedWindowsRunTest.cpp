@@ -90,12 +90,15 @@ protected:
     }
     // The request comes from outside the program, which may still have the activation to send
     // that it held back until the window was mapped again; coming after the request, that
-    // restores the window at once. So the request is made again while the window stays normal
-    // (the program's own Ctrl+M comes after that activation, as its events come in order).
+    // restores the window at once. So the request is made again while the window does not stay
+    // minimised once the program and openbox have handled all before it (the program's own
+    // Ctrl+M comes after that activation, as its events come in order).
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (!s.input->iconify(title)) return ::testing::AssertionFailure() << "no such window to iconify";
-      if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
-        return ::testing::AssertionSuccess();
+      if (!VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }, 5000))
+        continue;
+      if (!s.input->settle(title)) return ::testing::AssertionFailure() << "the program or openbox did not answer";
+      if (s.input->wmState(title) == XTestDriver::WmState::Iconic) return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "it was not minimised";
   }

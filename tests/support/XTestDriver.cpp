@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
@@ -667,3 +668,62 @@ bool XTestDriver::pointerGrabbedByOther() {
   return taken;
 }
 
+
+bool XTestDriver::settle(const QString& name, int timeoutMs) {
+  // Its own connection, so what it waits for does not mix with the driver's own events.
+  Display* d = XOpenDisplay(display_ ? DisplayString(dpy(display_)) : nullptr);
+  if (!d) return false;
+  const Window root = DefaultRootWindow(d);
+  const Window client = namedClient(d, name);
+  const auto atom = [d](const char* n) { return XInternAtom(d, n, False); };
+  QElapsedTimer waited;
+  waited.start();
+  const auto waitFor = [&](const std::function<bool()>& done) {
+    while (waited.elapsed() < timeoutMs) {
+      if (done()) return true;
+      QThread::msleep(2);
+    }
+    return false;
+  };
+  // A window of ours that is never mapped: the source of the drag below, and the window whose
+  // frame the window manager is asked for.
+  const Window probe = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  bool ok = client != None;
+  if (ok) {
+    // A drag of nothing that enters the client and leaves again. The toolkit answers a drag's
+    // position in the order of its events (a ping's answer would go to the window manager only).
+    const auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = client;
+      e.xclient.message_type = atom(message);
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = long(probe);
+      e.xclient.data.l[1] = l1;
+      e.xclient.data.l[2] = l2;
+      e.xclient.data.l[3] = l3;
+      e.xclient.data.l[4] = l4;
+      XSendEvent(d, client, False, NoEventMask, &e);
+      XFlush(d);
+    };
+    send("XdndEnter", 5L << 24, 0, 0, 0);
+    send("XdndPosition", 0, 0, CurrentTime, long(atom("XdndActionCopy")));
+    const Atom status = atom("XdndStatus");
+    ok = waitFor([&] {
+      while (XPending(d)) {
+        XEvent answer;
+        XNextEvent(d, &answer);
+        if (answer.type == ClientMessage && answer.xclient.message_type == status) return true;
+      }
+      return false;
+    });
+    send("XdndLeave", 0, 0, 0, 0);
+  }
+  if (ok) {
+    sendClientMessage(d, root, probe, "_NET_REQUEST_FRAME_EXTENTS", 0, SubstructureRedirectMask | SubstructureNotifyMask);
+    ok = waitFor([&] { return longProperty(d, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4).size() == 4; });
+  }
+  XDestroyWindow(d, probe);
+  XCloseDisplay(d);
+  return ok;
+}

@@ -100,6 +100,13 @@ public:
   // True while another client holds the pointer grab (a drag in progress takes it, and a menu).
   bool pointerGrabbedByOther();
   void sync();
+  // Waits until the program that owns the window manager's client with this name, and then the
+  // window manager, have handled everything sent to them so far: the client answers a drag's
+  // position (XDND) once it has handled the events before it, sending its earlier requests first;
+  // then the window manager answers a frame-extents request of ours, after those requests. So a
+  // request the program had still to make (a held-back activation) has had its effect. False
+  // when either did not answer within the time.
+  bool settle(const QString& name, int timeoutMs = 10000);
 
 private:
   unsigned long makeWindow(const QRect& rect, unsigned rgb, const QString& title, long eventMask);
