@@ -18,8 +18,14 @@
 //                                                  and handles no event until the next line comes,
 //                                                  then brings the program forward, shows a window
 //                                                  "Marker" and says "forwarded"
+//   x11_helper centred-window                   -> "shown" once a window "Centred" is centred on the main
+//                                                  screen as our windows are and asked to show; then
+//                                                  handles no event until its input has a line or
+//                                                  closes, so nothing it does after seeing its
+//                                                  frame moves it meanwhile
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/FrontProcess.h"
+#include "platform/dialogs/WindowPlacement.h"
 #include "platform/x11/X11WindowPicker.h"
 
 #include <QAbstractNativeEventFilter>
@@ -195,6 +201,18 @@ int main(int argc, char** argv) {
     });
     QTimer::singleShot(kLifetimeMs, &app, &QApplication::quit);
     return app.exec();
+  } else if (mode == "centred-window") {
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Centred"));
+    window->resize(300, 200);
+    WindowPlacement::CentreOnMainScreen(window);
+    window->show();
+    // The map request goes out now; what the server sends back waits unhandled.
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
+    Say("shown");
+    char line[64] = {};
+    if (read(STDIN_FILENO, line, sizeof line - 1) < 0) return 1;
+    return 0;
   } else {
     Say("unknown mode");
     return 2;

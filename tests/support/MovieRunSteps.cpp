@@ -52,16 +52,8 @@ QRect openMovieSetup(ProgramSession& s, ToolsWindow tools) {
   if (setup.isNull()) return {};
   if (tools == ToolsWindow::AwaitGone && !s.waitForNoWindow(QStringLiteral("Vellicor Tools"))) return {};
   if (!s.waitForFocus(QStringLiteral("Movie Capture"))) return {};
-  // The first window of a run is centred again once the window manager has framed it: clicks go
-  // where it stands once it has stopped moving.
-  QRect now = s.input->windowGeometry(QStringLiteral("Movie Capture"));
-  for (int i = 0; i < 20; ++i) {
-    QThread::msleep(100);
-    const QRect later = s.input->windowGeometry(QStringLiteral("Movie Capture"));
-    if (later == now) break;
-    now = later;
-  }
-  return now.isNull() ? setup : now;
+  // Where the window manager first put it: it does not move once framed.
+  return s.input->windowGeometry(QStringLiteral("Movie Capture"));
 }
 
 void pressStartOnDisk(ProgramSession& s, const QRect& setup) {

@@ -38,6 +38,7 @@ public:
       if (!process_.waitForReadyRead(timeoutMs)) return QString();
     return QString::fromUtf8(process_.readLine()).trimmed();
   }
+  qint64 Pid() const { return process_.processId(); }
   // Sends the helper a line on its input.
   void WriteLine(const QByteArray& line) {
     process_.write(line + "\n");

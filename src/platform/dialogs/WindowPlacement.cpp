@@ -1,6 +1,7 @@
 #include "platform/dialogs/WindowPlacement.h"
 
 #include "platform/Screens.h"
+#include "platform/x11/X11WindowState.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,8 +23,9 @@ QRect outerRect(const QWidget* window) {
   return frame.isValid() ? frame : window->geometry();
 }
 
-// The frame the window manager last put around one of our windows. The next window centred is
-// placed with it already, so it does not jump once framed; the first one is corrected then.
+// The frame the window manager last put around one of our windows. A window centred when the
+// window manager would not say its frame beforehand is placed with this one, so it does not jump
+// once framed; the first one is corrected then.
 QMargins lastFrame;
 
 QMargins frameOf(const QWidget* window) {
@@ -132,10 +134,20 @@ void CentreOnFirstScreen(QWidget* window) {
 
 void CentreOnMainScreen(QWidget* window) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    // Before it is shown, move() places where the frame's top-left will stand.
-    QRect outer(QPoint(0, 0), window->size().grownBy(window->isVisible() ? frameOf(window) : lastFrame));
+    // move() places where the frame's top-left will stand, once the window has had a frame or
+    // while it has no X window yet.
+    QMargins frame = window->isVisible() ? frameOf(window) : lastFrame;
+    QPoint offset;
+    if (!window->isVisible() && frameOf(window).isNull()) {
+      // Never framed: the window manager tells the frame it will add when asked. Asking gives the
+      // window its X window, and a window that has one places itself by move() until framed.
+      const QMargins told = X11WindowState::FrameExtents(window);
+      if (!told.isNull()) frame = told;
+      if (window->testAttribute(Qt::WA_WState_Created)) offset = QPoint(frame.left(), frame.top());
+    }
+    QRect outer(QPoint(0, 0), window->size().grownBy(frame));
     outer.moveCenter(screen->availableGeometry().center());
-    window->move(outer.topLeft());
+    window->move(outer.topLeft() + offset);
   }
   // The frame the window manager adds (a title bar) is part of what is centred.
   watchFrame(window, true);

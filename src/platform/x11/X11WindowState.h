@@ -1,4 +1,5 @@
 #pragma once
+#include <QMargins>
 
 class QWidget;
 
@@ -14,4 +15,9 @@ public:
   // click on its button. Returns once the server has passed the request on, so that a request
   // the toolkit sends after it reaches the window manager later.
   static void Activate(const QWidget* window);
+  // The frame the window manager will put round the window, in the window's own pixels, asked of
+  // it before the window is first shown (EWMH _NET_REQUEST_FRAME_EXTENTS), so the window can be
+  // placed frame and all and not jump once framed. Gives the window its X window. Empty when the
+  // window manager does not offer this or has not answered within a moment.
+  static QMargins FrameExtents(QWidget* window);
 };
