@@ -388,7 +388,7 @@ TEST_F(FindableRun, TheDialogAfterAShotHasTheKeyboardWhicheverKeyTookIt) {
           ASSERT_TRUE(VellicorProcess::waitFor([&] { return !run.input->isActive(kBrowser); }));
         } else if (!run.input->isActive(kBrowser)) {
           // The tools window's preview area shows the browser.
-          const QRect tools = run.tapUntilWindow("F8", kTools);
+          const QRect tools = run.openToolsWindow();
           ASSERT_FALSE(tools.isNull()) << "no tools window";
           run.input->click(tools.left() + 180 + 70, tools.top() + 145 + 10);
           ASSERT_TRUE(inFront(run, kBrowser));

@@ -49,7 +49,7 @@ Command then(Command first, Command second) {
 // that area, from the window's top-left corner).
 Command toolsArea(QPoint centre) {
   return [centre](ProgramSession& s) {
-    const QRect tools = s.tapUntilWindow("F8", kTools);
+    const QRect tools = s.openToolsWindow();
     ASSERT_FALSE(tools.isNull()) << "no tools window";
     s.input->click(tools.left() + centre.x(), tools.top() + centre.y());
     ASSERT_TRUE(s.waitForNoWindow(kTools));

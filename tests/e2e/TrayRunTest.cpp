@@ -1,4 +1,5 @@
 #include "shell/Rect.h"
+#include "support/MovieRunSteps.h"
 #include "support/ProgramSession.h"
 
 #include <QFileInfo>
@@ -45,16 +46,10 @@ TEST_F(TrayRun, TrayClickAndSecondLaunchEachShowTheToolsWindow) {
 TEST_F(TrayRun, TheIconStaysThroughARecording) {
   ASSERT_NO_FATAL_FAILURE(startWithTray({{"movieregion", Rect(100, 100, 160, 120).Serialize()}, {"showcursor", "False"}, {"MovieFollowMouse", "False"}}));
 
-  // Tools window, its movie area, then Start in the set-up window (the content sits at the
-  // bottom of the window, under its menu bar).
-  s.input->tap("F8");
-  const QRect tools = s.waitForWindow(kTools);
-  ASSERT_FALSE(tools.isNull());
-  s.input->click(tools.left() + 340 + 70, tools.top() + 14 + 57);
-  const QRect setup = s.waitForWindow(QStringLiteral("Movie Capture"));
-  ASSERT_FALSE(setup.isNull());
-  const int contentHeight = 167;
-  s.input->click(setup.left() + 430 + 27, setup.bottom() + 1 - contentHeight + 127 + 10);
+  // Tools window, its movie area, then Start in the set-up window.
+  const QRect setup = MovieRunSteps::openMovieSetup(s);
+  ASSERT_FALSE(setup.isNull()) << "no movie set-up window";
+  MovieRunSteps::click(s, setup, MovieRunSteps::kSetupHeight, MovieRunSteps::kStart);
   ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()")) << s.log().constData();
   EXPECT_FALSE(s.tray->icon(QStringLiteral("vellicor")).isNull()) << "the icon went with the windows";
 

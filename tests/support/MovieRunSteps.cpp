@@ -44,7 +44,7 @@ void typePath(XTestDriver& input, const QString& text) {
 }
 
 QRect openMovieSetup(ProgramSession& s, ToolsWindow tools) {
-  const QRect toolsWindow = s.tapUntilWindow("F8", QStringLiteral("Vellicor Tools"));
+  const QRect toolsWindow = s.openToolsWindow();
   if (toolsWindow.isNull()) return {};
   // The tools window's movie area.
   s.input->click(toolsWindow.left() + 340 + 70, toolsWindow.top() + 14 + 57);

@@ -206,3 +206,11 @@ void ProgramSession::startOnDesktop(const QList<QPair<QByteArray, QByteArray>>& 
   }
   input->moveTo(5, 5);
 }
+
+QRect ProgramSession::openToolsWindow(const char* key) {
+  const QString title = QStringLiteral("Vellicor Tools");
+  const int activated = countLog(" -- Capture Window Activated");
+  if (tapUntilWindow(key, title).isNull()) return {};
+  if (!waitForLog(" -- Capture Window Activated", activated + 1)) return {};
+  return input->windowGeometry(title);
+}

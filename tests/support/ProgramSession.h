@@ -59,6 +59,10 @@ public:
   // logged once more, or the window mapped. False, or an empty rectangle, after five taps.
   bool tapUntilLogged(const char* key, const QByteArray& line);
   QRect tapUntilWindow(const char* key, const QString& title);
+  // Shows the tools window by its key and waits until it has been activated, the sign that it
+  // takes clicks (one made while it is still being mapped and placed can go unseen); its
+  // rectangle then, or an empty one.
+  QRect openToolsWindow(const char* key = "F8");
 
   // Opens the tray icon's menu with a right click, as a user does (startTray first), and waits
   // until the menu holds the keyboard; false when no menu opens or it never takes the keys. The
