@@ -69,9 +69,6 @@ enum class Reopen { TrayClick, SecondLaunch };
   if (how == Reopen::TrayClick) {
     const QRect icon = s.tray->icon(QStringLiteral("vellicor"));
     if (icon.isNull()) return ::testing::AssertionFailure() << "no tray icon";
-    // openbox's picture of a window shrinking away as it is minimised may still pass over the icon.
-    if (!VellicorProcess::waitFor([&] { return s.tray->iconUncoveredAt(QStringLiteral("vellicor"), icon.center()); }))
-      return ::testing::AssertionFailure() << "the tray icon stays covered";
     s.input->click(icon.center().x(), icon.center().y());
     return ::testing::AssertionSuccess();
   }
@@ -154,13 +151,7 @@ TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) 
     return s.input->isActive(kResult) && s.input->focusedWindowName() == kResult;
   })) << "the result window did not get the keys once the browser was minimised";
   ASSERT_TRUE(minimise(s, kResult));
-  // A click that comes while openbox is still busy with the minimise can go unseen by the icon
-  // (about one run in three on an idle machine); the user, seeing nothing, clicks again.
-  bool back = false;
-  for (int click = 0; click < 3 && !back; ++click) {
-    ASSERT_TRUE(reopen(s, Reopen::TrayClick));
-    back = VellicorProcess::waitFor([&] { return s.input->wmState(kResult) == XTestDriver::WmState::Normal; }, 3000);
-  }
+  ASSERT_TRUE(reopen(s, Reopen::TrayClick));
   EXPECT_TRUE(inFront(s, kResult));
   EXPECT_EQ(s.input->wmState(kBrowser), XTestDriver::WmState::Iconic);
 

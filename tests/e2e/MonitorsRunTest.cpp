@@ -226,9 +226,10 @@ TEST(MonitorsRun, ShotsOnTwoMonitorsHoldWhatEachShowed) {
   {
     SCOPED_TRACE("chooser, the second row by the keyboard, Save Selected by the mouse");
     const QImage screen = freshScreen(s);
-    const QRect chooser = s.tapUntilWindow("F7", "Capture Screens");
-    ASSERT_FALSE(chooser.isNull());
+    ASSERT_FALSE(s.tapUntilWindow("F7", "Capture Screens").isNull());
     ASSERT_TRUE(s.waitForFocus("Capture Screens"));
+    // Where it stands once it has the keys, framed and placed.
+    const QRect chooser = s.input->windowGeometry("Capture Screens");
     s.input->tap("Down");
     // Save Selected, laid out at (273, 223), 107 x 20.
     s.input->click(chooser.x() + 273 + 50, chooser.y() + 223 + 10);

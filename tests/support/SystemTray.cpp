@@ -98,21 +98,3 @@ QRect SystemTray::waitForIcon(const QString& windowClass, int timeoutMs) const {
       timeoutMs);
   return found;
 }
-
-bool SystemTray::iconUncoveredAt(const QString& windowClass, const QPoint& at) const {
-  Display* d = XOpenDisplay(display_.toLocal8Bit().constData());
-  if (!d) return false;
-  // Down the windows that hold the point, each the topmost viewable child there.
-  const Window root = DefaultRootWindow(d);
-  Window current = root;
-  bool found = false;
-  for (int depth = 0; depth < 16 && current != None && !found; ++depth) {
-    int x = 0, y = 0;
-    Window child = None;
-    if (!XTranslateCoordinates(d, root, current, at.x(), at.y(), &x, &y, &child)) break;
-    current = child;
-    found = current != None && hasClass(d, current, windowClass);
-  }
-  XCloseDisplay(d);
-  return found;
-}

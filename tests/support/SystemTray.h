@@ -20,9 +20,6 @@ public:
   QRect icon(const QString& windowClass) const;
   // Waits until such an icon shows, and returns its rectangle (empty after the time).
   QRect waitForIcon(const QString& windowClass, int timeoutMs = 10000) const;
-  // Whether a click at this desktop point lands on that icon: nothing stands over it there (a
-  // window manager's animation of a window being minimised passes over the screen, say).
-  bool iconUncoveredAt(const QString& windowClass, const QPoint& at) const;
 
 private:
   QString display_;

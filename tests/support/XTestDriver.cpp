@@ -212,6 +212,18 @@ void XTestDriver::buttonUp(int button) {
 }
 
 void XTestDriver::click(int x, int y, int button) {
+  // Two clicks at one place within the double-click time are a double click to the toolkit, as to
+  // a user; a test can get from one to the next in less on a fast machine (a tray icon clicked
+  // again a few steps later got its double-click signal, not a click). Single clicks come farther
+  // apart, as a user's do. Qt's default time is 400 ms, its distance a few pixels.
+  constexpr qint64 kDoubleClickMs = 400 + 100;
+  constexpr int kDoubleClickDistance = 10;
+  if (lastClick_.isValid() && button == lastClickButton_ &&
+      (QPoint(x, y) - lastClickAt_).manhattanLength() <= kDoubleClickDistance && lastClick_.elapsed() < kDoubleClickMs)
+    QThread::msleep(kDoubleClickMs - lastClick_.elapsed());
+  lastClick_.start();
+  lastClickAt_ = QPoint(x, y);
+  lastClickButton_ = button;
   moveTo(x, y);
   QThread::msleep(20);
   buttonDown(button);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -116,4 +117,8 @@ private:
   // A second connection for the grab probes, whose requests can be sent without waiting for replies.
   void* grabProbe_ = nullptr;
   unsigned grabProbeRoot_ = 0;
+  // The last click, to keep the next one at the same place from making a double click with it.
+  QElapsedTimer lastClick_;
+  QPoint lastClickAt_;
+  int lastClickButton_ = 0;
 };
