@@ -313,9 +313,7 @@ void regionByDoublePress(ProgramSession& s) {
   PlacePictures::drag(*s.input, {100, 100}, {400, 300});
   // Past the drag's own press, then two presses within half a second.
   QThread::msleep(600);
-  s.input->click(250, 200);
-  QThread::msleep(60);
-  s.input->click(250, 200);
+  s.input->doubleClick(250, 200);
 }
 
 void fullScreen(ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2")); }

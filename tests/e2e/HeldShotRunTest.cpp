@@ -253,6 +253,9 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
     case Command::Drag:
       s.input->moveTo(preview.x(), preview.y());
       s.input->buttonDown();
+      // The hot key is seen by polling the keyboard, not in the stream of the program's events:
+      // the press must have been handled before it, as a user's press is long before the next key.
+      ASSERT_TRUE(s.input->settle("Preview")) << "the program did not answer";
       break;
     case Command::SaveAfterShot: waiting = "Save As"; break;
     case Command::PrintAfterShot: waiting = "Print"; break;

@@ -197,9 +197,7 @@ void shootRegions(ProgramSession& s, Monitors& shots, bool scaled) {
       // Past the double-press time of the drag's own press.
       QThread::msleep(600);
       const QPoint centre = c.shot.center();
-      s.input->click(centre.x(), centre.y());
-      QThread::msleep(60);
-      s.input->click(centre.x(), centre.y());
+      s.input->doubleClick(centre.x(), centre.y());
     } else {
       s.input->tap("Return");
     }
@@ -371,9 +369,7 @@ TEST(MonitorsRun, NoOverlayStaysOnEitherMonitorOnceASelectionEnds) {
       case End::DoublePress:
         // Past the double-press time of the drag's own press.
         QThread::msleep(600);
-        s.input->click(centre.x(), centre.y());
-        QThread::msleep(60);
-        s.input->click(centre.x(), centre.y());
+        s.input->doubleClick(centre.x(), centre.y());
         break;
       case End::Return: s.input->tap("Return"); break;
       case End::Escape: s.input->tap("Escape"); break;

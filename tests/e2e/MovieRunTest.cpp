@@ -51,9 +51,7 @@ TEST(MovieRun, ToolsWindowToASavedMovieThatPlays) {
   s.input->buttonUp();
   // Past the double-press time, then the double click inside the selection.
   QThread::msleep(700);
-  s.input->click(kRegion.center().x(), kRegion.center().y());
-  QThread::msleep(60);
-  s.input->click(kRegion.center().x(), kRegion.center().y());
+  s.input->doubleClick(kRegion.center().x(), kRegion.center().y());
   ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
   setup = s.waitForWindow(QStringLiteral("Movie Capture"));
   ASSERT_FALSE(setup.isNull());

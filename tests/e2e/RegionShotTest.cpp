@@ -46,9 +46,7 @@ QImage clipboardPicture(const ProgramSession& s) {
 
 // Two presses well within half a second.
 void doublePress(XTestDriver& input, QPoint at) {
-  input.click(at.x(), at.y());
-  QThread::msleep(60);
-  input.click(at.x(), at.y());
+  input.doubleClick(at.x(), at.y());
 }
 
 class RegionShot : public ::testing::Test {

@@ -231,6 +231,17 @@ void XTestDriver::click(int x, int y, int button) {
   buttonUp(button);
 }
 
+void XTestDriver::doubleClick(int x, int y) {
+  click(x, y);
+  QThread::msleep(60);
+  // The second click of the pair is meant to come within the double-click time.
+  moveTo(x, y);
+  buttonDown(1);
+  QThread::msleep(20);
+  buttonUp(1);
+  lastClick_.start();
+}
+
 QImage XTestDriver::grabRoot(const QRect& rect) {
   Display* d = dpy(display_);
   const Window root = DefaultRootWindow(d);

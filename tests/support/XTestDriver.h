@@ -26,6 +26,9 @@ public:
   void buttonDown(int button = 1);
   void buttonUp(int button = 1);
   void click(int x, int y, int button = 1);
+  // Two clicks 60 ms apart, well within the double-click time: a double click (or a region's
+  // double press).
+  void doubleClick(int x, int y);
   // The root window's pixels.
   QImage grabRoot(const QRect& rect = QRect());
   // Names (WM_NAME) of the mapped top-level windows.

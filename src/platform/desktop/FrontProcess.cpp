@@ -3,6 +3,7 @@
 #include "platform/dialogs/WindowList.h"
 #include "platform/x11/X11WindowState.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace {
@@ -17,9 +18,25 @@ bool floats(const QWidget* w) {
 // Minimised as the window manager has it, also before the toolkit has handled the events saying so.
 bool minimised(const QWidget* w) { return w->isMinimized() || X11WindowState::IsIconic(w); }
 
-// Raises w and asks for the keyboard for it.
+// The question that blocks w (a modal dialog over it, or over every window), if any.
+QWidget* blockingQuestion(const QWidget* w) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == w || !modal->isVisible()) return nullptr;
+  if (modal->windowModality() == Qt::ApplicationModal) return modal;
+  const QWidget* parent = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+  return parent == w ? modal : nullptr;
+}
+
+// Raises w and asks for the keyboard for it; while a question blocks it, the question stays over
+// it and keeps the keyboard (activated, w would only pass it back, and keys typed in between
+// would be lost on a window that takes none).
 void activate(QWidget* w) {
   w->raise();
+  if (QWidget* question = blockingQuestion(w)) {
+    question->raise();
+    question->activateWindow();
+    return;
+  }
   w->activateWindow();
 }
 }  // namespace
