@@ -63,4 +63,46 @@ TEST(BrowserDeleteRun, TheDeleteKeysAskAndOnlyReturnMovesTheChosenShotToTheTrash
   EXPECT_FALSE(s.picdata().contains(newest.toUtf8()));
   EXPECT_TRUE(s.quit());
 }
+
+// A shot taken by the hot key while the question waits brings the browser forward with the new
+// shot, but the question keeps the keyboard all along: the browser never takes it, not even for
+// a moment in which a key would be lost on a window that takes none. Return then answers it.
+TEST(BrowserDeleteRun, AShotWhileTheQuestionWaitsLeavesItTheKeyboard) {
+  ProgramSession s;
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"warndelete", "True"}});
+  ASSERT_TRUE(s.startWindowManager());
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->fillRoot(QRect(0, 0, 1280, 1024), 0x3060c0);
+  ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+  ASSERT_TRUE(s.waitForCacheFiles(1));
+  ASSERT_TRUE(s.waitForFocus("Preview"));
+  // The newest shot is the one on show, which Delete asks about.
+  QString newest = s.cacheFiles().first();
+  QString asked;
+  // Twice: the question asked again after the first was answered by Escape.
+  for (const char* answer : {"Escape", "Return"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(s.waitForFocus("Preview"));
+    asked = newest;
+    s.input->tap("Delete");
+    ASSERT_TRUE(s.waitForFocus("Delete Images?")) << s.input->mappedWindowNames().join(", ").toStdString();
+    ASSERT_TRUE(s.input->watchFocus("Preview"));
+    const QStringList before = s.cacheFiles();
+    s.input->fillRoot(QRect(0, 0, 1280, 1024), 0xc06030);
+    ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+    ASSERT_TRUE(s.waitForCacheFiles(before.size() + 1));
+    for (const QString& name : s.cacheFiles())
+      if (!before.contains(name)) newest = name;
+    // Everything the shot asked of the program and of openbox has been done.
+    ASSERT_TRUE(s.input->settle("Preview"));
+    EXPECT_EQ(s.input->focusGainedSinceWatch(), 0) << "the browser took the keyboard from the question";
+    EXPECT_TRUE(s.waitForFocus("Delete Images?"));
+    s.input->tap(answer);
+    ASSERT_TRUE(s.waitForNoWindow("Delete Images?", 5000));
+  }
+  // The shot the question was asked for, and only it, went.
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return !s.cacheFiles().contains(asked); }, 5000));
+  EXPECT_EQ(s.cacheFiles().size(), 2);
+  EXPECT_TRUE(s.quit());
+}
 }  // namespace

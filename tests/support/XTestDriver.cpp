@@ -176,6 +176,7 @@ XTestDriver::XTestDriver(const QString& display) {
 }
 
 XTestDriver::~XTestDriver() {
+  if (focusWatch_) XCloseDisplay(dpy(focusWatch_));
   if (grabProbe_) xcb_disconnect(static_cast<xcb_connection_t*>(grabProbe_));
   if (display_) XCloseDisplay(dpy(display_));
 }
@@ -749,4 +750,34 @@ bool XTestDriver::settle(const QString& name, int timeoutMs) {
   XDestroyWindow(d, probe);
   XCloseDisplay(d);
   return ok;
+}
+
+bool XTestDriver::watchFocus(const QString& name) {
+  if (focusWatch_) XCloseDisplay(dpy(focusWatch_));
+  focusWatch_ = nullptr;
+  focusGained_ = 0;
+  Display* d = XOpenDisplay(display_ ? DisplayString(dpy(display_)) : nullptr);
+  if (!d) return false;
+  const Window client = namedClient(d, name);
+  if (client == None) {
+    XCloseDisplay(d);
+    return false;
+  }
+  XSelectInput(d, client, FocusChangeMask);
+  XSync(d, False);
+  focusWatch_ = d;
+  return true;
+}
+
+int XTestDriver::focusGainedSinceWatch() {
+  Display* d = dpy(focusWatch_);
+  if (!d) return 0;
+  XSync(d, False);
+  while (XPending(d)) {
+    XEvent e;
+    XNextEvent(d, &e);
+    // The focus moving to the window itself, not to or from a child or by the pointer alone.
+    if (e.type == FocusIn && e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior) ++focusGained_;
+  }
+  return focusGained_;
 }

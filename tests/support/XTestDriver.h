@@ -111,6 +111,11 @@ public:
   // request the program had still to make (a held-back activation) has had its effect. False
   // when either did not answer within the time.
   bool settle(const QString& name, int timeoutMs = 10000);
+  // Counts the times the window manager's client with this name gets the keyboard focus from now
+  // on (FocusIn events, each seen however briefly it kept the focus) until the watch is read.
+  // False when there is no such client.
+  bool watchFocus(const QString& name);
+  int focusGainedSinceWatch();
 
 private:
   unsigned long makeWindow(const QRect& rect, unsigned rgb, const QString& title, long eventMask);
@@ -120,6 +125,9 @@ private:
   // A second connection for the grab probes, whose requests can be sent without waiting for replies.
   void* grabProbe_ = nullptr;
   unsigned grabProbeRoot_ = 0;
+  // A connection of its own that receives the focus events of the watched window.
+  void* focusWatch_ = nullptr;
+  int focusGained_ = 0;
   // The last click, to keep the next one at the same place from making a double click with it.
   QElapsedTimer lastClick_;
   QPoint lastClickAt_;
