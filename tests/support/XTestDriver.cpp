@@ -142,6 +142,22 @@ void sendClientMessage(Display* d, Window target, Window window, const char* typ
   XSync(d, False);
 }
 
+// One XDND message from source to target (data.l[0] is always the source).
+void sendXdnd(Display* d, Window target, Window source, const char* message, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = target;
+  e.xclient.message_type = XInternAtom(d, message, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(source);
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
+  XSendEvent(d, target, False, NoEventMask, &e);
+  XFlush(d);
+}
+
 // The 32-bit items of a window's property of this type; empty when it has none.
 QList<long> longProperty(Display* d, Window w, const char* property, Atom wanted, long most) {
   QList<long> items;
@@ -376,18 +392,7 @@ bool XTestDriver::dropFiles(const QPoint& at, const QStringList& paths, int time
   const Window source = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, selection, source, CurrentTime);
   auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = target;
-    e.xclient.message_type = atom(message);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(source);
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(d, target, False, NoEventMask, &e);
-    XFlush(d);
+    sendXdnd(d, target, source, message, l1, l2, l3, l4);
   };
   // Serves the dragged data while waiting for the target's answer.
   auto waitFor = [&](const char* message, long* answer) {
@@ -716,22 +721,8 @@ bool XTestDriver::settle(const QString& name, int timeoutMs) {
   if (ok) {
     // A drag of nothing that enters the client and leaves again. The toolkit answers a drag's
     // position in the order of its events (a ping's answer would go to the window manager only).
-    const auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = client;
-      e.xclient.message_type = atom(message);
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = long(probe);
-      e.xclient.data.l[1] = l1;
-      e.xclient.data.l[2] = l2;
-      e.xclient.data.l[3] = l3;
-      e.xclient.data.l[4] = l4;
-      XSendEvent(d, client, False, NoEventMask, &e);
-      XFlush(d);
-    };
-    send("XdndEnter", 5L << 24, 0, 0, 0);
-    send("XdndPosition", 0, 0, CurrentTime, long(atom("XdndActionCopy")));
+    sendXdnd(d, client, probe, "XdndEnter", 5L << 24, 0, 0, 0);
+    sendXdnd(d, client, probe, "XdndPosition", 0, 0, CurrentTime, long(atom("XdndActionCopy")));
     const Atom status = atom("XdndStatus");
     ok = waitFor([&] {
       while (XPending(d)) {
@@ -741,7 +732,7 @@ bool XTestDriver::settle(const QString& name, int timeoutMs) {
       }
       return false;
     });
-    send("XdndLeave", 0, 0, 0, 0);
+    sendXdnd(d, client, probe, "XdndLeave", 0, 0, 0, 0);
   }
   if (ok) {
     sendClientMessage(d, root, probe, "_NET_REQUEST_FRAME_EXTENTS", 0, SubstructureRedirectMask | SubstructureNotifyMask);
