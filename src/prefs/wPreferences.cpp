@@ -254,8 +254,11 @@ wPreferences::wPreferences() {
 
   LayoutTabOrder::Apply(this);
   Open();
-  show();
+  // Placed at its laid-out size before it shows, with the frame the window manager will add, so
+  // it stands centred from the start.
+  layout->activate();
   WindowPlacement::CentreOnMainScreen(this);
+  show();
   EditField1->setFocus(Qt::OtherFocusReason);
 }
 

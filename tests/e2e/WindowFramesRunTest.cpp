@@ -21,7 +21,9 @@ constexpr long kHasFunctions = 1, kHasDecorations = 2;
 constexpr long kFuncAll = 1, kFuncResize = 2, kFuncMinimise = 8, kFuncMaximise = 16, kFuncClose = 32;
 constexpr long kDecorTitle = 8, kDecorMinimise = 32, kDecorMaximise = 64;
 
-enum class Place { Centred, Anywhere };
+// Centred: the frame round the window centred on the main screen. CentredBody: centred by the
+// window's own size on the first screen, as the about, welcome and crash windows are placed.
+enum class Place { Centred, CentredBody, Anywhere };
 enum Has { No, Yes, Unsaid };
 
 struct Expected {
@@ -66,8 +68,12 @@ void check(const Expected& e, const Seen& s) {
     EXPECT_LE(s.window.height(), e.size.height() + e.above);
   }
   if (e.place == Place::Centred) {
-    // The frame round it centred; windows placed by their content's size may stand half a title
-    // bar low.
+    // Within a pixel: an odd difference cannot be halved.
+    EXPECT_LE(qAbs(s.frame.center().x() - e.screen.center().x()), 1);
+    EXPECT_LE(qAbs(s.frame.center().y() - e.screen.center().y()), 1);
+  }
+  if (e.place == Place::CentredBody) {
+    // Placed by the window's own size, the frame added once shown: half a title bar low.
     EXPECT_LE(qAbs(s.frame.center().x() - e.screen.center().x()), 2);
     EXPECT_LE(qAbs(s.frame.center().y() - e.screen.center().y()), 12);
   }
@@ -159,8 +165,8 @@ TEST_F(WindowFramesRun, EveryWindowHasTheSizePlaceAndFrameItIsMadeWith) {
         [&] { return s.input->wmState(title) == XTestDriver::WmState::Missing; }, 5000));
   };
 
-  read({"crash reporter", "Report Crash", {486, 323}, 40, Place::Centred, true, false, Yes, No, Yes});
-  read({"welcome window", "First Run", {450, 250}, 40, Place::Centred, true, true, Yes, Yes, Yes});
+  read({"crash reporter", "Report Crash", {486, 323}, 40, Place::CentredBody, true, false, Yes, No, Yes});
+  read({"welcome window", "First Run", {450, 250}, 40, Place::CentredBody, true, true, Yes, Yes, Yes});
   closeAndWait("Report Crash");
   closeAndWait("First Run");
 
@@ -205,7 +211,7 @@ TEST_F(WindowFramesRun, EveryWindowHasTheSizePlaceAndFrameItIsMadeWith) {
   ASSERT_FALSE(toolsWindow.isNull());
   read(tools);
   s.input->click(toolsWindow.left() + 20 + 70, toolsWindow.top() + 145 + 10);  // its about area
-  read({"about window", QString(), {264, 243}, 40, Place::Centred});
+  read({"about window", QString(), {264, 243}, 40, Place::CentredBody});
   closeAndWait(QString());
   ASSERT_TRUE(s.waitForNoWindow(tools.title));
 
