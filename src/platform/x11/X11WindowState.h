@@ -6,7 +6,7 @@ class QWidget;
 // Our window as the window manager holds it, read from and asked of the server itself. The
 // toolkit learns of a minimise only once it has handled the events that tell it, so a command
 // that comes in before them (a second launch through the socket, say) must not trust its view.
-// Both do nothing off X11 and for a window that has no X window yet.
+// Off X11 these do nothing; the first two also nothing for a window that has no X window yet.
 class X11WindowState {
 public:
   // The window manager has the window minimised: its WM_STATE is Iconic.
