@@ -96,19 +96,21 @@ TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) 
   ASSERT_NO_FATAL_FAILURE(s.startOnDesktop({{"PPFunction", "1"}, {"showcursor", "False"}, {"MovieFollowMouse", "False"},
                      {"movieregion", Rect(100, 100, 160, 120).Serialize()}, {"scratchfolder", QFile::encodeName(scratch)}},
                     true));
-  const Reopen roads[] = {Reopen::TrayClick, Reopen::SecondLaunch};
 
   // The browser, shown by a shot.
   ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
   ASSERT_TRUE(inFront(s, kBrowser));
-  for (Reopen how : roads) {
-    SCOPED_TRACE(name(how));
-    ASSERT_TRUE(minimise(s, kBrowser));
-    ASSERT_TRUE(reopen(s, how));
-    EXPECT_TRUE(inFront(s, kBrowser)) << "the minimised browser did not come back";
-    // Nothing else was shown for it.
-    EXPECT_TRUE(s.input->windowGeometry(kTools).isNull());
-  }
+  // Minimised, then brought back by each road in turn; nothing else is shown for it.
+  const auto eachRoadBringsBack = [&](const QString& title) {
+    for (Reopen how : {Reopen::TrayClick, Reopen::SecondLaunch}) {
+      SCOPED_TRACE(name(how));
+      ASSERT_TRUE(minimise(s, title));
+      ASSERT_TRUE(reopen(s, how));
+      EXPECT_TRUE(inFront(s, title)) << "the minimised window did not come back";
+      EXPECT_TRUE(s.input->windowGeometry(kTools).isNull());
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(eachRoadBringsBack(kBrowser));
   // The keys reach it: the program's Close Window closes it.
   s.input->keyDown("Control_L");
   s.input->tap("w");
@@ -127,13 +129,7 @@ TEST_F(FindableRun, ATrayClickOrASecondLaunchBringsBackTheMinimisedFrontWindow) 
   s.input->tap("F8", 300);
   ASSERT_FALSE(s.waitForWindow(kResult, 20000).isNull()) << s.log().right(2000).constData();
   ASSERT_TRUE(inFront(s, kResult));
-  for (Reopen how : roads) {
-    SCOPED_TRACE(name(how));
-    ASSERT_TRUE(minimise(s, kResult));
-    ASSERT_TRUE(reopen(s, how));
-    EXPECT_TRUE(inFront(s, kResult)) << "the minimised result window did not come back";
-    EXPECT_TRUE(s.input->windowGeometry(kTools).isNull());
-  }
+  ASSERT_NO_FATAL_FAILURE(eachRoadBringsBack(kResult));
   // Return presses its Save: the save dialog comes, and Escape cancels it.
   s.input->tap("Return");
   ASSERT_FALSE(s.waitForWindow(QStringLiteral("Save As")).isNull()) << "Return did not reach the result window";

@@ -33,19 +33,14 @@ protected:
   }
   // Opened from the tools window's preferences area, as a user would.
   QRect openPreferences() {
-    // A tap that lands while the monitor's latch still holds the previous key is not acted on.
-    const QRect tools = s.tapUntilWindow("F8", kTools);
+    const QRect tools = s.openToolsWindow();
     if (tools.isNull()) return QRect();
-    // "ButtonPreferences" = 180, 183, 140, 20; the first click may come before the window takes it.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (!s.input->windowGeometry(kTools).isNull()) s.input->click(tools.left() + 250, tools.top() + 193);
-      const QRect prefs = s.waitForWindow(kPreferences, 2000);
-      if (prefs.isNull()) continue;
-      // Clicks and keys are for a window that holds the keyboard, where it is by then.
-      if (!s.waitForFocus(kPreferences)) return QRect();
-      return s.input->windowGeometry(kPreferences);
-    }
-    return QRect();
+    // "ButtonPreferences" = 180, 183, 140, 20.
+    s.input->click(tools.left() + 250, tools.top() + 193);
+    if (s.waitForWindow(kPreferences).isNull()) return QRect();
+    // Clicks and keys are for a window that holds the keyboard, where it is by then.
+    if (!s.waitForFocus(kPreferences)) return QRect();
+    return s.input->windowGeometry(kPreferences);
   }
   // A point of a control, given at its place on the page panel, which fills the window's bottom.
   static QPoint onPage(const QRect& window, int x, int y) {
