@@ -74,7 +74,7 @@ enum class Reopen { TrayClick, SecondLaunch };
   }
   VellicorProcess later(s.xdg, s.x.display());
   if (!later.start()) return ::testing::AssertionFailure() << "the second launch did not start";
-  if (!later.waitForExit(10000)) return ::testing::AssertionFailure() << "the second launch runs beside the first";
+  if (!later.waitForExit(VellicorProcess::kStartLimitMs)) return ::testing::AssertionFailure() << "the second launch runs beside the first";
   if (later.exitCode() != 0) return ::testing::AssertionFailure() << "the second launch ended with " << later.exitCode();
   return ::testing::AssertionSuccess();
 }

@@ -101,7 +101,7 @@ TEST_F(Lifecycle, SecondLaunchHandsOverAndExits) {
   startAndWait(first);
   VellicorProcess second(xdg, x.display());
   ASSERT_TRUE(second.start());
-  EXPECT_TRUE(second.waitForExit(10000));
+  EXPECT_TRUE(second.waitForExit(VellicorProcess::kStartLimitMs));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(first.running());
   EXPECT_TRUE(first.terminate());
@@ -140,7 +140,7 @@ TEST_F(Lifecycle, TheTemporaryLockFolderIsMadeOnlyWhenUsed) {
     second.setEnv("TMPDIR", tmp);
     second.setEnv("XDG_RUNTIME_DIR", "");
     ASSERT_TRUE(second.start());
-    EXPECT_TRUE(second.waitForExit(10000));
+    EXPECT_TRUE(second.waitForExit(VellicorProcess::kStartLimitMs));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(first.running());
     EXPECT_TRUE(first.terminate());
@@ -177,7 +177,7 @@ TEST(Reopen, SecondLaunchShowsTheToolsWindowWhenNoWindowIsOpen) {
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
   VellicorProcess second(s.xdg, s.x.display());
   ASSERT_TRUE(second.start());
-  EXPECT_TRUE(second.waitForExit());
+  EXPECT_TRUE(second.waitForExit(VellicorProcess::kStartLimitMs));
   EXPECT_FALSE(s.waitForWindow("Vellicor Tools").isNull());
   EXPECT_TRUE(s.program->running());
 }
@@ -188,7 +188,7 @@ TEST(Reopen, DockClickSwitchedOffDoesNothing) {
   ASSERT_TRUE(s.start());
   VellicorProcess second(s.xdg, s.x.display());
   ASSERT_TRUE(second.start());
-  EXPECT_TRUE(second.waitForExit());
+  EXPECT_TRUE(second.waitForExit(VellicorProcess::kStartLimitMs));
   // Give the running instance time to act on the request, then look.
   QThread::msleep(700);
   EXPECT_TRUE(s.input->windowGeometry("Vellicor Tools").isNull());

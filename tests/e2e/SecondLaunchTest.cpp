@@ -62,7 +62,7 @@ struct Environment {
   else later.setEnv(QStringLiteral("XDG_RUNTIME_DIR"), env.runtime);
   later.setEnv(QStringLiteral("TMPDIR"), env.tmp);
   if (!later.start()) return ::testing::AssertionFailure() << "it did not start";
-  if (!later.waitForExit(10000)) return ::testing::AssertionFailure() << "it runs beside the first";
+  if (!later.waitForExit(VellicorProcess::kStartLimitMs)) return ::testing::AssertionFailure() << "it runs beside the first";
   if (later.exitCode() != 0)
     return ::testing::AssertionFailure() << "status " << later.exitCode() << ": " << later.stderrText().constData();
   return ::testing::AssertionSuccess();
@@ -162,7 +162,7 @@ TEST(SecondLaunch, FromAnyEnvironmentReachesTheRunningCopyAndLeavesItsFilesAlone
     EXPECT_TRUE(s.program->running());
     ASSERT_TRUE(s.waitForFocus(QStringLiteral("Vellicor")));
     s.input->tap("Return");
-    ASSERT_TRUE(later.waitForExit(10000));
+    ASSERT_TRUE(later.waitForExit(VellicorProcess::kStartLimitMs));
     EXPECT_EQ(later.exitCode(), 1);
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);

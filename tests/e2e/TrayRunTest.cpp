@@ -38,7 +38,7 @@ TEST_F(TrayRun, TrayClickAndSecondLaunchEachShowTheToolsWindow) {
   ASSERT_TRUE(s.waitForNoWindow(kTools));
   VellicorProcess second(s.xdg, s.x.display());
   ASSERT_TRUE(second.start());
-  EXPECT_TRUE(second.waitForExit());
+  EXPECT_TRUE(second.waitForExit(VellicorProcess::kStartLimitMs));
   EXPECT_FALSE(s.waitForWindow(kTools).isNull()) << "a second launch shows no tools window";
   EXPECT_FALSE(s.tray->icon(QStringLiteral("vellicor")).isNull());
 }

@@ -64,7 +64,7 @@ bool ProgramSession::start() {
   // The hot-key monitor acts once the image cache exists, the last step that logs. Two busy cores
   // may take more than ten seconds to get there.
   const QByteArray done = "Setting up darkmask";
-  VellicorProcess::waitFor([&] { return countLog(done) > 0 || !program->running(); }, 30000);
+  VellicorProcess::waitFor([&] { return countLog(done) > 0 || !program->running(); }, VellicorProcess::kStartLimitMs);
   return countLog(done) > 0;
 }
 

@@ -24,6 +24,9 @@ public:
   // Signals the program and waits for it to end; true when it ended by itself in time.
   bool terminate(int signal = 15, int timeoutMs = 10000);
   void kill9();
+  // As long as a start of the program may take on two busy cores: a second launch's whole life,
+  // or the first one's start-up.
+  static constexpr int kStartLimitMs = 30000;
   bool waitForExit(int timeoutMs = 10000);
   int exitCode() const { return process_.exitCode(); }
   bool running() const { return process_.state() != QProcess::NotRunning; }
