@@ -19,7 +19,7 @@ public:
   virtual void BeginPoll() {}
   // Ends the poll's reads: from here on only the keys held now read as held, so a tap that the
   // poll caught is not taken again by other readers (the region overlay's arrows, say). The reads
-  // between the two calls may share one look at the keyboard.
+  // between the two calls show the keyboard at one moment, however long they take.
   virtual void EndPoll() {}
   // A hot key that can be taken from other programs: one key with exactly these modifiers.
   struct HotKey {

@@ -1,6 +1,7 @@
 #include "support/ProgramSession.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/desktop/StoredFile.h"
 #include "shell/VectorStorage.h"
@@ -33,6 +34,14 @@ ProgramSession::ProgramSession(int width, int height) : x(width, height) {
 
 ProgramSession::~ProgramSession() {
   if (program->running()) program->terminate();
+  // A failure seen only in CI is read from what the program said; the end of its log will do.
+  if (::testing::Test::HasFailure()) {
+    const QList<QByteArray> lines = logLines();
+    std::fprintf(stderr, "--- the program's log, last lines ---\n");
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - 40); i < lines.size(); ++i)
+      std::fprintf(stderr, "%s\n", lines.at(i).constData());
+    std::fprintf(stderr, "--- its standard error ---\n%s\n", program->stderrText().right(4000).constData());
+  }
 }
 
 void ProgramSession::setPrefs(const QList<QPair<QByteArray, QByteArray>>& prefs) {

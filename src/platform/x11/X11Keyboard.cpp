@@ -18,9 +18,6 @@ constexpr int kShift = 56, kRightShift = 60;
 constexpr int kControl = 59, kRightControl = 62;
 constexpr int kOption = 58, kRightOption = 61;
 constexpr int kCommand = 55, kRightCommand = 54;
-// A poll's reads share the key map BeginPoll read for this long at most.
-constexpr qint64 kPollKeysLifetimeMs = 20;
-
 // Whether a key map as XQueryKeymap fills it (one bit per X key code) holds this key down.
 bool down(const char keys[32], size_t code) { return (keys[code >> 3] & (1 << (code & 7))) != 0; }
 }  // namespace
@@ -231,7 +228,6 @@ void X11Keyboard::BeginPoll() {
     heldByEvents_[code] = down(pollKeys_, code);
   reported_ = wentDown_;
   wentDown_.reset();
-  sincePoll_.start();
 }
 
 void X11Keyboard::EndPoll() {
@@ -241,8 +237,9 @@ void X11Keyboard::EndPoll() {
 
 bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   if (!ok()) return false;
-  // Outside a poll, or in one that lasts, the keys are read anew.
-  if (pollKeysValid_ && sincePoll_.elapsed() > kPollKeysLifetimeMs) pollKeysValid_ = false;
+  // A poll's reads all see the moment it began, however long they take: read anew, a Shift-F6
+  // released between the read of F6 and that of Shift would be taken for F6. Keys that change
+  // meanwhile are the next poll's. Outside a poll the keys are read as they are now.
   // Keeps the event queue short even when nobody polls (the hot-key timer is off while the
   // preferences window is open); presses read here still count for the next poll.
   if (!pollKeysValid_) ReadEvents(true);

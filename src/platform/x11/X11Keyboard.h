@@ -2,7 +2,6 @@
 #include "platform/Keyboard.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <array>
 #include <bitset>
@@ -61,9 +60,8 @@ private:
   // Keys down as the raw events tell, set again from the server's key map at every poll.
   std::bitset<256> heldByEvents_;
   std::bitset<256> reported_;
-  QElapsedTimer sincePoll_;
-  // The key map read by BeginPoll, used by the reads of the same poll: one round trip a poll
-  // keeps the waiting program's CPU use low.
+  // The key map read by BeginPoll, used by every read of the same poll: one round trip a poll
+  // keeps the waiting program's CPU use low, and the reads agree with each other.
   char pollKeys_[32] = {};
   bool pollKeysValid_ = false;
   // The hot keys asked for, and the passive grabs that stand for them now.

@@ -152,6 +152,25 @@ TEST_F(X11KeyboardTest, ASlowPollStillSeesItsTapUntilItEnds) {
   EXPECT_FALSE(keyboard.AsyncShiftKey());
 }
 
+// A poll slowed down before its reads, while Shift-F6 comes and goes: F6 read held and Shift read
+// up would make it an F6 press. Every read of a poll sees the moment it began; the press is the
+// next poll's, whole.
+TEST_F(X11KeyboardTest, ASlowPollsReadsAllSeeTheMomentItBegan) {
+  keyboard.BeginPoll();
+  client.Key(XK_Shift_L, true);
+  client.Key(XK_F6, true);
+  QThread::msleep(100);  // the program stopped by a loaded machine
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  client.Key(XK_F6, false);
+  client.Key(XK_Shift_L, false);
+  EXPECT_FALSE(keyboard.AsyncShiftKey());
+  EXPECT_FALSE(keyboard.AsyncKeyDown(kF6));
+  keyboard.BeginPoll();
+  EXPECT_TRUE(keyboard.AsyncKeyDown(kF6));
+  EXPECT_TRUE(keyboard.AsyncShiftKey());
+  keyboard.EndPoll();
+}
+
 TEST_F(X11KeyboardTest, TapReadBetweenPollsStillCountsForTheNextPoll) {
   keyboard.BeginPoll();
   client.Tap(XK_F7, 5);
