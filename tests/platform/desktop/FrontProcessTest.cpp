@@ -46,6 +46,9 @@ TEST_F(FrontProcessTest, ShowsAWindowMinimisedBeforeTheToolkitKnowsIt) {
   // Twice: the first restore must leave nothing behind that spoils the next.
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
+    // The toolkit sends the activation it held back once it sees the restored window mapped; a
+    // minimise ahead of that would be undone by it. A user's minimise comes long after.
+    ASSERT_TRUE(x.settle(kTitle));
     ASSERT_TRUE(x.iconify(kTitle));
     ASSERT_TRUE(VellicorProcess::waitFor([&] { return x.wmState(kTitle) == XTestDriver::WmState::Iconic; }, 5000));
     helper->WriteLine("show");
