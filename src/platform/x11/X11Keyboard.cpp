@@ -239,9 +239,10 @@ bool X11Keyboard::AnyDown(std::initializer_list<int> macCodes) {
   if (!ok()) return false;
   // A poll's reads all see the moment it began, however long they take: read anew, a Shift-F6
   // released between the read of F6 and that of Shift would be taken for F6. Keys that change
-  // meanwhile are the next poll's. Outside a poll the keys are read as they are now.
-  // Keeps the event queue short even when nobody polls (the hot-key timer is off while the
-  // preferences window is open); presses read here still count for the next poll.
+  // meanwhile are the next poll's.
+  // Outside a poll the keys are read as they are now, and the events with them: that keeps the
+  // queue short even when nobody polls (the hot-key timer is off while the preferences window is
+  // open); presses read here still count for the next poll.
   if (!pollKeysValid_) ReadEvents(true);
   char keys[32] = {};
   if (pollKeysValid_)
