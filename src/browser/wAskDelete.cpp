@@ -6,17 +6,19 @@
 #include "platform/dialogs/DialogKeys.h"
 #include "platform/dialogs/LayoutTabOrder.h"
 #include "platform/dialogs/PlacedControl.h"
+#include "platform/dialogs/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
 wAskDelete::Handler handler;
 }
 
-wAskDelete::wAskDelete() {
+wAskDelete::wAskDelete(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("wAskDelete"));
   setWindowTitle(LocalizedStrings::kDeleteImages());
   setModal(true);
@@ -58,13 +60,17 @@ void wAskDelete::PushButton2_Action() {
 
 void wAskDelete::CheckBox1_Action() { PreferenceManager::SetPref(QStringLiteral("warndelete"), CheckBox1->isChecked()); }
 
-void wAskDelete::ShowModal() {
-  wAskDelete dialog;
+void wAskDelete::ShowModal(QWidget* over) {
+  // Owned by over's window, which takes it along should it go while the question waits: then
+  // nothing is deleted.
+  QPointer<wAskDelete> dialog = new wAskDelete(WindowPlacement::OwnerWindow(over));
   if (handler) {
-    handler(dialog);
+    handler(*dialog);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    dialog.exec();
+    WindowPlacement::CentreOver(dialog, over);
+    dialog->exec();
   }
+  delete dialog;
 }
 
 void wAskDelete::SetHandler(Handler h) { handler = std::move(h); }

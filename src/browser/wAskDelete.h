@@ -12,7 +12,7 @@ class QPushButton;
 class wAskDelete : public QDialog {
   Q_OBJECT
 public:
-  wAskDelete();
+  explicit wAskDelete(QWidget* parent = nullptr);
 
   void PushButton1_Action();
   void PushButton2_Action();
@@ -27,6 +27,6 @@ public:
   // Tests answer the dialog while it is modal; the real one waits for the user.
   using Handler = std::function<void(wAskDelete&)>;
   static void SetHandler(Handler handler);
-  // Shows a new dialog modally and returns when it has closed.
-  static void ShowModal();
+  // Shows a new dialog modally, over over's window (the browser's), and returns when it has closed.
+  static void ShowModal(QWidget* over = nullptr);
 };

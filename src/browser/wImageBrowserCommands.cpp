@@ -21,6 +21,7 @@
 #include "platform/pictures/PrinterSetup.h"
 #include "platform/dialogs/ProgramWindows.h"
 #include "platform/pictures/QTGraphicsExporter.h"
+#include "platform/dialogs/WindowPlacement.h"
 #include "platform/desktop/UserFolders.h"
 #include "platform/ValueText.h"
 #include "shell/FileTypes.h"
@@ -111,19 +112,21 @@ void wImageBrowser::save(const Chosen& chosen, bool askFormat) {
     class wPicExporter* exporter = wPicExporter();
     // These shots, and the marks the user clicks in the strip from now on.
     exporter->TakeMarks(Thumbnails, chosen.shots);
+    // Its window lives on its own, but belongs to this one as its dialogs do.
+    WindowPlacement::TransientFor(exporter, this);
     PlaceOver(exporter);
     ShowInFront(exporter);
     return;
   }
   if (chosen.picture.isNull()) {
-    MessageBoxes::Show(missingPicture());
+    MessageBoxes::Show(missingPicture(), this);
     return;
   }
   const QString stored = pref("exportFormat");
   std::unique_ptr<QTGraphicsExporter> exporter;
   bool askSettings = askFormat;
   if (stored == QLatin1String("NONE")) {
-    MessageBoxes::Show(LocalizedStrings::kPickFormat());
+    MessageBoxes::Show(LocalizedStrings::kPickFormat(), this);
     exporter = GetQTGraphicsExporter(QStringLiteral("JPEG"));
     askSettings = true;
   } else {
@@ -140,12 +143,13 @@ void wImageBrowser::save(const Chosen& chosen, bool askFormat) {
   Keyboard& keys = Keyboard::Current();
   if (keys.AsyncOptionKey() || keys.AsyncShiftKey()) askSettings = true;
   exporter->CompressionQuality = ValueText::ToInt(PreferenceManager::GetPref(QStringLiteral("exportQuality")));
-  if (askSettings && !exporter->RequestSettings()) return;
+  if (askSettings && !exporter->RequestSettings(this)) return;
   PreferenceManager::SetPref(QStringLiteral("exportFormat"), exporter->OutputFileType().toUtf8());
   PreferenceManager::SetPref(QStringLiteral("exportQuality"), exporter->CompressionQuality);
 
   const QString typed = FileDialogs::GetSaveFolderItem(exporter->NameFilter() + QStringLiteral(";;All files (*)"),
-                                                       QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension());
+                                                       QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension(),
+                                                       this);
   if (typed.isEmpty()) return;
   // The extension tells the format: one of ours is obeyed, any other gets the chosen format's.
   QString path = typed;
@@ -158,7 +162,8 @@ void wImageBrowser::save(const Chosen& chosen, bool askFormat) {
   // itself, never the file it names.
   if (!CompletedName::MayWrite(typed, path, this)) return;
   if (!exporter->SavePicture(path, chosen.picture))
-    MessageBoxes::Show(QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()));
+    MessageBoxes::Show(
+        QStringLiteral("The picture could not be saved as \"%1\": %2").arg(path, exporter->ErrorString()), this);
 }
 
 void wImageBrowser::Canvas1_MouseDrag(int x, int y) {
@@ -169,7 +174,7 @@ void wImageBrowser::Canvas1_MouseDrag(int x, int y) {
   if (!chosen.last) return;
   dragArmed_ = false;
   if (chosen.picture.isNull()) {
-    MessageBoxes::Show(missingPicture());
+    MessageBoxes::Show(missingPicture(), this);
     return;
   }
   DragItem item(Canvas1, Canvas1->rect());
@@ -190,7 +195,7 @@ void wImageBrowser::Canvas1_MouseDrag(int x, int y) {
   if (!failure.isEmpty())
     MessageBoxes::Show(QStringLiteral("The picture could not be written as a file for dragging (%1); only the "
                                       "picture itself was dragged.")
-                           .arg(failure));
+                           .arg(failure), this);
 }
 
 bool wImageBrowser::_FilePageSetup_Action() {
@@ -198,7 +203,7 @@ bool wImageBrowser::_FilePageSetup_Action() {
     p = std::make_unique<PrinterSetup>();
     p->SetSetupString(ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings"))));
   }
-  p->PageSetupDialog();
+  p->PageSetupDialog(this);
   return false;
 }
 
@@ -222,14 +227,14 @@ void wImageBrowser::print(const Chosen& chosen) {
   }
   if (!missing.isEmpty())
     MessageBoxes::Show(QStringLiteral("These shots cannot be printed because their pictures cannot be read:\n") +
-                       missing.join(QLatin1Char('\n')));
+                       missing.join(QLatin1Char('\n')), this);
   if (shots.empty()) return;
   if (!p) {
     p = std::make_unique<PrinterSetup>();
     const QByteArray stored = ValueText::ToText(PreferenceManager::GetPref(QStringLiteral("printsettings")));
     if (!stored.trimmed().isEmpty()) p->SetSetupString(stored);
   }
-  std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p);
+  std::unique_ptr<PrinterGraphics> g = PrintDialogs::OpenPrinterDialog(*p, this);
   if (!g) return;
   QPointer<class wImageBrowser> self(this);
   QStringList lost;
@@ -250,7 +255,7 @@ void wImageBrowser::print(const Chosen& chosen) {
   g.reset();
   if (!lost.isEmpty())
     MessageBoxes::Show(QStringLiteral("These shots were not printed because their pictures could no longer be read:\n") +
-                       lost.join(QLatin1Char('\n')));
+                       lost.join(QLatin1Char('\n')), this);
 }
 
 bool wImageBrowser::_EditCopy_Action() {
@@ -262,7 +267,7 @@ void wImageBrowser::copyImage() { copy(ChosenNow()); }
 
 void wImageBrowser::copy(const Chosen& chosen) {
   if (chosen.picture.isNull()) {
-    if (chosen.last) MessageBoxes::Show(missingPicture());
+    if (chosen.last) MessageBoxes::Show(missingPicture(), this);
     return;
   }
   GlobalCapture::CopyToClipboard(chosen.picture);
@@ -272,8 +277,8 @@ void wImageBrowser::showInfo() { info(ChosenNow()); }
 
 void wImageBrowser::info(const Chosen& chosen) {
   if (!chosen.last) return;
-  // Centred on the main screen by the dialog itself, not over this window.
-  wPicProperties()->InitWith(chosen.last);
+  // Belongs to this window: centred on its monitor, wherever the pointer rests.
+  wPicProperties()->InitWith(chosen.last, this);
 }
 
 void wImageBrowser::PlaceOver(QWidget* dialog) const {
@@ -290,7 +295,7 @@ void wImageBrowser::reveal(const Chosen& chosen) {
   if (!shot || shot->Location().isEmpty()) return;
   if (!FileManager::ShowItem(shot->Location())) {
     RunTools::DebugWrite(QStringLiteral("could not show ") + shot->Location() + QStringLiteral(" in the file manager"));
-    MessageBoxes::Show(LocalizedStrings::kNoFileManager());
+    MessageBoxes::Show(LocalizedStrings::kNoFileManager(), this);
   }
 }
 
@@ -303,7 +308,7 @@ void wImageBrowser::remove(const Chosen& chosen) {
     // Only the OK button says yes: a dialog closed any other way deletes nothing.
     AllowDelete = false;
     QPointer<class wImageBrowser> self(this);
-    wAskDelete::ShowModal();
+    wAskDelete::ShowModal(this);
     if (!self) return;
     if (!AllowDelete) {
       RunTools::DebugWrite(QStringLiteral("delete cancelled"));
@@ -332,7 +337,7 @@ void wImageBrowser::remove(const Chosen& chosen) {
   if (self) ChooseAfterDelete(firstIndex);
   if (!kept.isEmpty())
     MessageBoxes::Show(QStringLiteral("These shots could not be moved to the Trash and are still listed:\n") +
-                       kept.join(QLatin1Char('\n')));
+                       kept.join(QLatin1Char('\n')), this);
 }
 
 void wImageBrowser::ChooseAfterDelete(int32_t firstIndex) {
@@ -372,7 +377,7 @@ void wImageBrowser::OpenSelectionWithCreator(const QString& creator) {
   }
   if (!unreadable.isEmpty())
     MessageBoxes::Show(QStringLiteral("These shots cannot be opened because their pictures cannot be read:\n") +
-                       unreadable.join(QLatin1Char('\n')));
+                       unreadable.join(QLatin1Char('\n')), this);
 }
 
 void wImageBrowser::BuildSendToMenu() {

@@ -35,6 +35,8 @@ wPicExporter::wPicExporter() {
   setObjectName(QStringLiteral("wPicExporter"));
   setWindowTitle(LocalizedStrings::kSaveMultipleImages());
   setAttribute(Qt::WA_DeleteOnClose);
+  // A dialog's kind: only a dialog can be transient for the browser it was opened from.
+  setWindowFlags(Qt::Dialog);
   resize(345, 282);
 
   StaticText2 = new QLabel(LocalizedStrings::kEnterBaseName(), this);
@@ -134,7 +136,7 @@ void wPicExporter::PushButton1_Action() {
     log(QStringLiteral("no settings for this type"));
     return;
   }
-  if (!Exporter->RequestSettings()) return;
+  if (!Exporter->RequestSettings(this)) return;
   // The settings dialog may have picked another format: the popup, label and preference follow.
   const QString code = Exporter->OutputFileType();
   autoEdit = true;
@@ -158,12 +160,12 @@ void wPicExporter::PushButton2_Action() {
   const QString base = EditField1->text();
   const QString problem = BaseNameProblem(base);
   if (!problem.isEmpty()) {
-    MessageBoxes::Show(problem);
+    MessageBoxes::Show(problem, this);
     return;
   }
   // The shots when Select Folder is pressed: a shot taken while the folder dialog waits is not one.
   const std::vector<std::shared_ptr<FinalShot>> shots = marked_;
-  const QString folder = FileDialogs::SelectFolder(LocalizedStrings::kChooseFolder());
+  const QString folder = FileDialogs::SelectFolder(LocalizedStrings::kChooseFolder(), this);
   if (folder.isEmpty()) return;
   const QDir dir(folder);
   ImageCache* cache = GlobalCapture::GlobalCache;
@@ -208,8 +210,8 @@ void wPicExporter::PushButton2_Action() {
     if (!report.isEmpty()) report += QStringLiteral("\n\n");
     report += QStringLiteral("These pictures could not be saved:\n") + failed.join(QLatin1Char('\n'));
   }
-  if (!report.isEmpty()) MessageBoxes::Show(report);
-  close();
+  if (!report.isEmpty()) MessageBoxes::Show(report, this);
+  if (self) close();
 }
 
 void wPicExporter::PushButton3_Action() { close(); }

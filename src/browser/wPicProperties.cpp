@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -77,7 +78,8 @@ wPicProperties::wPicProperties() {
   setObjectName(QStringLiteral("wPicProperties"));
   setWindowTitle(LocalizedStrings::kPictureSettings());
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // A dialog's kind: only a dialog can be transient for the window it was opened from.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(342, 338);
 
   label(this, "StaticText9", LocalizedStrings::kCaptureDate().trimmed(), QRect(20, 14, 88, 20), Qt::AlignLeft);
@@ -150,26 +152,37 @@ bool wPicProperties::EditField3_KeyDown() {
   return false;
 }
 
-void wPicProperties::InitWith(const std::shared_ptr<FinalShot>& s) {
+void wPicProperties::InitWith(const std::shared_ptr<FinalShot>& s, QWidget* over) {
   shot = s;
   if (shot) shot->FillFields(*this);
+  // It belongs to the window it was opened from, as its dialog, but lives on its own: transient for
+  // that window without being owned by it, so closing the browser leaves it open.
+  WindowPlacement::TransientFor(this, over);
+  // Centred on that window's monitor, as it would be on the main one with no window; one already
+  // open stays where it is.
+  if (!isVisible()) WindowPlacement::CentreOnScreenOf(this, over);
   ShowInFront(this);
 }
 
 void wPicProperties::PushButton1_Action() {
   ImageCache* cache = GlobalCapture::GlobalCache;
+  // A message below waits on the user; this window may go meanwhile.
+  QPointer<class wPicProperties> self(this);
   if (shot && cache && !cache->Contains(shot)) {
     // Deleted from the browser while this dialog waited: there is nothing left to keep them in.
     MessageBoxes::Show(QStringLiteral("This shot was deleted while its picture settings were open, so the changes "
-                                      "were not kept."));
-    close();
+                                      "were not kept."),
+                       this);
+    if (self) close();
     return;
   }
   if (shot) {
     shot->ReadFields(*this);
     // Kept at once: a crash before the next index write would lose the edits.
     if (cache && !cache->SavePicData())
-      MessageBoxes::Show(QStringLiteral("The picture settings are changed but could not be stored in the image cache's index."));
+      MessageBoxes::Show(
+          QStringLiteral("The picture settings are changed but could not be stored in the image cache's index."), this);
+    if (!self) return;
   }
   class wImageBrowser* browser = wImageBrowser();
   if (!browser->isVisible()) browser->Show();

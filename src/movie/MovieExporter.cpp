@@ -73,10 +73,10 @@ bool MovieExporter::restartFailedMovie() {
   return ExportedMovie && HasVideoTrack;
 }
 
-void MovieExporter::SelectSettings() {
+void MovieExporter::SelectSettings(QWidget* over) {
   if (!ExportedMovie || !HasVideoTrack || !restartFailedMovie() || ExportedMovie->FramesWritten() > 0) return;
-  const auto choice =
-      MovieCompressionDialog::Ask(ExportedMovie->Compression(), ExportedMovie->Width(), ExportedMovie->Height());
+  const auto choice = MovieCompressionDialog::Ask(ExportedMovie->Compression(), ExportedMovie->Width(),
+                                                  ExportedMovie->Height(), over);
   if (choice) ExportedMovie->SetCompression(*choice);
 }
 

@@ -9,6 +9,7 @@
 class FrameSeries;
 class MovieFile;
 class MovieSettings;
+class QWidget;
 
 // Writes a finished recording's frames into a QuickTime movie: first into "Recorded Movie.mov" in
 // the support folder, then moved to the user's file.
@@ -27,8 +28,9 @@ public:
   void WriteFramesToTrack(MovieFile& track);
   // "Recorded Movie.mov" in the support folder.
   static QString TempMovieFile();
-  // The compression dialog of the video track; any number of times before the write.
-  void SelectSettings();
+  // The compression dialog of the video track, over the window that asked for it; any number of
+  // times before the write.
+  void SelectSettings(QWidget* over = nullptr);
   bool Writing() const { return writing_; }
   // True while any exporter writes: its frame store must stay as it is until then.
   static bool AnyWriting();

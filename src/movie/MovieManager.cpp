@@ -27,9 +27,9 @@ void setText(QWidget* window, const char* name, const QString& text) {
 }
 }  // namespace
 
-bool NothingBeingWritten() {
+bool NothingBeingWritten(QWidget* over) {
   if (!MovieExporter::AnyWriting()) return true;
-  MessageBoxes::Show(QStringLiteral("A movie is still being written. Start the recording when it is done."));
+  MessageBoxes::Show(QStringLiteral("A movie is still being written. Start the recording when it is done."), over);
   return false;
 }
 

@@ -6,14 +6,17 @@ class MovieRecorder;
 class MovieSettings;
 
 // The current or last recording: its start, its end and its frames.
+class QWidget;
+
 namespace MovieManager {
 extern std::shared_ptr<MovieSettings> movSettings;
 extern std::shared_ptr<MovieRecorder> Recorder;
 extern std::shared_ptr<FrameSeries> MovieCache;
 
 // True when no movie is being written; otherwise says so in a message. A write still reads the
-// last recording's frames, which a new recording would discard.
-bool NothingBeingWritten();
+// last recording's frames, which a new recording would discard. The message belongs to over's
+// window.
+bool NothingBeingWritten(QWidget* over = nullptr);
 // Runs a whole recording (run state 4) and returns when it has ended. A start that cannot
 // record (no region, no scale, no frame rate, no memory for the frames) shows one message and
 // returns to run state 0 at once.

@@ -8,6 +8,7 @@
 #include "platform/CancelKeys.h"
 #include "platform/dialogs/CompletedName.h"
 #include "platform/dialogs/DialogKeys.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/dialogs/FittedText.h"
 #include "platform/dialogs/LayoutTabOrder.h"
 #include "platform/Clock.h"
@@ -24,7 +25,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -40,15 +40,14 @@
 
 #include <cmath>
 
-QString wMovieDisplay::AskDestination() {
+QString wMovieDisplay::AskDestination(QWidget* over) {
   // Qt's own dialog: the same on every desktop, and it asks before replacing a file. The file
   // type is named as people know it, with the one extension the movie is saved with.
-  return QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(QStringLiteral("Screen Movie.mov")),
-                                      QStringLiteral("QuickTime movie (*.mov)"), nullptr,
-                                      QFileDialog::DontUseNativeDialog);
+  return FileDialogs::AskSaveName(over, QDir::home().filePath(QStringLiteral("Screen Movie.mov")),
+                                  QStringLiteral("QuickTime movie (*.mov)"), nullptr, FileDialogs::Kind::Own);
 }
 
-std::function<QString()> wMovieDisplay::ChooseDestination = &wMovieDisplay::AskDestination;
+std::function<QString(QWidget*)> wMovieDisplay::ChooseDestination = &wMovieDisplay::AskDestination;
 
 namespace {
 // The accessor's window.
@@ -214,7 +213,7 @@ void wMovieDisplay::updateTimeEstimate() {
 
 void wMovieDisplay::PushButton4_Action() {
   if (!theExporter || theExporter->Writing()) return;
-  const QString typed = ChooseDestination ? ChooseDestination() : QString();
+  const QString typed = ChooseDestination ? ChooseDestination(this) : QString();
   MovieDestination = typed;
   if (MovieDestination.isEmpty()) return;
   // A name typed without an extension would give a movie that nothing opens as one.
@@ -242,7 +241,7 @@ void wMovieDisplay::PushButton4_Action() {
     ProgressBar1->setRange(barMinimum, barMaximum);
     ProgressBar1->setValue(barValue);
     StaticText1->setText(estimate);
-    MessageBoxes::Show(theExporter->Error());
+    MessageBoxes::Show(theExporter->Error(), this);
     return;
   }
   const QString notice = theExporter->Notice();
@@ -268,7 +267,7 @@ void wMovieDisplay::PushButton4_Action() {
     MoviePlayer1->PlayButton->setFocus(Qt::TabFocusReason);
   }
   // Frames left out: the user is told the movie is not whole.
-  if (!notice.isEmpty()) MessageBoxes::Show(notice);
+  if (!notice.isEmpty()) MessageBoxes::Show(notice, this);
 }
 
 void wMovieDisplay::PushButton5_Action() {
@@ -277,17 +276,17 @@ void wMovieDisplay::PushButton5_Action() {
 }
 
 void wMovieDisplay::PushButton6_Action() {
-  if (theExporter && !theExporter->Writing()) theExporter->SelectSettings();
+  if (theExporter && !theExporter->Writing()) theExporter->SelectSettings(this);
 }
 
 void wMovieDisplay::PushButton2_Action() {
   if (!MovieDestination.isEmpty() && !FileManager::OpenFile(MovieDestination))
-    MessageBoxes::Show(LocalizedStrings::kNoMoviePlayer());
+    MessageBoxes::Show(LocalizedStrings::kNoMoviePlayer(), this);
 }
 
 void wMovieDisplay::PushButton1_Action() {
   if (!MovieDestination.isEmpty() && !FileManager::ShowFolder(QFileInfo(MovieDestination).absolutePath()))
-    MessageBoxes::Show(LocalizedStrings::kNoFileManager());
+    MessageBoxes::Show(LocalizedStrings::kNoFileManager(), this);
 }
 
 void wMovieDisplay::closeEvent(QCloseEvent* event) {

@@ -54,10 +54,11 @@ public:
   // The saved movie's path; empty after a cancelled dialog.
   QString MovieDestination;
 
-  // The save dialog; tests install their own. An empty text is a cancelled dialog.
-  static std::function<QString()> ChooseDestination;
-  // The platform's save dialog for a movie, ChooseDestination's own.
-  static QString AskDestination();
+  // The save dialog, given the window it belongs to; tests install their own. An empty text is a
+  // cancelled dialog.
+  static std::function<QString(QWidget* over)> ChooseDestination;
+  // The platform's save dialog for a movie, ChooseDestination's own, over over's window.
+  static QString AskDestination(QWidget* over = nullptr);
 
   QStackedWidget* PagePanel1;
   QLabel* StaticText7;

@@ -280,12 +280,13 @@ void wMovieSetup::PushButton1_Action() {
   // key switched off nothing could stop it before its frame limit.
   if (!GlobalCapture::key_invoke || GlobalCapture::key_invoke->IsEmpty()) {
     MessageBoxes::Show(QStringLiteral("The movie could not be started: no key would end it. Set the Show Main "
-                                      "Window key in Preferences, then start the movie again."));
+                                      "Window key in Preferences, then start the movie again."),
+                       this);
     return;
   }
   // Refused here, while the window is still open to correct it; "0.4" rounds to no frames at all.
   if (rate < 1) {
-    MessageBoxes::Show(MovieRecorder::BadRateText());
+    MessageBoxes::Show(MovieRecorder::BadRateText(), this);
     if (instance == this) {
       EditField1->setFocus();
       EditField1->selectAll();
@@ -296,12 +297,12 @@ void wMovieSetup::PushButton1_Action() {
   if (settings->UseHarddrive) {
     const QString problem = FrameSeries::ScratchFolderProblem();
     if (!problem.isEmpty()) {
-      MessageBoxes::Show(QStringLiteral("The movie could not be started. ") + problem);
+      MessageBoxes::Show(QStringLiteral("The movie could not be started. ") + problem, this);
       return;
     }
   }
   // A movie being written needs its frames; a new recording would discard them.
-  if (!MovieManager::NothingBeingWritten()) return;
+  if (!MovieManager::NothingBeingWritten(this)) return;
   // A result window with an unsaved recording asks first; Cancel keeps it and calls off the start.
   QPointer<class wMovieSetup> self(this);
   if (!MovieManager::CloseResultWindows()) {

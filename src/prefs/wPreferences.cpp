@@ -431,7 +431,8 @@ void wPreferences::Close() {
   if (!saved)
     MessageBoxes::Show(LocalizedStrings::Lookup(
         "LocalizedStrings.kPrefsNotSaved",
-        "The preferences could not be saved. Your changes stay in effect until Vellicor quits."));
+        "The preferences could not be saved. Your changes stay in effect until Vellicor quits."),
+        this);
 }
 
 void wPreferences::closeEvent(QCloseEvent* event) {
@@ -630,7 +631,8 @@ void wPreferences::PushButton4_Action() {
       RunTools::DebugWrite(QStringLiteral("Image cache location refused, cannot write there: ") + folder);
       MessageBoxes::Show(LocalizedStrings::Lookup(
           "LocalizedStrings.kImageCacheFolderRefused",
-          "The folder \"Image Cache\" cannot be made or written there. The image cache stays where it was."));
+          "The folder \"Image Cache\" cannot be made or written there. The image cache stays where it was."),
+          this);
     } else {
       PreferenceManager::SetPref(QStringLiteral("ImageCacheFolderLocation"), QFile::encodeName(folder));
       if (GlobalCapture::GlobalCache) GlobalCapture::GlobalCache->Initialize();
@@ -645,7 +647,8 @@ void wPreferences::PushButton1_Action() {
     if (!QFileInfo(folder).isDir() || !usableFolder(folder)) {
       RunTools::DebugWrite(QStringLiteral("Movie scratch folder refused, cannot write there: ") + folder);
       MessageBoxes::Show(LocalizedStrings::Lookup("LocalizedStrings.kScratchFolderRefused",
-                                                  "Movie frames cannot be written to this folder. Please choose another one."));
+                                                  "Movie frames cannot be written to this folder. Please choose another one."),
+                         this);
     } else {
       PreferenceManager::SetPref(QStringLiteral("scratchfolder"), QFile::encodeName(folder));
     }

@@ -64,7 +64,7 @@ protected:
       return true;
     });
     saveAnswer = out.filePath(QStringLiteral("Screen Movie.mov"));
-    wMovieDisplay::ChooseDestination = [this] {
+    wMovieDisplay::ChooseDestination = [this](QWidget*) {
       ++dialogs;
       return saveAnswer;
     };

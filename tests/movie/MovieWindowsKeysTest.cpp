@@ -79,7 +79,7 @@ protected:
       return SaveQuestion::Answer::Cancel;
     });
     wMovieSetup::SetRecorder([this](const std::shared_ptr<MovieSettings>& s) { started = s; });
-    wMovieDisplay::ChooseDestination = [this] { return saveAs; };
+    wMovieDisplay::ChooseDestination = [this](QWidget*) { return saveAs; };
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();

@@ -94,7 +94,7 @@ TEST_F(MovieWindowsTab, TabReachesEveryControlOfTheSetupWindow) {
 // (play, slider, step back, step forward) and on to Open and Show, and round again.
 TEST_F(MovieWindowsTab, TabGoesAlongThePlayersBarAndOnToTheButtons) {
   const QString saveAs = out.filePath(QStringLiteral("tab.mov"));
-  wMovieDisplay::ChooseDestination = [saveAs] { return saveAs; };
+  wMovieDisplay::ChooseDestination = [saveAs](QWidget*) { return saveAs; };
   const std::shared_ptr<FrameSeries> series = RecordedFrames(32, 24, 4);
   QPointer<class wMovieDisplay> w = wMovieDisplay::ForNewRecording();
   w->initWithExporter(std::make_shared<MovieExporter>(RecordedSettings(32, 24), series));

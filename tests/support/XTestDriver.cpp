@@ -606,6 +606,18 @@ QStringList XTestDriver::clientStacking() {
   return names;
 }
 
+QString XTestDriver::transientFor(const QString& name) {
+  Display* d = dpy(display_);
+  const Window id = firstNamed(d, name);
+  Window owner = None;
+  if (id == None || !XGetTransientForHint(d, id, &owner) || owner == None) return QString();
+  QString ownerName;
+  if (!nameOf(d, owner, &ownerName)) ownerName = QStringLiteral("(no name)");
+  XWindowAttributes a;
+  const bool shown = XGetWindowAttributes(d, owner, &a) && a.map_state == IsViewable;
+  return shown ? ownerName : QStringLiteral("(hidden) ") + ownerName;
+}
+
 bool XTestDriver::isActive(const QString& name) {
   Display* d = dpy(display_);
   const QList<Window> active = rootWindowList(d, "_NET_ACTIVE_WINDOW");

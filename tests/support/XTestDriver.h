@@ -46,6 +46,10 @@ public:
   // The outer rectangle of the first mapped window with this name: the window grown by the frame
   // the window manager says it drew around it (_NET_FRAME_EXTENTS); empty when there is none.
   QRect windowFrameGeometry(const QString& name);
+  // The name of the window that the first mapped window with this name is transient for
+  // (WM_TRANSIENT_FOR); empty when it is transient for none, "(no name)" for a window without one.
+  // A window not shown (a program's hidden leader window, say) is named behind "(hidden) ".
+  QString transientFor(const QString& name);
   // True when a window with this name, mapped or not, is iconic (minimised) by its WM_STATE.
   bool iconic(const QString& name);
   // Geometries of every mapped window with this name.

@@ -13,7 +13,8 @@ bool CompletedName::MayWrite(const QString& typed, const QString& written, QWidg
   if (target.isDir()) {
     MessageBoxes::Show(QStringLiteral("Nothing was saved: \"%1\" is a folder, and a file cannot replace it. "
                                       "Choose another name.")
-                           .arg(QDir::toNativeSeparators(written)));
+                           .arg(QDir::toNativeSeparators(written)),
+                       over);
     return false;
   }
   if (!NewFile::Taken(written)) return true;

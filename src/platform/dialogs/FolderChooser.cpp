@@ -1,7 +1,8 @@
 #include "platform/dialogs/FolderChooser.h"
 
+#include "platform/dialogs/FileDialogs.h"
+
 #include <QDir>
-#include <QFileDialog>
 
 namespace {
 FolderChooser::Chooser chooser;
@@ -9,7 +10,7 @@ FolderChooser::Chooser chooser;
 
 QString FolderChooser::Choose(QWidget* parent, const QString& prompt, const QString& startFolder) {
   const QString folder =
-      chooser ? chooser(prompt, startFolder) : QFileDialog::getExistingDirectory(parent, prompt, startFolder);
+      chooser ? chooser(prompt, startFolder) : FileDialogs::AskFolder(parent, prompt, startFolder);
   return folder.isEmpty() ? QString() : QDir(folder).absolutePath();
 }
 

@@ -2,20 +2,25 @@
 
 #include "platform/dialogs/MessageWindow.h"
 
+#include "platform/dialogs/WindowPlacement.h"
+
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 MessageBoxes::Handler handler;
 int showing = 0;
 }  // namespace
 
-void MessageBoxes::Show(const QString& text) {
+void MessageBoxes::Show(const QString& text, QWidget* over) {
   ++showing;
   if (handler) {
     handler(text);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    MessageWindow box(text);
-    box.exec();
+    // Owned by its window, which takes it along should it go while the message waits.
+    QPointer<MessageWindow> box = new MessageWindow(text, WindowPlacement::OwnerWindow(over));
+    box->exec();
+    delete box;
   }
   --showing;
 }

@@ -80,8 +80,10 @@ MessageWindow::MessageWindow(const QString& text, QWidget* parent) : QDialog(par
   layout->addWidget(MessageText, 1);
   layout->addWidget(buttons);
 
-  // Sized to the text on the screen it opens on, the main one.
+  // Sized to the text on the screen it opens on: its window's, or the main one.
   QScreen* screen = QGuiApplication::primaryScreen();
+  if (QWidget* owner = WindowPlacement::OwnerWindow(parent))
+    if (QScreen* its = QGuiApplication::screenAt(owner->frameGeometry().center())) screen = its;
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
   // Measured in a copy: the field lays its own document out at its own width.
   std::unique_ptr<QTextDocument> document(MessageText->document()->clone());
@@ -107,5 +109,5 @@ MessageWindow::MessageWindow(const QString& text, QWidget* parent) : QDialog(par
                               std::min(textSize.height(), 3 * fontMetrics().height()));
   resize(content);
   OkButton->setFocus();
-  WindowPlacement::CentreOnMainScreen(this);
+  WindowPlacement::CentreOver(this, parent);
 }

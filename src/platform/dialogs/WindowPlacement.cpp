@@ -5,7 +5,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +37,23 @@ QMargins frameOf(const QWidget* window) {
           outer.bottom() - inner.bottom()};
 }
 
+// The point a window is centred on and the usable area of the screen it must keep to: the middle
+// of over (a shown window of ours) on over's screen, or the middle of the main screen; the
+// middle of over's screen when onScreenOnly. An empty area when there is no screen.
+QPoint centreOf(const QWidget* over, bool onScreenOnly, QRect* area) {
+  const QWidget* owner = OwnerWindow(const_cast<QWidget*>(over));
+  if (owner) {
+    const QRect outer = outerRect(owner);
+    if (QScreen* screen = screenHolding(outer.center())) {
+      *area = screen->availableGeometry();
+      return onScreenOnly ? area->center() : outer.center();
+    }
+  }
+  QScreen* screen = QGuiApplication::primaryScreen();
+  *area = screen ? screen->availableGeometry() : QRect();
+  return area->center();
+}
+
 // Keeps a window just shown on the screen once more when the window manager has framed it: the
 // frame (a title bar, borders) makes the window larger than it was when it was placed. It acts on
 // the first frame seen after being armed, not when the user moves the window later.
@@ -45,10 +64,14 @@ public:
     setObjectName(QLatin1String(kName));
     window->installEventFilter(this);
   }
-  // centre: the window, its frame included, is centred on the main screen's usable part once the
-  // frame is known (it was centred without it).
-  // Arming again before the frame came keeps a centring asked for.
-  void Arm(bool centre) {
+  // centre: the window, its frame included, is centred once the frame is known (it was centred
+  // without it): over `over` (or on its screen) while that is shown, else on the main screen's
+  // usable part. Arming again before the frame came keeps a centring asked for.
+  void Arm(bool centre, QWidget* over, bool onScreenOnly) {
+    if (centre) {
+      over_ = over;
+      onScreenOnly_ = onScreenOnly;
+    }
     centre_ = centre || (armed_ && centre_);
     armed_ = true;
   }
@@ -71,14 +94,18 @@ protected:
 
 private:
   void centreFrame() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
     QRect outer = window_->frameGeometry();
-    outer.moveCenter(screen->availableGeometry().center());
-    if (outer.topLeft() != window_->pos()) window_->move(outer.topLeft());
+    QRect area;
+    const QPoint centre = centreOf(over_, onScreenOnly_, &area);
+    if (area.isNull()) return;
+    outer.moveCenter(centre);
+    const QPoint to = Inside(outer, area);
+    if (to != window_->pos()) window_->move(to);
   }
 
   QWidget* window_;
+  QPointer<QWidget> over_;
+  bool onScreenOnly_ = false;
   bool armed_ = false;
   bool centre_ = false;
 };
@@ -108,15 +135,28 @@ void KeepOnScreen(QWidget* window) {
   if (to != outer.topLeft()) window->move(window->pos() + (to - outer.topLeft()));
 }
 
+QWidget* OwnerWindow(QWidget* over) {
+  QWidget* window = over ? over->window() : nullptr;
+  return window && window->isVisible() ? window : nullptr;
+}
+
+void TransientFor(QWidget* window, QWidget* over) {
+  QWidget* owner = OwnerWindow(over);
+  if (!owner || owner == window) return;
+  window->winId();
+  owner->winId();
+  if (window->windowHandle() && owner->windowHandle()) window->windowHandle()->setTransientParent(owner->windowHandle());
+}
+
 namespace {
-void watchFrame(QWidget* window, bool centre) {
+void watchFrame(QWidget* window, bool centre, QWidget* over = nullptr, bool onScreenOnly = false) {
   KeepOnScreen(window);
   // A window on show already has its frame, and stays where the user moves it.
   if (window->isVisible()) return;
   // One watch per window, found by name (it has no type information of its own).
   auto* watch = static_cast<FrameWatch*>(
       window->findChild<QObject*>(QLatin1String(FrameWatch::kName), Qt::FindDirectChildrenOnly));
-  (watch ? watch : new FrameWatch(window))->Arm(centre);
+  (watch ? watch : new FrameWatch(window))->Arm(centre, over, onScreenOnly);
 }
 }  // namespace
 
@@ -132,8 +172,21 @@ void CentreOnFirstScreen(QWidget* window) {
   KeepOnScreenWhenShown(window);
 }
 
-void CentreOnMainScreen(QWidget* window) {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+namespace {
+void centre(QWidget* window, QWidget* over, bool onScreenOnly);
+}  // namespace
+
+void CentreOnMainScreen(QWidget* window) { CentreOver(window, nullptr); }
+
+void CentreOver(QWidget* window, QWidget* over) { centre(window, over, false); }
+
+void CentreOnScreenOf(QWidget* window, QWidget* over) { centre(window, over, true); }
+
+namespace {
+void centre(QWidget* window, QWidget* over, bool onScreenOnly) {
+  QRect area;
+  const QPoint middle = centreOf(over, onScreenOnly, &area);
+  if (!area.isNull()) {
     // move() places where the frame's top-left will stand, once the window has had a frame or
     // while it has no X window yet.
     QMargins frame = window->isVisible() ? frameOf(window) : lastFrame;
@@ -146,10 +199,11 @@ void CentreOnMainScreen(QWidget* window) {
       if (window->testAttribute(Qt::WA_WState_Created)) offset = QPoint(frame.left(), frame.top());
     }
     QRect outer(QPoint(0, 0), window->size().grownBy(frame));
-    outer.moveCenter(screen->availableGeometry().center());
-    window->move(outer.topLeft() + offset);
+    outer.moveCenter(middle);
+    window->move(Inside(outer, area) + offset);
   }
   // The frame the window manager adds (a title bar) is part of what is centred.
-  watchFrame(window, true);
+  watchFrame(window, true, over, onScreenOnly);
 }
+}  // namespace
 }  // namespace WindowPlacement

@@ -1,9 +1,12 @@
 #include "platform/media/MovieCompressionDialog.h"
 
+#include "platform/dialogs/WindowPlacement.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -58,11 +61,18 @@ MovieCompression MovieCompressionDialog::Choice() const {
   return choice;
 }
 
-std::optional<MovieCompression> MovieCompressionDialog::Ask(const MovieCompression& current, int width, int height) {
+std::optional<MovieCompression> MovieCompressionDialog::Ask(const MovieCompression& current, int width, int height,
+                                                             QWidget* over) {
   if (handler) return handler(current, width, height);
-  MovieCompressionDialog dialog(current, width, height);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.Choice();
+  // Owned by over's window, which takes it along should it go while the dialog waits.
+  QPointer<MovieCompressionDialog> dialog =
+      new MovieCompressionDialog(current, width, height, WindowPlacement::OwnerWindow(over));
+  dialog->adjustSize();
+  WindowPlacement::CentreOver(dialog, over);
+  std::optional<MovieCompression> choice;
+  if (dialog->exec() == QDialog::Accepted && dialog) choice = dialog->Choice();
+  delete dialog;
+  return choice;
 }
 
 void MovieCompressionDialog::SetHandler(Handler h) { handler = std::move(h); }

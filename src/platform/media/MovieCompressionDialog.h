@@ -18,9 +18,11 @@ public:
   MovieCompressionDialog(const MovieCompression& current, int width, int height, QWidget* parent = nullptr);
   MovieCompression Choice() const;
 
-  // Shows the dialog modally; the choice, or nothing when cancelled. Tests install a handler.
+  // Shows the dialog modally, over over's window (the movie's); the choice, or nothing when
+  // cancelled. Tests install a handler.
   using Handler = std::function<std::optional<MovieCompression>(const MovieCompression&, int, int)>;
-  static std::optional<MovieCompression> Ask(const MovieCompression& current, int width, int height);
+  static std::optional<MovieCompression> Ask(const MovieCompression& current, int width, int height,
+                                             QWidget* over = nullptr);
   static void SetHandler(Handler handler);
 
 private:

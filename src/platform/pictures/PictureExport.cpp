@@ -1,6 +1,7 @@
 #include "platform/pictures/PictureExport.h"
 
 #include "platform/dialogs/CompletedName.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/desktop/NewFile.h"
 #include "platform/desktop/StoredFile.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -50,7 +50,7 @@ QString PictureExport::Filters() {
   return filters.join(QStringLiteral(";;"));
 }
 
-bool PictureExport::ExportPicture(const QImage& picture) {
+bool PictureExport::ExportPicture(const QImage& picture, QWidget* over) {
   if (picture.isNull()) return false;
   const QString suggested = QDir::homePath() + QStringLiteral("/Screenshot.png");
   const QString filters = Filters();
@@ -59,8 +59,8 @@ bool PictureExport::ExportPicture(const QImage& picture) {
   QString path;
   if (handler) {
     path = handler(suggested);
-  } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    path = QFileDialog::getSaveFileName(nullptr, QString(), suggested, filters, &chosenFilter);
+  } else {
+    path = FileDialogs::AskSaveName(over, suggested, filters, &chosenFilter);
   }
   if (path.isEmpty()) return false;
   const QString typed = path;
@@ -69,7 +69,7 @@ bool PictureExport::ExportPicture(const QImage& picture) {
     const QString extension = filterExtension(chosenFilter);
     path += QLatin1Char('.') + (extension.isEmpty() ? QStringLiteral("png") : extension);
   }
-  if (!CompletedName::MayWrite(typed, path)) return false;
+  if (!CompletedName::MayWrite(typed, path, over)) return false;
   // Whatever is at the name now, the user chose to replace; a name found free is only created, so
   // nothing put there meanwhile is replaced unasked.
   const bool replacing = NewFile::Taken(path);
@@ -82,7 +82,7 @@ bool PictureExport::ExportPicture(const QImage& picture) {
   else if (replacing ? !replaceFile(path, bytes, &why) : !NewFile::Write(path, bytes, &why))
     why = QStringLiteral("\"%1\": %2").arg(path, why);
   if (!why.isEmpty()) {
-    MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(why));
+    MessageBoxes::Show(QStringLiteral("The picture could not be saved: %1").arg(why), over);
     return false;
   }
   return true;

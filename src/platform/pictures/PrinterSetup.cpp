@@ -1,11 +1,13 @@
 #include "platform/pictures/PrinterSetup.h"
 
 #include "platform/ValueText.h"
+#include "platform/dialogs/WindowPlacement.h"
 
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
@@ -64,9 +66,13 @@ void PrinterSetup::SetSetupString(const QByteArray& text) {
   }
 }
 
-bool PrinterSetup::PageSetupDialog() {
-  QPageSetupDialog dialog(printer_.get());
-  return dialog.exec() == QDialog::Accepted;
+bool PrinterSetup::PageSetupDialog(QWidget* over) {
+  // Owned by over's window, which takes it along should it go while the dialog waits.
+  QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(printer_.get(), WindowPlacement::OwnerWindow(over));
+  WindowPlacement::CentreOver(dialog, over);
+  const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+  delete dialog;
+  return accepted;
 }
 
 int PrinterSetup::Width() const { return printer_->pageLayout().paintRect(QPageLayout::Point).toRect().width(); }
@@ -104,14 +110,17 @@ void PrinterGraphics::DrawPictureOnPage(const QImage& picture, int pageWidth, in
 
 void PrinterGraphics::NextPage() { printer_->newPage(); }
 
-std::unique_ptr<PrinterGraphics> PrintDialogs::OpenPrinterDialog(PrinterSetup& setup) {
+std::unique_ptr<PrinterGraphics> PrintDialogs::OpenPrinterDialog(PrinterSetup& setup, QWidget* over) {
   bool accepted = false;
   if (dialogHandler) {
     accepted = dialogHandler(setup.Printer());
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QPrintDialog dialog(setup.Printer());
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    accepted = dialog.exec() == QDialog::Accepted;
+    // Owned by over's window, which takes it along should it go while the dialog waits.
+    QPointer<QPrintDialog> dialog = new QPrintDialog(setup.Printer(), WindowPlacement::OwnerWindow(over));
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    WindowPlacement::CentreOver(dialog, over);
+    accepted = dialog->exec() == QDialog::Accepted && dialog;
+    delete dialog;
   }
   if (!accepted) return nullptr;
   auto graphics = std::make_unique<PrinterGraphics>(setup.Printer());

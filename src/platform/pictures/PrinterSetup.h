@@ -7,6 +7,7 @@
 
 class QPainter;
 class QPrinter;
+class QWidget;
 
 // A page setup: the printer, paper, orientation and margins, with a text form of our own
 // ("key=value" pairs joined by ';') that the "printsettings" preference may hold.
@@ -18,8 +19,9 @@ public:
   QByteArray SetupString() const;
   // Applies what it understands of the text; unknown keys and bad values are ignored.
   void SetSetupString(const QByteArray& text);
-  // The page setup dialog; true when the user accepted it.
-  bool PageSetupDialog();
+  // The page setup dialog; true when the user accepted it. It belongs to over's window and opens
+  // over it; without one, on the main screen.
+  bool PageSetupDialog(QWidget* over = nullptr);
   // The printable area in points (1/72 inch).
   int Width() const;
   int Height() const;
@@ -51,8 +53,9 @@ class PrintDialogs {
 public:
   // Decides a print dialog: true to print with the printer as set, false for Cancel.
   using Handler = std::function<bool(QPrinter*)>;
-  // The print dialog for the setup; nullptr when the user cancels.
-  static std::unique_ptr<PrinterGraphics> OpenPrinterDialog(PrinterSetup& setup);
+  // The print dialog for the setup; nullptr when the user cancels. It belongs to over's window and
+  // opens over it; without one (a hot key's shot), on the main screen.
+  static std::unique_ptr<PrinterGraphics> OpenPrinterDialog(PrinterSetup& setup, QWidget* over = nullptr);
   // Tests decide the dialog without showing it; an empty handler restores the real dialog.
   static void SetHandler(Handler handler);
 };

@@ -4,12 +4,14 @@
 #include "platform/desktop/NewFile.h"
 #include "platform/desktop/StoredFile.h"
 #include "platform/pictures/PictureWriters.h"
+#include "platform/dialogs/WindowPlacement.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 struct Format {
@@ -95,15 +97,21 @@ bool QTGraphicsExporter::SetOutputFileType(const QString& code) {
   return true;
 }
 
-bool QTGraphicsExporter::RequestSettings() {
+bool QTGraphicsExporter::RequestSettings(QWidget* over) {
   if (settingsHandler) return settingsHandler(*this);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-  // Over the window it was asked from, not at the screen's edge.
-  ExportSettingsDialog dialog(code_, CompressionQuality, QApplication::activeWindow());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  code_ = dialog.Format();
-  CompressionQuality = dialog.Quality();
-  return true;
+  // Over the window it was asked from, not whichever is active by then (a message just closed may
+  // have left none). Owned by that window, which takes it along should it go meanwhile.
+  QPointer<ExportSettingsDialog> dialog =
+      new ExportSettingsDialog(code_, CompressionQuality, WindowPlacement::OwnerWindow(over));
+  WindowPlacement::CentreOver(dialog, over);
+  const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+  if (accepted) {
+    code_ = dialog->Format();
+    CompressionQuality = dialog->Quality();
+  }
+  delete dialog;
+  return accepted;
 }
 
 bool QTGraphicsExporter::SavePicture(const QString& path, const QImage& picture, Write mode) {

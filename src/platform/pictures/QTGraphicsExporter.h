@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 // Writes pictures in one of the program's seven graphics formats, named by four-letter codes:
 // "BMPf", "PNGf", "PNTG" (MacPaint), "8BPS" (Photoshop), ".SGI", "TPIC" (Targa) and "JPEG".
 // Quality is on the scale 0 (lowest), 768 (high), 1023 (maximum), 1024 (lossless).
@@ -34,8 +36,9 @@ public:
   // True when the format has options of its own (quality) for the settings dialog.
   bool HasSettingsDialog() const;
   // The settings dialog: the format and, where it has one, the quality. True when confirmed; on
-  // cancel nothing changes.
-  bool RequestSettings();
+  // cancel nothing changes. It belongs to over's window and opens over it; without one, on the main
+  // screen.
+  bool RequestSettings(QWidget* over = nullptr);
   // Replace: a name the user confirmed, whose file is replaced whole or left untouched.
   // NewOnly: the file is only created; anything at the name, a link included, fails the write.
   enum class Write { Replace, NewOnly };
