@@ -25,6 +25,7 @@ QString run(QPointer<QFileDialog> dialog, QWidget* over, QString* chosenFilter) 
     if (chosenFilter) *chosenFilter = dialog->selectedNameFilter();
   }
   delete dialog;
+  WindowPlacement::GiveBackKeyboard(over);
   return chosen;
 }
 }  // namespace

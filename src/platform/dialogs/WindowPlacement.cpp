@@ -148,6 +148,11 @@ void TransientFor(QWidget* window, QWidget* over) {
   if (window->windowHandle() && owner->windowHandle()) window->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
+void GiveBackKeyboard(QWidget* over) {
+  QWidget* owner = OwnerWindow(over);
+  if (owner && !owner->isActiveWindow()) owner->activateWindow();
+}
+
 namespace {
 void watchFrame(QWidget* window, bool centre, QWidget* over = nullptr, bool onScreenOnly = false) {
   KeepOnScreen(window);

@@ -30,6 +30,10 @@ QWidget* OwnerWindow(QWidget* over);
 // over's window, as a dialog is for its owner; nothing when over has no shown window. The window
 // must be of a dialog's kind (Qt::Dialog): X11 takes no other as transient.
 void TransientFor(QWidget* window, QWidget* over);
+// Hands the keyboard back to over's window once a dialog of its command has closed: a window
+// manager may leave it with no window when a dialog and a question over it (the toolkit's own
+// "replace?") close one right after the other. Nothing when that window is gone or active already.
+void GiveBackKeyboard(QWidget* over);
 // Moves the window, its frame included once the window manager has given it one, wholly onto the
 // usable part of the screen that holds its centre (the main screen when none does). A window
 // larger than that is made smaller when it can be resized.

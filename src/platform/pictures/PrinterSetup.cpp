@@ -72,6 +72,7 @@ bool PrinterSetup::PageSetupDialog(QWidget* over) {
   WindowPlacement::CentreOver(dialog, over);
   const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
   delete dialog;
+  WindowPlacement::GiveBackKeyboard(over);
   return accepted;
 }
 
@@ -121,6 +122,7 @@ std::unique_ptr<PrinterGraphics> PrintDialogs::OpenPrinterDialog(PrinterSetup& s
     WindowPlacement::CentreOver(dialog, over);
     accepted = dialog->exec() == QDialog::Accepted && dialog;
     delete dialog;
+    WindowPlacement::GiveBackKeyboard(over);
   }
   if (!accepted) return nullptr;
   auto graphics = std::make_unique<PrinterGraphics>(setup.Printer());
