@@ -573,7 +573,11 @@ void wPreferences::ListBox2_Change() {
   const int row = ListBox2->currentRow();
   const QList<Themes::ThemePtr>& list = Themes::ThemeList();
   if (row < 0 || row >= list.size()) return;
-  Themes::SetCurrentTheme(list[row]);
+  {
+    // A theme that cannot be used is told over this window.
+    const MessageBoxes::Owner owner(this);
+    Themes::SetCurrentTheme(list[row]);
+  }
   // A theme whose picture has become unreadable gives way to another, which the list then shows.
   const Themes::ThemePtr theme = Themes::CurrentTheme();
   if (theme != list[row]) {
@@ -587,7 +591,10 @@ void wPreferences::ListBox2_Change() {
 
 void wPreferences::ListBox2_DropObject(const QString& path) {
   if (path.isEmpty()) return;
-  Themes::FindAndAddThemes(path);
+  {
+    const MessageBoxes::Owner owner(this);
+    Themes::FindAndAddThemes(path);
+  }
   relistThemes();
 }
 

@@ -265,6 +265,54 @@ TEST_F(DialogOwnersRun, TheFinishedMoviesDialogsOpenOnItsMonitor) {
   EXPECT_TRUE(s.quit());
 }
 
+// Preferences moved to the left monitor: its folder chooser, and the message refusing the folder
+// chosen (given while the pointer rests on the main monitor), open over it.
+TEST_F(DialogOwnersRun, PreferencesDialogsOpenOnItsMonitor) {
+  s.setPrefs({{"PPFunction", "0"}, {"showcursor", "False"}, {"FadeDelay", "9"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QString prefsTitle = QStringLiteral("Preferences");
+  const QRect tools = s.openToolsWindow();
+  ASSERT_FALSE(tools.isNull());
+  // Its preferences area ("ButtonPreferences" = 180, 183, 140, 20).
+  s.input->click(tools.left() + 250, tools.top() + 193);
+  ASSERT_TRUE(s.waitForFocus(prefsTitle));
+  const QRect prefs = moveWindow(prefsTitle, QPoint(100, 80));
+  ASSERT_FALSE(prefs.isNull()) << "Preferences stands at " << rect(s.input->windowFrameGeometry(prefsTitle)).toStdString();
+  // The page panel fills the window's bottom, 277 high, the toolbar's captions just above it; the
+  // last caption is "Advanced".
+  const QRect row(prefs.left(), prefs.bottom() + 1 - 277 - 26, prefs.width(), 22);
+  int advanced = -1;
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    const QImage strip = s.input->grabRoot(row);
+    for (int x = strip.width() - 1; x >= 0 && advanced < 0; --x)
+      for (int y = 0; y < strip.height(); ++y)
+        if (qGray(strip.pixel(x, y)) < 80) {
+          advanced = x;
+          break;
+        }
+    return advanced >= 0;
+  }));
+  // Inside the last caption, a few pixels left of its end.
+  s.input->click(row.left() + advanced - 6, row.top() + row.height() / 2);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(s.waitForFocus(prefsTitle));
+    // The image cache's Choose button, at 21, 97 on the page.
+    s.input->click(prefs.left() + 21 + 40, prefs.bottom() + 1 - 277 + 97 + 10);
+    ASSERT_FALSE(s.waitForWindow("Select Folder").isNull());
+    restPointerOn(kMainMonitor);
+    EXPECT_TRUE(opensOn(s, "Select Folder", prefsTitle, kLeftMonitor));
+    // A folder where no image cache can be made.
+    s.type("/proc");
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForNoWindow("Select Folder"));
+    EXPECT_TRUE(opensOn(s, "Vellicor", prefsTitle, kLeftMonitor));
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForNoWindow("Vellicor"));
+  }
+  EXPECT_TRUE(s.quit());
+}
+
 // A region shot dragged on the left monitor, the pointer left there: its save dialog belongs to no
 // window and opens on the main monitor, as the program's own windows do.
 TEST_F(DialogOwnersRun, AHotKeysDialogOpensOnTheMainMonitor) {

@@ -10,7 +10,13 @@
 namespace {
 MessageBoxes::Handler handler;
 int showing = 0;
+// The window of the command running now, when it said so (Owner); gone with that window.
+QPointer<QWidget> commandWindow;
 }  // namespace
+
+MessageBoxes::Owner::Owner(QWidget* window) : previous_(commandWindow) { commandWindow = window; }
+
+MessageBoxes::Owner::~Owner() { commandWindow = previous_; }
 
 void MessageBoxes::Show(const QString& text, QWidget* over) {
   ++showing;
@@ -18,6 +24,7 @@ void MessageBoxes::Show(const QString& text, QWidget* over) {
     handler(text);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     // Owned by its window, which takes it along should it go while the message waits.
+    if (!over) over = commandWindow;
     QPointer<MessageWindow> box = new MessageWindow(text, WindowPlacement::OwnerWindow(over));
     box->exec();
     delete box;

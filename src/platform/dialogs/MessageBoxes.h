@@ -1,8 +1,8 @@
 #pragma once
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
-
-class QWidget;
 
 // Modal message boxes. Tests install a handler that records the texts instead of blocking.
 class MessageBoxes {
@@ -15,4 +15,17 @@ public:
   static void SetHandler(Handler handler);
   // True while a message box is up (its modal loop runs timers).
   static bool Showing();
+
+  // While one lives, a message shown without a window of its own (by a service a window's command
+  // calls, which knows no windows) belongs to this window.
+  class Owner {
+  public:
+    explicit Owner(QWidget* window);
+    ~Owner();
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+
+  private:
+    QPointer<QWidget> previous_;
+  };
 };
