@@ -18,7 +18,7 @@ public:
   wPicProperties();
   // Edits this shot: fills the controls from it and shows the dialog. Unsaved edits of the shot
   // shown before are dropped. Opened from a window (over), it is transient for that window and
-  // opens over it.
+  // opens centred on that window's monitor.
   void InitWith(const std::shared_ptr<FinalShot>& shot, QWidget* over = nullptr);
 
   // A key typed into the position or text field turns its mark on; one that moves to another

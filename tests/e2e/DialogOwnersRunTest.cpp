@@ -313,11 +313,20 @@ TEST_F(DialogOwnersRun, PreferencesDialogsOpenOnItsMonitor) {
   EXPECT_TRUE(s.quit());
 }
 
-// A region shot dragged on the left monitor, the pointer left there: its save dialog belongs to no
-// window and opens on the main monitor, as the program's own windows do.
-TEST_F(DialogOwnersRun, AHotKeysDialogOpensOnTheMainMonitor) {
-  s.setPrefs({{"PPFunction", "3"}, {"showcursor", "False"}});
+// A region shot dragged on the left monitor, the pointer left there: the dialog post-processing
+// opens (save or print, by "PPFunction") belongs to no window and opens on the main monitor, as the
+// program's own windows do.
+struct AfterShot {
+  const char* ppFunction;
+  const char* dialog;
+};
+
+class HotKeyDialogRun : public DialogOwnersRun, public ::testing::WithParamInterface<AfterShot> {};
+
+TEST_P(HotKeyDialogRun, OpensOnTheMainMonitor) {
+  s.setPrefs({{"PPFunction", GetParam().ppFunction}, {"showcursor", "False"}});
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  const QString dialog = QString::fromLatin1(GetParam().dialog);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
@@ -325,10 +334,16 @@ TEST_F(DialogOwnersRun, AHotKeysDialogOpensOnTheMainMonitor) {
     ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Untitled").size() == 2; }));
     PlacePictures::drag(*s.input, QPoint(100, 100), QPoint(300, 250));
     s.input->tap("Return");
-    EXPECT_TRUE(opensOn(s, "Save As", QString(), kMainMonitor));
+    EXPECT_TRUE(opensOn(s, dialog, QString(), kMainMonitor));
     s.input->tap("Escape");
-    ASSERT_TRUE(s.waitForNoWindow("Save As", 5000));
+    ASSERT_TRUE(s.waitForNoWindow(dialog, 5000));
   }
   EXPECT_TRUE(s.quit());
 }
+
+INSTANTIATE_TEST_SUITE_P(PostProcessing, HotKeyDialogRun,
+                         ::testing::Values(AfterShot{"3", "Save As"}, AfterShot{"2", "Print"}),
+                         [](const ::testing::TestParamInfo<AfterShot>& info) {
+                           return std::string(info.param.ppFunction[0] == '3' ? "SaveDialog" : "PrintDialog");
+                         });
 }  // namespace
