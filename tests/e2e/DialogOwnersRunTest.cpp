@@ -64,8 +64,9 @@ protected:
 
   // Moves a window of the program, as a user drags it, to this place on the root; its rectangle there.
   QRect moveWindow(const QString& title, const QPoint& to) {
-    // Asked again when the move came while the program was still placing the window it had just
-    // shown, which puts it back.
+    // Once the program has placed the window it has just shown, framed: moved before that, the
+    // program's placing would put it back. Asked again should it come back all the same.
+    if (!s.input->settle(title)) return {};
     QRect place;
     for (int attempt = 0; attempt < 3 && !kLeftMonitor.contains(place); ++attempt) {
       QProcess xdotool;
