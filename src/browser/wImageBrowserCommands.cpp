@@ -147,9 +147,9 @@ void wImageBrowser::save(const Chosen& chosen, bool askFormat) {
   PreferenceManager::SetPref(QStringLiteral("exportFormat"), exporter->OutputFileType().toUtf8());
   PreferenceManager::SetPref(QStringLiteral("exportQuality"), exporter->CompressionQuality);
 
-  const QString typed = FileDialogs::GetSaveFolderItem(exporter->NameFilter() + QStringLiteral(";;All files (*)"),
-                                                       QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension(),
-                                                       this);
+  const QString typed =
+      FileDialogs::GetSaveFolderItem(exporter->NameFilter() + QStringLiteral(";;All files (*)"),
+                                     QStringLiteral("Saved Screenshot.") + exporter->DefaultExtension(), this);
   if (typed.isEmpty()) return;
   // The extension tells the format: one of ours is obeyed, any other gets the chosen format's.
   QString path = typed;

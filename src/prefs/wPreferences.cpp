@@ -653,9 +653,10 @@ void wPreferences::PushButton1_Action() {
   if (!folder.isEmpty()) {
     if (!QFileInfo(folder).isDir() || !usableFolder(folder)) {
       RunTools::DebugWrite(QStringLiteral("Movie scratch folder refused, cannot write there: ") + folder);
-      MessageBoxes::Show(LocalizedStrings::Lookup("LocalizedStrings.kScratchFolderRefused",
-                                                  "Movie frames cannot be written to this folder. Please choose another one."),
-                         this);
+      MessageBoxes::Show(
+          LocalizedStrings::Lookup("LocalizedStrings.kScratchFolderRefused",
+                                   "Movie frames cannot be written to this folder. Please choose another one."),
+          this);
     } else {
       PreferenceManager::SetPref(QStringLiteral("scratchfolder"), QFile::encodeName(folder));
     }

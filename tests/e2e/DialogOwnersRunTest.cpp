@@ -24,11 +24,14 @@ const QRect kMainMonitor(1024, 0, 1024, 768);
 const QRect kLeftMonitor(0, 0, 1024, 768);
 const QString kBrowser = QStringLiteral("Preview");
 
-QString rect(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+QString rect(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
 
 // The window with this title holds the keyboard, is transient for owner's window, and stands, frame
 // included, wholly on monitor. owner empty: transient for no window that shows.
-::testing::AssertionResult opensOn(ProgramSession& s, const QString& title, const QString& owner, const QRect& monitor) {
+::testing::AssertionResult opensOn(ProgramSession& s, const QString& title, const QString& owner,
+                                   const QRect& monitor) {
   if (!s.waitForFocus(title))
     return ::testing::AssertionFailure() << title.toStdString() << " never held the keyboard; windows: "
                                          << s.input->mappedWindowNames().join(", ").toStdString();
@@ -75,7 +78,8 @@ protected:
       xdotool.start("xdotool", {"search", "--name", "^" + title + "$", "windowmove", "%@", QString::number(to.x()),
                                 QString::number(to.y())});
       if (!xdotool.waitForFinished(10000)) return {};
-      VellicorProcess::waitFor([&] { return kLeftMonitor.contains(place = s.input->windowFrameGeometry(title)); }, 2000);
+      VellicorProcess::waitFor(
+          [&] { return kLeftMonitor.contains(place = s.input->windowFrameGeometry(title)); }, 2000);
     }
     return kLeftMonitor.contains(place) ? s.input->windowGeometry(title) : QRect();
   }
@@ -102,7 +106,8 @@ TEST_F(DialogOwnersRun, ABrowserCommandsDialogsOpenOnItsMonitor) {
   ASSERT_TRUE(s.waitForCacheFiles(2));
   ASSERT_FALSE(s.waitForWindow(kBrowser).isNull());
   const QRect browser = moveWindow(kBrowser, QPoint(40, 60));
-  ASSERT_FALSE(browser.isNull()) << "the browser stands at " << rect(s.input->windowFrameGeometry(kBrowser)).toStdString();
+  ASSERT_FALSE(browser.isNull()) << "the browser stands at "
+                                 << rect(s.input->windowFrameGeometry(kBrowser)).toStdString();
   // The main monitor's shot in the strip, not chosen.
   const QPoint mainShot = thumbnail(browser, kMainColour);
   ASSERT_FALSE(mainShot.isNull());
@@ -178,7 +183,8 @@ TEST_F(DialogOwnersRun, ABrowserCommandsDialogsOpenOnItsMonitor) {
          return true;
        },
        "Save As", kBrowser, tap("Escape"), true},
-      {"Delete", 3, true, [&] { s.input->tap("Delete"); return true; }, "Delete Images?", kBrowser, tap("Escape"), true},
+      {"Delete", 3, true, [&] { s.input->tap("Delete"); return true; }, "Delete Images?", kBrowser, tap("Escape"),
+       true},
       {"Info from the context menu", 3, true,
        [&] {
          if (!contextMenu()) return false;
@@ -278,7 +284,8 @@ TEST_F(DialogOwnersRun, PreferencesDialogsOpenOnItsMonitor) {
   s.input->click(tools.left() + 250, tools.top() + 193);
   ASSERT_TRUE(s.waitForFocus(prefsTitle));
   const QRect prefs = moveWindow(prefsTitle, QPoint(100, 80));
-  ASSERT_FALSE(prefs.isNull()) << "Preferences stands at " << rect(s.input->windowFrameGeometry(prefsTitle)).toStdString();
+  ASSERT_FALSE(prefs.isNull()) << "Preferences stands at "
+                               << rect(s.input->windowFrameGeometry(prefsTitle)).toStdString();
   // The page panel fills the window's bottom, 277 high, the toolbar's captions just above it; the
   // last caption is "Advanced".
   const QRect row(prefs.left(), prefs.bottom() + 1 - 277 - 26, prefs.width(), 22);

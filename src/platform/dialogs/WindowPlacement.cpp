@@ -145,7 +145,8 @@ void TransientFor(QWidget* window, QWidget* over) {
   if (!owner || owner == window) return;
   window->winId();
   owner->winId();
-  if (window->windowHandle() && owner->windowHandle()) window->windowHandle()->setTransientParent(owner->windowHandle());
+  if (window->windowHandle() && owner->windowHandle())
+    window->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void GiveBackKeyboard(QWidget* over) {
