@@ -15,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/ProgramWindows.h"
+#include "platform/dialogs/TablessText.h"
 #include "platform/ValueText.h"
 #include "platform/desktop/WebLinks.h"
 #include "platform/dialogs/WindowPlacement.h"
@@ -334,6 +335,8 @@ void wPreferences::buildPicturesPage(QWidget* page) {
   label(page, "StaticText11", LocalizedStrings::kText(), 26, 90, 82, 20, right);
   EditField3 = PlacedControl(new QLineEdit(QStringLiteral("<date>, <time>"), page), "EditField3", 120, 88, 146, 22);
   EditField3->setMaxLength(kMaxWatermarkText);
+  // The watermark is one line, as in a shot's Picture Settings: a pasted or dropped tab stays out.
+  EditField3->setValidator(new TablessText(EditField3));
   EditField3->setToolTip(QStringLiteral(
       "You can put anything you want here. There are two expressions that you can use to show the current date and "
       "time, and they are <date> and <time>."));
