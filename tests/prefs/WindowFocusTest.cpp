@@ -144,10 +144,6 @@ protected:
       QTest::qWait(20);
       const QImage without = picture(window, part);
       const int changed = visiblyChanged(holding, without);
-      if (qEnvironmentVariableIsSet("FOCUS_DUMP")) {
-        holding.save(QStringLiteral("/tmp/h4f-%1-%2-a.png").arg(where, nameOf(now)).remove(' '));
-        without.save(QStringLiteral("/tmp/h4f-%1-%2-b.png").arg(where, nameOf(now)).remove(' '));
-      }
       EXPECT_GE(changed, 12) << qPrintable(where) << ": " << qPrintable(nameOf(now))
                              << " looks the same with and without the keyboard (" << changed << " pixels differ)";
       visited << nameOf(now);
