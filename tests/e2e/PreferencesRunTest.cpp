@@ -1,5 +1,6 @@
 #include "hotkeys/ThemeFixtures.h"
 #include "support/ProgramSession.h"
+#include "support/FocusRound.h"
 #include "support/SelectionText.h"
 
 #include <QDir>
@@ -535,16 +536,6 @@ TEST_F(PreferencesFocusRun, TheThemeListShowsWhenItHoldsTheKeyboard) {
   ASSERT_TRUE(showPage(prefs, 1));
   // "ListBox2" = 20, 20, 146 x 195 on the page, with the pixels round it.
   const QRect list(onPage(prefs, 20 - 3, 20 - 3), QSize(146 + 6, 195 + 6));
-  const auto visiblyChanged = [](const QImage& a, const QImage& b) {
-    int changed = 0;
-    for (int y = 0; y < a.height() && y < b.height(); ++y)
-      for (int x = 0; x < a.width() && x < b.width(); ++x) {
-        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-        if (qAbs(qRed(p) - qRed(q)) >= 60 || qAbs(qGreen(p) - qGreen(q)) >= 60 || qAbs(qBlue(p) - qBlue(q)) >= 60)
-          ++changed;
-      }
-    return changed;
-  };
   const auto grab = [&] { return s.input->grabRoot(list).convertToFormat(QImage::Format_RGB32); };
   // The page as it opened (the list with the keyboard), once it reads the same twice running.
   QImage holding, before;
@@ -555,10 +546,10 @@ TEST_F(PreferencesFocusRun, TheThemeListShowsWhenItHoldsTheKeyboard) {
   }));
   press("Shift_L+Tab");
   QImage without;
-  EXPECT_TRUE(VellicorProcess::waitFor([&] { return visiblyChanged(holding, without = grab()) >= 12; }, 5000))
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return VisiblyChanged(holding, without = grab()) >= 12; }, 5000))
       << "the list looks the same without the keyboard";
   press("Tab");
-  EXPECT_TRUE(VellicorProcess::waitFor([&] { return visiblyChanged(grab(), holding) == 0; }, 5000))
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return VisiblyChanged(grab(), holding) == 0; }, 5000))
       << "the list did not show the keyboard again";
   chord("Control_L", "w");
   ASSERT_TRUE(s.waitForNoWindow(kPreferences));

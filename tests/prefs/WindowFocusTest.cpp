@@ -24,6 +24,7 @@
 #include "shell/RunTools.h"
 #include "support/FakeKeyboard.h"
 #include "support/FakeScreens.h"
+#include "support/FocusRound.h"
 #include "support/TempXdg.h"
 
 #include <QAbstractButton>
@@ -47,35 +48,6 @@ using namespace ThemeFixtures;
 
 namespace {
 const QRect kMain(0, 0, 1000, 700);
-
-// Pixels that changed enough for an eye to see it on a screen: a channel moved by 60 or more.
-int visiblyChanged(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height();
-  int changed = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      if (qAbs(qRed(p) - qRed(q)) >= 60 || qAbs(qGreen(p) - qGreen(q)) >= 60 || qAbs(qBlue(p) - qBlue(q)) >= 60)
-        ++changed;
-    }
-  return changed;
-}
-
-// The control's place in its window, with the few pixels round it where a focus outline may go.
-QRect around(QWidget* control) {
-  QWidget* window = control->window();
-  const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
-  return r.adjusted(-3, -3, 3, 3).intersected(window->rect());
-}
-
-QImage picture(QWidget* window, const QRect& part) {
-  return window->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QString nameOf(const QWidget* w) {
-  return w ? (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
-           : QStringLiteral("(none)");
-}
 
 class WindowFocus : public ::testing::Test {
 protected:
@@ -116,41 +88,8 @@ protected:
     w->show();
     w->raise();
     w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << qPrintable(nameOf(w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w)) << qPrintable(FocusName(w));
     return w;
-  }
-
-  // Tab from control to control until the focus comes round: each control is pictured holding
-  // the keyboard and again once Tab has taken it on. Returns the controls visited.
-  static QStringList tabRound(QWidget* window, const QString& where) {
-    QStringList visited;
-    QWidget* first = QApplication::focusWidget();
-    if (!first || first->window() != window) {
-      window->setFocus(Qt::TabFocusReason);
-      QTest::keyClick(window, Qt::Key_Tab);
-      first = QApplication::focusWidget();
-    }
-    EXPECT_TRUE(first && first->window() == window) << qPrintable(where) << ": nothing takes the keyboard";
-    if (!first || first->window() != window) return visited;
-    QWidget* now = first;
-    for (int step = 0; step < 60; ++step) {
-      const QRect part = around(now);
-      QTest::qWait(20);
-      const QImage holding = picture(window, part);
-      QTest::keyClick(now, Qt::Key_Tab);
-      QWidget* next = QApplication::focusWidget();
-      EXPECT_NE(next, now) << qPrintable(where) << ": Tab stays on " << qPrintable(nameOf(now));
-      if (next == now || !next) break;
-      QTest::qWait(20);
-      const QImage without = picture(window, part);
-      const int changed = visiblyChanged(holding, without);
-      EXPECT_GE(changed, 12) << qPrintable(where) << ": " << qPrintable(nameOf(now))
-                             << " looks the same with and without the keyboard (" << changed << " pixels differ)";
-      visited << nameOf(now);
-      now = next;
-      if (now == first) break;
-    }
-    return visited;
   }
 
   TempXdg xdg;
@@ -188,7 +127,7 @@ TEST_F(WindowFocus, EveryControlHoldingTheKeyboardShowsIt) {
     SCOPED_TRACE(c.window);
     PreferenceManager::SetPref(QStringLiteral("movieregion"), QByteArray());
     QPointer<QWidget> window = shown(c.open());
-    const QStringList visited = tabRound(window, QLatin1String(c.window));
+    const QStringList visited = TabRound(window, QLatin1String(c.window));
     for (const QString& control : c.mustVisit) EXPECT_TRUE(visited.contains(control)) << qPrintable(control);
     if (window) window->close();
     delete window.data();
@@ -216,7 +155,7 @@ TEST_F(WindowFocus, EveryPreferencesPageShowsTheControlHoldingTheKeyboard) {
     SCOPED_TRACE(p.page);
     w->SelectTab(QLatin1String(p.page));
     QTest::qWait(0);
-    const QStringList visited = tabRound(w, QLatin1String(p.page));
+    const QStringList visited = TabRound(w, QLatin1String(p.page));
     for (const QString& control : p.mustVisit) EXPECT_TRUE(visited.contains(control)) << qPrintable(control);
   }
   w->close();
