@@ -31,8 +31,6 @@ constexpr double kHeightShare = 0.75;
 constexpr int kMargin = 12;
 constexpr int kSpacing = 10;
 
-// The size of the window's contents for a text that needs textSize: as large as the text, but no
-// more than the usable area of a screen leaves room for, with the window manager's frame around it.
 // The message's text, which takes the keyboard to scroll a long message: a frameless area, so it
 // shows the focus mark inside its edge while it holds the keyboard.
 class MessageTextArea : public QTextEdit {
@@ -59,6 +57,8 @@ protected:
   }
 };
 
+// The size of the window's contents for a text that needs textSize: as large as the text, but no
+// more than the usable area of a screen leaves room for, with the window manager's frame around it.
 QSize contentSize(const QSize& textSize, const QSize& buttonRow, const QRect& area) {
   const int maxWidth = std::max(kLeastWidth, area.width() - kFrameRoom);
   const int maxHeight = std::min(int(area.height() * kHeightShare), area.height() - kFrameRoom);

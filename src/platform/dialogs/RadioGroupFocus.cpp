@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QPointer>
+#include <QVariant>
 
 namespace {
 const char* const kWatched = "vellicorRadioGroupFocus";
@@ -33,7 +34,9 @@ QList<QAbstractButton*> groupOf(QAbstractButton* b) {
 void RadioGroupFocus::Install() {
   static QPointer<RadioGroupFocus> installed;
   if (installed || !qApp) return;
+  static int generations = 0;
   installed = new RadioGroupFocus(qApp);
+  installed->generation_ = ++generations;
   qApp->installEventFilter(installed);
 }
 
@@ -62,8 +65,10 @@ bool RadioGroupFocus::eventFilter(QObject* watched, QEvent* event) {
   }
   auto* button = qobject_cast<QAbstractButton*>(watched);
   if (!button || !exclusiveChoice(button)) return false;
-  if (!button->property(kWatched).toBool()) {
-    button->setProperty(kWatched, true);
+  // Connected once to this watcher (a later one, after this one went, connects again).
+  const QVariant watcher = generation_;
+  if (button->property(kWatched) != watcher) {
+    button->setProperty(kWatched, watcher);
     // A choice made by a click, a key or the program moves the Tab stop with it.
     connect(button, &QAbstractButton::toggled, this, [button] { Refresh(button); });
   }

@@ -21,4 +21,6 @@ protected:
 
 private:
   using QObject::QObject;
+  // Which watcher a button was connected to.
+  int generation_ = 0;
 };
