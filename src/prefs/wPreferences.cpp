@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -90,6 +91,13 @@ public:
 
 protected:
   bool event(QEvent* e) override {
+    // The Menu key is a key like the others here: the toolkit sends its menu request ahead of the
+    // key press, and the field's menu would take the press away.
+    if (e->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+      e->accept();
+      return true;
+    }
     if (e->type() == QEvent::ShortcutOverride) {
       // Not claimed: a shortcut of the menus acts, any other key arrives as a key press.
       e->ignore();

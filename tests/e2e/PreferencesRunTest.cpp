@@ -613,3 +613,18 @@ TEST_F(PreferencesFocusRun, TheWatermarkTextTakesNoTabByAnyRoad) {
   }
   ASSERT_TRUE(s.quit());
 }
+
+// The Menu key pressed in a key field is the hot key it sets, and opens no menu: the key after it
+// reaches the field too (an open menu would have taken it).
+TEST_F(PreferencesFocusRun, TheMenuKeyInAKeyFieldSetsItAndOpensNoMenu) {
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  // The focus starts in the "Show Main Window" field.
+  s.input->tap("Menu");
+  s.input->tap("F9");
+  EXPECT_TRUE(s.waitForLog("Hot key set in EditField1: F9", 1, 5000)) << "the key after Menu did not reach the field";
+  EXPECT_EQ(s.countLog("Hot key set in EditField1: Menu"), 1) << s.log().right(300).constData();
+  EXPECT_EQ(s.input->openMenus(), 0);
+  chord("Control_L", "w");
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+}
