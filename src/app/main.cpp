@@ -1,6 +1,7 @@
 #include "platform/desktop/QuitSignals.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/dialogs/MessageBoxes.h"
+#include "platform/dialogs/VisibleFocus.h"
 #include "platform/desktop/Descriptor.h"
 #include "platform/x11/X11Connection.h"
 #include "shell/App.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(VELLICOR_VERSION));
   // The program has no window most of the time; closing the last one must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
+  VisibleFocus::Install();
 
   // Two instances would fight over the crash marker: a second launch is a reopen request.
   SingleInstance single(App::SupportFolder());

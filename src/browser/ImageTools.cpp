@@ -27,6 +27,9 @@ ImageTools::ImageTools(QWidget* parent) : QToolBar(parent) {
   setObjectName(QStringLiteral("ImageTools1"));
   setMovable(false);
   setFloatable(false);
+  // Always there: nothing may offer to hide it.
+  toggleViewAction()->setVisible(false);
+  toggleViewAction()->setEnabled(false);
   setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   SaveItem = pushItem(this, "SaveItem", LocalizedStrings::kSave(),
                       themedIcon("document-save", ProjectPictures::RightArrowToolbarImage()));

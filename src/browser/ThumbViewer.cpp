@@ -8,6 +8,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QtMath>
@@ -155,6 +157,13 @@ void ThumbViewer::paintEvent(QPaintEvent*) {
   QPainter g(this);
   g.fillRect(rect(), Qt::white);
   if (!backdrop_.isNull()) g.drawImage(0, 0, backdrop_);
+  if (hasFocus()) {
+    // Inside the strip's outline, so a keyboard user sees where the keys go.
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(2, 2, -3, -3);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &g, this);
+  }
 }
 
 void ThumbViewer::mousePressEvent(QMouseEvent* event) {

@@ -17,6 +17,7 @@
 #include "shell/RunTools.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -226,6 +227,11 @@ void wImageBrowser::openContextMenu(const QPoint& globalPos) {
   ContextualMenu1->popup(globalPos);
 }
 
+void wImageBrowser::openContextMenuByKey() {
+  if (ContextualMenu1->isVisible()) return;
+  openContextMenu(Canvas1->mapToGlobal(Canvas1->rect().center()));
+}
+
 void wImageBrowser::ContextualMenu1_Action(const QString& text) {
   // Without a menu opened for it (nothing taken), the shot on show.
   const Chosen chosen = menuChoice_.last ? menuChoice_ : ChosenNow();
@@ -348,6 +354,13 @@ void wImageBrowser::SetEnabled(bool visible) {
 void wImageBrowser::keyPressEvent(QKeyEvent* event) {
   // The Mac's Delete key is Backspace here; the forward Delete key does the same.
   if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) doDelete();
+  // Shift+F10 is the desktop's other key for a context menu; the Menu key comes as a context
+  // menu event.
+  if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+    openContextMenuByKey();
+    event->accept();
+    return;
+  }
   // Not consumed.
   event->ignore();
 }
@@ -356,6 +369,15 @@ void wImageBrowser::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) openContextMenu(event->globalPosition().toPoint());
   event->ignore();
 }
+
+void wImageBrowser::contextMenuEvent(QContextMenuEvent* event) {
+  // A right click on the preview opened the menu as it went down; one elsewhere (the menu bar,
+  // the toolbar, the strip) opens none.
+  if (event->reason() == QContextMenuEvent::Keyboard) openContextMenuByKey();
+  event->accept();
+}
+
+QMenu* wImageBrowser::createPopupMenu() { return nullptr; }
 
 class wImageBrowser* wImageBrowser(int32_t firstChoice) {
   static QPointer<class wImageBrowser> window;

@@ -135,6 +135,10 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // The Menu key opens the shot's context menu; nothing else in the window has a menu of its own.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // None: the toolkit's menu of a main window would only offer to hide the toolbar.
+  QMenu* createPopupMenu() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -149,6 +153,8 @@ private:
   void reveal(const Chosen& chosen);
   void remove(const Chosen& chosen);
   void openContextMenu(const QPoint& globalPos);
+  // The context menu from the keyboard, over the middle of the preview.
+  void openContextMenuByKey();
 
   QWidget* content_;
   int32_t firstChoice_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/dialogs/LayoutTabOrder.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/ProgramWindows.h"
+#include "platform/dialogs/TablessText.h"
 #include "platform/dialogs/WindowPlacement.h"
 #include "shell/LocalizedStrings.h"
 
@@ -125,8 +126,15 @@ wPicProperties::wPicProperties() {
   PushButton1->setGeometry(246, 299, 69, 20);
   PushButton1->setDefault(true);
 
-  EditField2->installEventFilter(this);
-  EditField3->installEventFilter(this);
+  // Both fields take no tabs, whatever road text comes by; every road that changes their text
+  // counts as an edit: a paste from the field's menu or the middle button, a drop, an undo tick
+  // the box as a typed key does (a text set by the program is no edit).
+  for (QLineEdit* field : {EditField2, EditField3}) {
+    field->setValidator(new TablessText(field));
+    field->installEventFilter(this);
+  }
+  connect(EditField2, &QLineEdit::textEdited, this, [this] { EditField2_KeyDown(); });
+  connect(EditField3, &QLineEdit::textEdited, this, [this] { EditField3_KeyDown(); });
   connect(PushButton1, &QPushButton::clicked, this, &wPicProperties::PushButton1_Action);
   connect(PushButton2, &QPushButton::clicked, this, &wPicProperties::PushButton2_Action);
   DialogKeys::Install(this, PushButton2);

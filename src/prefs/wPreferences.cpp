@@ -15,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/ProgramWindows.h"
+#include "platform/dialogs/TablessText.h"
 #include "platform/ValueText.h"
 #include "platform/desktop/WebLinks.h"
 #include "platform/dialogs/WindowPlacement.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -89,6 +91,13 @@ public:
 
 protected:
   bool event(QEvent* e) override {
+    // The Menu key is a key like the others here: the toolkit sends its menu request ahead of the
+    // key press, and the field's menu would take the press away.
+    if (e->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+      e->accept();
+      return true;
+    }
     if (e->type() == QEvent::ShortcutOverride) {
       // Not claimed: a shortcut of the menus acts, any other key arrives as a key press.
       e->ignore();
@@ -334,6 +343,8 @@ void wPreferences::buildPicturesPage(QWidget* page) {
   label(page, "StaticText11", LocalizedStrings::kText(), 26, 90, 82, 20, right);
   EditField3 = PlacedControl(new QLineEdit(QStringLiteral("<date>, <time>"), page), "EditField3", 120, 88, 146, 22);
   EditField3->setMaxLength(kMaxWatermarkText);
+  // The watermark is one line, as in a shot's Picture Settings: a pasted or dropped tab stays out.
+  EditField3->setValidator(new TablessText(EditField3));
   EditField3->setToolTip(QStringLiteral(
       "You can put anything you want here. There are two expressions that you can use to show the current date and "
       "time, and they are <date> and <time>."));

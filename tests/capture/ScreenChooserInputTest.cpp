@@ -14,6 +14,9 @@
 #include "support/EdgeFollowing.h"
 #include "support/FakeScreenGrabber.h"
 #include "support/FakeScreens.h"
+#include "support/FocusRound.h"
+#include "platform/dialogs/RadioGroupFocus.h"
+#include "platform/dialogs/VisibleFocus.h"
 #include "support/TempXdg.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -212,3 +216,28 @@ TEST_F(ScreenChooserInput, EveryControlFollowsItsEdgesWhicheverWayTheWindowIsRes
     }
   }
 }
+
+namespace {
+// The chooser's list and buttons show when they hold the keyboard, under the program's look on
+// the Fusion style, told by their pixels.
+class ScreenChooserFocus : public ScreenChooserInput {
+protected:
+  void SetUp() override {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    VisibleFocus::Install();
+    ScreenChooserInput::SetUp();
+  }
+  void TearDown() override {
+    ScreenChooserInput::TearDown();
+    delete qApp->findChild<RadioGroupFocus*>();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  }
+};
+
+TEST_F(ScreenChooserFocus, EveryControlShowsWhenItHoldsTheKeyboard) {
+  open();
+  const QStringList visited = TabRound(chooser, QStringLiteral("chooser"));
+  for (const char* control : {"ListBox1", "PushButton1", "PushButton3"})
+    EXPECT_TRUE(visited.contains(QLatin1String(control))) << control << " in " << qPrintable(visited.join(' '));
+}
+}  // namespace

@@ -1,8 +1,11 @@
 #include "e2e/BrowserRunFixture.h"
 #include "support/ProgramSession.h"
+#include "support/SelectionText.h"
 
 #include <QImage>
 #include <QProcess>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -241,3 +244,187 @@ TEST_F(PictureSettingsRun, OpensCentredOnTheMainScreen) {
   }
 }
 }  // namespace
+
+namespace {
+// The menus of the program on screen now: their rectangles.
+QList<QRect> menusOf(ProgramSession& s) {
+  QList<QRect> menus;
+  for (const XTestDriver::TopLevel& top : s.input->topLevelsOf(s.program->pid()))
+    if (top.overrideRedirect) menus << top.rect;
+  return menus;
+}
+
+struct MenuRoad {
+  const char* what;
+  std::function<void(ProgramSession&, const QRect& browser)> before;  // a click that must open nothing
+  const char* key;                                                     // then the menu's key
+};
+}  // namespace
+
+// The keyboard reaches the shot's context menu, and through its first row the Picture Settings:
+// the Menu key or Shift+F10 opens it over the preview. A right click on the menu bar opens no
+// menu, one on the toolbar the shot's own (as anywhere in the window outside the strip); the
+// toolkit's menu of the bars, one row without words that hides the toolbar, never opens: had it
+// opened, the key would have gone to it, and Down and Return would have chosen its row instead
+// of Info.
+TEST_F(PictureSettingsRun, TheMenuKeyOpensTheShotsMenuAndTheBarsHaveNoMenu) {
+  const auto rightClick = [](int x, int y) {
+    return [x, y](ProgramSession& s, const QRect& b) {
+      s.input->click(b.left() + (x < 0 ? b.width() + x : x), b.top() + y, 3);
+    };
+  };
+  const QList<MenuRoad> roads = {
+      {"the Menu key", {}, "Menu"},
+      {"Shift+F10", {}, "Shift_L+F10"},
+      {"a right click on the menu bar's empty end, then the Menu key", rightClick(-20, 8), "Menu"},
+      {"a right click on the toolbar's empty end, then the Menu key", rightClick(-20, 40), "Menu"},
+      {"a right click on the toolbar's Save, then Shift+F10", rightClick(20, 40), "Shift_L+F10"},
+      {"the Menu key once more", {}, "Menu"},
+  };
+  const QRect toolbarBefore = s.input->windowGeometry("Preview");
+  for (const MenuRoad& road : roads) {
+    SCOPED_TRACE(road.what);
+    ASSERT_TRUE(s.waitForFocus("Preview", 5000)) << s.input->focusedWindowName().toStdString();
+    ASSERT_TRUE(menusOf(s).isEmpty());
+    if (road.before) road.before(s, browser);
+    press(*s.input, road.key);
+    QList<QRect> menus;
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return !(menus = menusOf(s)).isEmpty(); }, 5000)) << "no menu opened";
+    EXPECT_EQ(menus.size(), 1);
+    if (!road.before) {
+      // Over the preview (the browser's part right of the strip), its corner at the preview's
+      // middle.
+      const QRect preview = browser.adjusted(126, 0, 0, 0);
+      EXPECT_TRUE(preview.contains(menus.first().topLeft())) << menus.first().x() << "," << menus.first().y();
+      EXPECT_LE((menus.first().topLeft() - preview.center()).manhattanLength(), 60);
+    }
+    press(*s.input, "Down");
+    press(*s.input, "Return");
+    ASSERT_FALSE(s.waitForWindow(kSettings, 5000).isNull()) << "Info did not open the Picture Settings";
+    ASSERT_TRUE(s.waitForFocus(kSettings, 5000));
+    press(*s.input, "Escape");
+    ASSERT_TRUE(s.waitForNoWindow(kSettings, 5000));
+  }
+  // The browser kept its toolbar: its window has the same size, and its Save button is there to be
+  // pressed by a click (Save asks where).
+  EXPECT_EQ(s.input->windowGeometry("Preview").size(), toolbarBefore.size());
+  EXPECT_TRUE(s.quit());
+}
+
+namespace {
+// One road of text into a field of the Picture Settings, from the window as Info opens it with
+// both boxes unticked.
+struct TextRoad {
+  const char* what;
+  QByteArray clipboard;  // offered on the clipboard first, when not empty
+  QByteArray primary;    // offered as the primary selection (a middle click's paste)
+  QStringList keys;      // pressed in the window (the focus starts on the cursor mark's box)
+  std::function<void(ProgramSession&, const QRect& window)> mouse;  // then done with the mouse
+  bool cursorTicked;     // the boxes afterwards
+  bool watermarkTicked;
+  std::function<void(Stored&)> change;  // what Save then stores, from what was stored before
+};
+
+// The fields' places in the window: the position field at 139, 135 and the text field at
+// 139, 265, both 176 x 22. A point near a field's right end is past its text.
+QPoint positionFieldEnd(const QRect& w) { return w.topLeft() + QPoint(139 + 168, 135 + 11); }
+QPoint textFieldEnd(const QRect& w) { return w.topLeft() + QPoint(139 + 168, 265 + 11); }
+
+std::function<void(ProgramSession&, const QRect&)> middleClick(QPoint (*at)(const QRect&)) {
+  return [at](ProgramSession& s, const QRect& w) {
+    const QPoint p = at(w);
+    s.input->click(p.x(), p.y(), 2);
+  };
+}
+}  // namespace
+
+// Every road that changes a field's text counts as an edit and ticks the field's box, as a typed
+// key does: a paste by Ctrl+V, by the field's own menu (Menu key, then its row) or by a middle
+// click, its menu's Undo, Cut and Delete, a text dropped on it from another program. None brings
+// a tab in: what Save stores in the index has none.
+TEST_F(PictureSettingsRun, EveryRoadIntoAFieldIsAnEditAndBringsNoTab) {
+  SelectionText clipboard(s.xdg.environment(s.x.display()), "clipboard");
+  SelectionText primary(s.xdg.environment(s.x.display()), "primary");
+  const QStringList toText = {"Tab", "Tab", "Tab", "Tab"};
+  // A middle click or a drop past the end of the text adds to it.
+  const auto text = [](QByteArray more) { return [more](Stored& st) { st.text += more; }; };
+  const QList<TextRoad> roads = {
+      // Tab chooses a field's whole text, which a paste replaces. No key here but Ctrl+V ticks a
+      // box by itself (the arrows and End would).
+      {"Ctrl+V in the text field, tabs on the clipboard", "\tA\tB", {}, toText + QStringList{"Control_L+v"}, {},
+       false, true, [](Stored& st) { st.text = "AB"; }},
+      {"Paste from the text field's menu", "C\t", {}, toText + QStringList{"Menu", "p"}, {}, false, true,
+       [](Stored& st) { st.text = "C"; }},
+      {"a middle click in the text field", {}, "\tD", {}, middleClick(textFieldEnd), false, true, text("D")},
+      {"a text dropped on the text field", {}, {}, {},
+       [](ProgramSession& s, const QRect& w) { s.input->dropText(textFieldEnd(w), "E\tF"); }, false, true,
+       text("EF")},
+      {"Paste from the position field's menu, a tab after the comma", "7,\t8", {}, {"Tab", "Menu", "p"}, {}, true,
+       false, [](Stored& st) { st.cursor = "7,8"; }},
+      {"a middle click in the position field", {}, "9", {}, middleClick(positionFieldEnd), true, false,
+       [](Stored& st) { st.cursor = "7,89"; }},
+      {"Undo from the text field's menu, its box unticked after typing",
+       {},
+       {},
+       toText + QStringList{"End", "x", "Shift_L+Tab", "Shift_L+Tab", "space", "Tab", "Tab", "Menu", "u"},
+       {},
+       false,
+       true,
+       [](Stored&) {}},
+      {"Cut from the position field's menu", {}, {}, {"Tab", "Menu", "t"}, {}, true, false,
+       [](Stored& st) { st.cursor = "0,0"; }},
+      // Tab chose the whole text, so the menu's last row, Select All, is off: Up goes to Delete.
+      {"Delete from the text field's menu", {}, {}, toText + QStringList{"Menu", "Up", "Return"}, {}, false,
+       true, [](Stored& st) { st.text.clear(); }},
+  };
+  for (const TextRoad& road : roads) {
+    SCOPED_TRACE(road.what);
+    if (!road.clipboard.isEmpty()) ASSERT_TRUE(clipboard.offer(road.clipboard));
+    if (!road.primary.isEmpty()) ASSERT_TRUE(primary.offer(road.primary));
+    Stored expected = newestShot(s.picdata());
+    ASSERT_FALSE(expected.cursorShown || expected.watermarkShown) << "a row must start with both boxes unticked";
+    const QRect window = openSettings();
+    ASSERT_FALSE(window.isNull()) << "Info opened no window with the keyboard";
+    // Away from where the field's menu opens: a row under the pointer would be the menu's choice.
+    s.input->moveTo(1, 1);
+    for (const QString& key : road.keys) press(*s.input, key);
+    if (road.mouse) road.mouse(s, s.input->windowGeometry(kSettings));
+    bool cursor = false, watermark = false;
+    VellicorProcess::waitFor(
+        [&] {
+          const QRect now = s.input->windowGeometry(kSettings);
+          cursor = ticked(now, 102);
+          watermark = ticked(now, 199);
+          return now == s.input->windowGeometry(kSettings) && cursor == road.cursorTicked &&
+                 watermark == road.watermarkTicked;
+        },
+        5000);
+    EXPECT_EQ(cursor, road.cursorTicked) << "the cursor mark's box";
+    EXPECT_EQ(watermark, road.watermarkTicked) << "the watermark's box";
+    // Return saves, from whichever control (a field or a box) holds the keyboard.
+    press(*s.input, "Return");
+    ASSERT_TRUE(s.waitForNoWindow(kSettings, 5000));
+    road.change(expected);
+    expected.cursorShown = road.cursorTicked;
+    expected.watermarkShown = road.watermarkTicked;
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return newestShot(s.picdata()) == expected; }, 3000));
+    EXPECT_EQ(newestShot(s.picdata()), expected);
+    EXPECT_FALSE(s.picdata().contains('\t')) << "a tab was stored";
+
+    // Both boxes unticked again for the next row, by Space on each the index has ticked.
+    const Stored saved = newestShot(s.picdata());
+    const QRect again = openSettings();
+    ASSERT_FALSE(again.isNull());
+    if (saved.cursorShown) press(*s.input, "space");
+    press(*s.input, "Tab");
+    press(*s.input, "Tab");
+    if (saved.watermarkShown) press(*s.input, "space");
+    press(*s.input, "Return");
+    ASSERT_TRUE(s.waitForNoWindow(kSettings, 5000));
+    Stored unticked = saved;
+    unticked.cursorShown = unticked.watermarkShown = false;
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return newestShot(s.picdata()) == unticked; }, 3000))
+        << newestShot(s.picdata());
+  }
+  EXPECT_TRUE(s.quit());
+}

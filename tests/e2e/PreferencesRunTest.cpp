@@ -1,10 +1,14 @@
 #include "hotkeys/ThemeFixtures.h"
 #include "support/ProgramSession.h"
+#include "support/FocusRound.h"
+#include "support/SelectionText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -468,4 +472,159 @@ TEST(StartupSettingsRun, AValueNotUnderstoodIsToldOnStandardError) {
             .toUtf8());
   })) << s.program->stderrText().constData();
   EXPECT_TRUE(s.program->running());
+}
+
+namespace {
+// The preferences window with "Show Preview Window" chosen after a shot and the watermark on.
+class PreferencesFocusRun : public PreferencesRun {
+protected:
+  void SetUp() override {
+    s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"FadeDelay", "9"}, {"watermarkUsed", "True"},
+                {"watermarkText", "Mine"}});
+    ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+    s.input->moveTo(5, 5);
+  }
+  // A key as a user presses it: "Tab", or a modifier held while the key is tapped ("Shift_L+Tab").
+  void press(const QString& combination) {
+    const QStringList keys = combination.split('+');
+    if (keys.size() == 2) chord(keys[0].toLatin1().constData(), keys[1].toLatin1().constData());
+    else s.input->tap(keys[0].toLatin1().constData());
+  }
+};
+
+struct GroupRow {
+  const char* what;
+  QStringList keys;  // pressed once the Post Processing page was clicked open
+  const char* stored;  // "PPFunction" afterwards
+};
+}  // namespace
+
+// The Post Processing group takes the focus on its chosen option, entered by the page's opening,
+// by Tab from before it or Shift+Tab from after it; the arrows then move the choice from there.
+// Each row in a newly opened window, the choice left by the row before; checked in the
+// preferences file the window writes as it closes.
+TEST_F(PreferencesFocusRun, ThePostProcessingGroupTakesTheFocusOnItsChosenOption) {
+  const QList<GroupRow> rows = {
+      {"Space on the page as it opens", {"space"}, "1"},
+      {"out by Shift+Tab, in by Tab, Down, Down", {"Shift_L+Tab", "Tab", "Down", "Down"}, "3"},
+      {"out by Tab, in by Shift+Tab, Up", {"Tab", "Shift_L+Tab", "Up"}, "2"},
+      {"Up, out by Tab and in by Shift+Tab, Up, out by Shift+Tab and in by Tab, Space",
+       {"Up", "Tab", "Shift_L+Tab", "Up", "Shift_L+Tab", "Tab", "space"}, "0"},
+      {"out by Shift+Tab, in by Tab, Down", {"Shift_L+Tab", "Tab", "Down"}, "1"},
+  };
+  for (const GroupRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const QRect prefs = openPreferences();
+    ASSERT_FALSE(prefs.isNull());
+    // "PostProcessing", the fourth button from the right.
+    ASSERT_TRUE(showPage(prefs, 3));
+    for (const QString& key : row.keys) press(key);
+    chord("Control_L", "w");
+    ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.savedPref("PPFunction") == row.stored; }, 3000))
+        << "stored " << s.savedPref("PPFunction").constData();
+  }
+  ASSERT_TRUE(s.quit());
+  EXPECT_EQ(s.savedPref("PPFunction"), QByteArray("1"));
+}
+
+// The theme list holds the keyboard once its page is clicked open, and shows it: its picture
+// changes when Shift+Tab takes the keyboard away to the toolbar, and again when Tab returns it.
+TEST_F(PreferencesFocusRun, TheThemeListShowsWhenItHoldsTheKeyboard) {
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  ASSERT_TRUE(showPage(prefs, 1));
+  // "ListBox2" = 20, 20, 146 x 195 on the page, with the pixels round it.
+  const QRect list(onPage(prefs, 20 - 3, 20 - 3), QSize(146 + 6, 195 + 6));
+  const auto grab = [&] { return s.input->grabRoot(list).convertToFormat(QImage::Format_RGB32); };
+  // The page as it opened (the list with the keyboard), once it reads the same twice running.
+  QImage holding, before;
+  ASSERT_TRUE(VellicorProcess::waitFor([&] {
+    before = holding;
+    holding = grab();
+    return !before.isNull() && holding == before && qGray(holding.pixel(1, 1)) > 150;
+  }));
+  press("Shift_L+Tab");
+  // Once the list is drawn again, reading the same twice running.
+  QImage without, last;
+  EXPECT_TRUE(VellicorProcess::waitFor(
+      [&] {
+        last = without;
+        without = grab();
+        return VisiblyChanged(holding, without) >= 12 && without == last;
+      },
+      5000))
+      << "the list looks the same without the keyboard";
+  press("Tab");
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return VisiblyChanged(grab(), without) >= 12; }, 5000))
+      << "the list did not show the keyboard again";
+  chord("Control_L", "w");
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+}
+
+namespace {
+struct WatermarkRoad {
+  const char* what;
+  const char* selection;  // "clipboard" or "primary", offered this text first; none when null
+  QByteArray offered;
+  std::function<void(ProgramSession&, const QPoint& fieldEnd)> road;
+  QByteArray stored;  // "watermarkText" in the file the closed window wrote
+};
+}  // namespace
+
+// The Pictures page's watermark text takes no tab by any road: a paste by Ctrl+V, by its menu or by
+// a middle click, a drop. Each row in a newly opened window, from a click past the end of the text.
+TEST_F(PreferencesFocusRun, TheWatermarkTextTakesNoTabByAnyRoad) {
+  SelectionText clipboard(s.xdg.environment(s.x.display()), "clipboard");
+  SelectionText primary(s.xdg.environment(s.x.display()), "primary");
+  const auto keys = [](QStringList pressed) {
+    return [pressed](ProgramSession& s, const QPoint&) {
+      for (const QString& key : pressed) {
+        const QStringList parts = key.split('+');
+        if (parts.size() == 2) s.input->keyDown(parts[0].toLatin1().constData());
+        s.input->tap(parts.last().toLatin1().constData());
+        if (parts.size() == 2) s.input->keyUp(parts[0].toLatin1().constData());
+      }
+    };
+  };
+  const QList<WatermarkRoad> roads = {
+      {"Ctrl+V", "clipboard", "\tX", keys({"Control_L+v"}), "MineX"},
+      {"Paste from the field's menu", "clipboard", "Y\t", keys({"Menu", "p"}), "MineXY"},
+      {"a middle click", "primary", "\tZ",
+       [](ProgramSession& s, const QPoint& end) { s.input->click(end.x(), end.y(), 2); }, "MineXYZ"},
+      {"a drop", nullptr, {}, [](ProgramSession& s, const QPoint& end) { s.input->dropText(end, "\tW\t"); },
+       "MineXYZW"},
+  };
+  for (const WatermarkRoad& row : roads) {
+    SCOPED_TRACE(row.what);
+    if (row.selection) ASSERT_TRUE((QByteArray(row.selection) == "primary" ? primary : clipboard).offer(row.offered));
+    const QRect prefs = openPreferences();
+    ASSERT_FALSE(prefs.isNull());
+    // "Pictures", the third button from the right; "EditField3" = 120, 88, 146 x 22 on it.
+    ASSERT_TRUE(showPage(prefs, 2));
+    const QPoint end = onPage(prefs, 120 + 140, 88 + 11);
+    s.input->click(end.x(), end.y());
+    s.input->moveTo(1, 1);
+    row.road(s, end);
+    chord("Control_L", "w");
+    ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.savedPref("watermarkText") == row.stored; }, 3000))
+        << "stored \"" << s.savedPref("watermarkText").constData() << '"';
+  }
+  ASSERT_TRUE(s.quit());
+}
+
+// The Menu key pressed in a key field is the hot key it sets, and opens no menu: the key after it
+// reaches the field too (an open menu would have taken it).
+TEST_F(PreferencesFocusRun, TheMenuKeyInAKeyFieldSetsItAndOpensNoMenu) {
+  const QRect prefs = openPreferences();
+  ASSERT_FALSE(prefs.isNull());
+  // The focus starts in the "Show Main Window" field.
+  s.input->tap("Menu");
+  s.input->tap("F9");
+  EXPECT_TRUE(s.waitForLog("Hot key set in EditField1: F9", 1, 5000)) << "the key after Menu did not reach the field";
+  EXPECT_EQ(s.countLog("Hot key set in EditField1: Menu"), 1) << s.log().right(300).constData();
+  EXPECT_EQ(s.input->openMenus(), 0);
+  chord("Control_L", "w");
+  ASSERT_TRUE(s.waitForNoWindow(kPreferences));
 }

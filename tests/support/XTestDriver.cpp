@@ -364,10 +364,22 @@ bool XTestDriver::closeWindow(const QString& name) {
 }
 
 bool XTestDriver::dropFiles(const QPoint& at, const QStringList& paths, int timeoutMs) {
+  QByteArray uris;
+  for (const QString& path : paths) uris += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+  return dropOffers(at, {{"text/uri-list", uris}}, timeoutMs);
+}
+
+bool XTestDriver::dropText(const QPoint& at, const QByteArray& utf8, int timeoutMs) {
+  return dropOffers(at, {{"text/plain;charset=utf-8", utf8}, {"UTF8_STRING", utf8}, {"text/plain", utf8}}, timeoutMs);
+}
+
+bool XTestDriver::dropOffers(const QPoint& at, const QList<QPair<QByteArray, QByteArray>>& offers, int timeoutMs) {
   Display* d = dpy(display_);
   const Window root = DefaultRootWindow(d);
   auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
-  const Atom aware = atom("XdndAware"), selection = atom("XdndSelection"), uriList = atom("text/uri-list");
+  const Atom aware = atom("XdndAware"), selection = atom("XdndSelection");
+  QList<Atom> types;
+  for (const auto& offer : offers) types << atom(offer.first.constData());
   const Atom copy = atom("XdndActionCopy");
 
   // The deepest window under the point that takes drops.
@@ -387,8 +399,6 @@ bool XTestDriver::dropFiles(const QPoint& at, const QStringList& paths, int time
   }
   if (!target) return false;
 
-  QByteArray uris;
-  for (const QString& path : paths) uris += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
   const Window source = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(d, selection, source, CurrentTime);
   auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
@@ -411,9 +421,10 @@ bool XTestDriver::dropFiles(const QPoint& at, const QStringList& paths, int time
           reply.xselection.target = r.target;
           reply.xselection.time = r.time;
           reply.xselection.property = None;
-          if (r.target == uriList) {
-            XChangeProperty(d, r.requestor, r.property, uriList, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(uris.constData()), int(uris.size()));
+          if (const int i = int(types.indexOf(r.target)); i >= 0) {
+            const QByteArray& data = offers[i].second;
+            XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
             reply.xselection.property = r.property;
           }
           XSendEvent(d, r.requestor, False, NoEventMask, &reply);
@@ -429,7 +440,8 @@ bool XTestDriver::dropFiles(const QPoint& at, const QStringList& paths, int time
   };
 
   long status = 0;
-  send("XdndEnter", 5L << 24, long(uriList), 0, 0);
+  // Up to three types go in the enter message itself.
+  send("XdndEnter", 5L << 24, long(types.value(0)), long(types.value(1)), long(types.value(2)));
   send("XdndPosition", 0, (long(at.x()) << 16) | at.y(), CurrentTime, long(copy));
   bool done = waitFor("XdndStatus", &status) && (status & 1);
   if (done) {

@@ -1,5 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -43,6 +46,8 @@ public:
   // them there, through the X drag-and-drop protocol, as a file manager does. True when the
   // window under the point accepted and finished the drop.
   bool dropFiles(const QPoint& at, const QStringList& paths, int timeoutMs = 5000);
+  // The same with a text, as another program's drag of selected text offers it.
+  bool dropText(const QPoint& at, const QByteArray& utf8, int timeoutMs = 5000);
   // The outer rectangle of the first mapped window with this name: the window grown by the frame
   // the window manager says it drew around it (_NET_FRAME_EXTENTS); empty when there is none.
   QRect windowFrameGeometry(const QString& name);
@@ -122,6 +127,8 @@ public:
   int focusGainedSinceWatch();
 
 private:
+  // A drop of data offered in these types (an X atom's name and the bytes for it).
+  bool dropOffers(const QPoint& at, const QList<QPair<QByteArray, QByteArray>>& offers, int timeoutMs);
   unsigned long makeWindow(const QRect& rect, unsigned rgb, const QString& title, long eventMask);
 
   void* display_ = nullptr;

@@ -4,7 +4,8 @@
 
 class QPainter;
 
-// A plain drawing area: the owning window gives it a Paint handler. It takes no focus.
+// A plain drawing area: the owning window gives it a Paint handler. It takes no focus unless its
+// window gives it a focus policy; then it shows the focus mark while it holds the keyboard.
 class Canvas : public QWidget {
   Q_OBJECT
 public:

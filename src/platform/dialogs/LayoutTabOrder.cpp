@@ -1,5 +1,6 @@
 #include "platform/dialogs/LayoutTabOrder.h"
 
+#include <QAbstractButton>
 #include <QList>
 #include <QWidget>
 
@@ -33,9 +34,16 @@ QList<QWidget*> readingOrder(QWidget* container) {
   return ordered;
 }
 
+// A radio button is a control even when it is no Tab stop now: its group's stop moves with the
+// choice.
+bool oneOfAChoice(const QWidget* w) {
+  const auto* b = qobject_cast<const QAbstractButton*>(w);
+  return b && b->isCheckable() && (b->autoExclusive() || b->group()) && (b->focusPolicy() & Qt::ClickFocus);
+}
+
 void collect(QWidget* container, QList<QWidget*>& out) {
   for (QWidget* w : readingOrder(container)) {
-    if (w->focusPolicy() & Qt::TabFocus)
+    if ((w->focusPolicy() & Qt::TabFocus) || oneOfAChoice(w))
       out << w;  // a control: its own parts keep their order
     else
       collect(w, out);

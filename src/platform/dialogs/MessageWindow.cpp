@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -28,6 +31,32 @@ constexpr double kHeightShare = 0.75;
 constexpr int kMargin = 12;
 constexpr int kSpacing = 10;
 
+// The message's text, which takes the keyboard to scroll a long message: a frameless area, so it
+// shows the focus mark inside its edge while it holds the keyboard.
+class MessageTextArea : public QTextEdit {
+public:
+  using QTextEdit::QTextEdit;
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    QTextEdit::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter g(viewport());
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = viewport()->rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &g, this);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
+  }
+};
+
 // The size of the window's contents for a text that needs textSize: as large as the text, but no
 // more than the usable area of a screen leaves room for, with the window manager's frame around it.
 QSize contentSize(const QSize& textSize, const QSize& buttonRow, const QRect& area) {
@@ -46,7 +75,7 @@ MessageWindow::MessageWindow(const QString& text, QWidget* parent) : QDialog(par
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
 
-  MessageText = new QTextEdit(this);
+  MessageText = new MessageTextArea(this);
   MessageText->setObjectName(QStringLiteral("MessageText"));
   // Plain text: names in a list are shown as they are, never read as markup.
   MessageText->setAcceptRichText(false);
