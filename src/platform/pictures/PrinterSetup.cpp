@@ -1,10 +1,10 @@
 #include "platform/pictures/PrinterSetup.h"
 
 #include "platform/ValueText.h"
+#include "platform/pictures/PageSetupDialog.h"
 
 #include <QApplication>
 #include <QPageLayout>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -65,8 +65,9 @@ void PrinterSetup::SetSetupString(const QByteArray& text) {
 }
 
 bool PrinterSetup::PageSetupDialog() {
-  QPageSetupDialog dialog(printer_.get());
-  return dialog.exec() == QDialog::Accepted;
+  class PageSetupDialog dialog(printer_.get());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  return dialog.ApplyTo(printer_.get());
 }
 
 int PrinterSetup::Width() const { return printer_->pageLayout().paintRect(QPageLayout::Point).toRect().width(); }

@@ -18,7 +18,8 @@ public:
   QByteArray SetupString() const;
   // Applies what it understands of the text; unknown keys and bad values are ignored.
   void SetSetupString(const QByteArray& text);
-  // The page setup dialog; true when the user accepted it.
+  // The page setup dialog (PageSetupDialog); true when the user accepted it and the printer took
+  // the choices.
   bool PageSetupDialog();
   // The printable area in points (1/72 inch).
   int Width() const;
