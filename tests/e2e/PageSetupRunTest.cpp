@@ -98,9 +98,11 @@ TEST(PageSetupRun, TheChosenPageIsPrintedAndNothingElseIsSaid) {
     expectPage(printed(), QSize(595, 842), QSize(523, 418));
   }
 
+  // Read before the quit, which moves the log to the Trash.
+  const QList<QByteArray> logged = s.logLines();
   ASSERT_TRUE(s.quit());
   EXPECT_EQ(s.program->foreignStderrLines().join('\n').toStdString(), "");
-  for (const QByteArray& line : s.logLines())
+  for (const QByteArray& line : logged)
     EXPECT_FALSE(line.startsWith("Qt: ")) << "a toolkit warning: " << line.constData();
 }
 }  // namespace
