@@ -36,6 +36,8 @@ struct NotTakenCase {
   bool message;
 };
 
+void PrintTo(const NotTakenCase& c, std::ostream* out) { *out << c.what; }
+
 void setMode(const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
