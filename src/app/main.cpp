@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-
 int main(int argc, char** argv) {
   // The toolkit's warnings are debug lines: in the log of a run that keeps one, never on standard error.
   ToolkitMessages::Install([](const QString& text) { Logger::WriteDebugMessage(text); });

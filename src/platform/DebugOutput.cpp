@@ -10,12 +10,9 @@ QString DebugOutput::Truncate(const QString& text) {
 }
 
 void DebugOutput::Write(const QString& text) {
-  static const bool opened = [] {
-    // No console fallback: without a system log the lines are only in the debug log file.
-    ::openlog("vellicor", LOG_PID, LOG_USER);
-    return true;
-  }();
-  (void)opened;
+  // Named at every entry, whatever else set the name meanwhile. No console fallback: without a
+  // system log the lines are only in the debug log file.
+  ::openlog("vellicor", LOG_PID, LOG_USER);
   const QByteArray line = Truncate(text).toUtf8();
   ::syslog(LOG_DEBUG, "%s", line.constData());
 }

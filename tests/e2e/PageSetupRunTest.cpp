@@ -50,7 +50,9 @@ TEST(PageSetupRun, TheChosenPageIsPrintedAndNothingElseIsSaid) {
     s.input->tap("Return");
     if (!VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0 && s.input->windowGeometry("Print").isNull(); }))
       return {};
-    const QList<QImage> pages = RenderPdfPages(pdf);
+    // A file still being written renders as nothing.
+    QList<QImage> pages;
+    VellicorProcess::waitFor([&] { return (pages = RenderPdfPages(pdf)).size() == 1; }, 10000);
     return pages.size() == 1 ? pages.first() : QImage();
   };
   // The whole screen, 1280 x 1024, shrunk into the printable area with its shape kept.
