@@ -3,11 +3,14 @@
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/VisibleFocus.h"
 #include "platform/desktop/Descriptor.h"
+#include "platform/StandardError.h"
+#include "platform/ToolkitMessages.h"
 #include "platform/x11/X11Connection.h"
 #include "shell/App.h"
 #include "shell/MenuBar1.h"
 #include "shell/ProjectPictures.h"
 #include "shell/FileTypes.h"
+#include "shell/Logger.h"
 #include "shell/StartupSettings.h"
 
 #include <QApplication>
@@ -15,11 +18,11 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
+  // The toolkit's warnings are debug lines: in the log of a run that keeps one, never on standard error.
+  ToolkitMessages::Install([](const QString& text) { Logger::WriteDebugMessage(text); });
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::fprintf(stderr, "vellicor: no X display is set (DISPLAY is empty); it needs an X11 desktop.\n");
+    StandardError::Tell(QStringLiteral("no X display is set (DISPLAY is empty); it needs an X11 desktop."));
     return 1;
   }
   {
@@ -30,8 +33,8 @@ int main(int argc, char** argv) {
       const QByteArray display = qgetenv("DISPLAY");
       const QString why = probe.OpenError() != 0 ? Descriptor::ErrorText(probe.OpenError())
                                                  : QStringLiteral("refused, or not the name of a display");
-      std::fprintf(stderr, "vellicor: cannot connect to the X display \"%s\" (%s); it needs a running X11 desktop.\n",
-                   display.constData(), qPrintable(why));
+      StandardError::Tell(QStringLiteral("cannot connect to the X display \"%1\" (%2); it needs a running X11 desktop.")
+                              .arg(QString::fromLocal8Bit(display), why));
       return 1;
     }
   }
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     case SingleInstance::Outcome::Unreachable:
       // Running beside it would clear its recording and crash marker: start nothing. A launch from
       // the desktop's menu has no terminal, so the user is told in a window too.
-      std::fprintf(stderr, "vellicor: %s\n", qPrintable(single.Refusal()));
+      StandardError::Tell(single.Refusal());
       MessageBoxes::Show(single.Refusal());
       return 1;
   }

@@ -57,9 +57,7 @@ bool listed(const std::shared_ptr<FinalShot>& shot) {
   return false;
 }
 
-QString shotName(const std::shared_ptr<FinalShot>& shot) {
-  return shot->Location().isEmpty() ? QStringLiteral("(a shot without a file)") : QFileInfo(shot->Location()).fileName();
-}
+QString shotName(const std::shared_ptr<FinalShot>& shot) { return shot->ShownName(); }
 
 QString missingPicture() {
   return QStringLiteral("The picture of this shot cannot be read: its file in the image cache is missing or damaged.");

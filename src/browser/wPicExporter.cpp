@@ -177,7 +177,7 @@ void wPicExporter::PushButton2_Action() {
   for (const auto& shot : shots) {
     // A shot deleted since it was chosen is not brought back as a file; the user is told.
     if (cache && !cache->Contains(shot)) {
-      deleted << (shot->Location().isEmpty() ? QStringLiteral("a shot") : QFileInfo(shot->Location()).fileName());
+      deleted << shot->ShownName();
       continue;
     }
     ++number;

@@ -203,6 +203,14 @@ bool FinalShot::Delete() {
   return true;
 }
 
+QString FinalShot::ShownName() const {
+  if (!capturedate.isValid()) return QStringLiteral("a shot without a capture date");
+  const QDateTime local = capturedate.toLocalTime();
+  // Seconds too: shots taken within a minute are told apart.
+  return QStringLiteral("the shot taken %1 at %2")
+      .arg(QLocale::system().toString(local.date(), QLocale::ShortFormat), local.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
 void FinalShot::FillFields(QObject& dialog) const {
   if (QObject* c = control(dialog, "datetext"))
     c->setProperty("text", QLocale::system().toString(capturedate.toLocalTime().date(), QLocale::ShortFormat));

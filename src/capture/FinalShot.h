@@ -51,6 +51,10 @@ public:
   bool Delete();
   // The picture file's absolute path; empty when the shot has none.
   QString Location() const { return imageloc; }
+  // The shot as messages name it to the user, by what the program shows of it: its capture date
+  // (as Picture Settings shows it) and time, "the shot taken <date> at <time>". The cache's file
+  // name means nothing to the user.
+  QString ShownName() const;
   // Writes the settings into the picture-properties dialog's controls, found by name.
   void FillFields(QObject& dialog) const;
   // Reads the dialog's controls back into the settings. Nothing is saved.

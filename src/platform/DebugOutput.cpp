@@ -1,6 +1,6 @@
 #include "platform/DebugOutput.h"
 
-#include <cstdio>
+#include <syslog.h>
 
 QString DebugOutput::Truncate(const QString& text) {
   int units = 0;
@@ -10,7 +10,9 @@ QString DebugOutput::Truncate(const QString& text) {
 }
 
 void DebugOutput::Write(const QString& text) {
-  const QByteArray line = Truncate(text).toUtf8() + '\n';
-  std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-  std::fflush(stderr);
+  // Named at every entry, whatever else set the name meanwhile. No console fallback: without a
+  // system log the lines are only in the debug log file.
+  ::openlog("vellicor", LOG_PID, LOG_USER);
+  const QByteArray line = Truncate(text).toUtf8();
+  ::syslog(LOG_DEBUG, "%s", line.constData());
 }

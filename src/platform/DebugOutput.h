@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-// The system's debug output: standard error, one line a message.
+// The system's debug output: the system log (syslog, at debug level, as "vellicor"), one entry a
+// message. Never standard error, which carries only what the program says to its user.
 class DebugOutput {
 public:
   // The debug output takes at most this many characters of a message.

@@ -439,7 +439,8 @@ void wPreferences::Close() {
     Keyboard::Current().EndPoll();
     a->mytimer->SetMode(2);
   }
-  if (!saved)
+  // A preferences folder that cannot be used was told once, at start; not at every close.
+  if (!saved && !PreferenceManager::FolderFailureTold())
     MessageBoxes::Show(LocalizedStrings::Lookup(
         "LocalizedStrings.kPrefsNotSaved",
         "The preferences could not be saved. Your changes stay in effect until Vellicor quits."),

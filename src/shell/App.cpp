@@ -8,6 +8,7 @@
 #include "platform/desktop/FrontProcess.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/desktop/UserFolders.h"
+#include "platform/StandardError.h"
 #include "platform/ValueText.h"
 #include "platform/dialogs/WindowList.h"
 #include "browser/wImageBrowser.h"
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -120,7 +120,7 @@ void App::Open() {
   step("Initializing: Launch_Globals", [this] { Launch_Globals(); });
   // The preferences folder is made private now, as the desktop's rules ask: the toolkit's dialogs
   // keep their own state there and would make it readable by all, were they first.
-  step(nullptr, [] { UserFolders::MakeFolder(UserFolders::Preferences()); });
+  step(nullptr, [] { PreferenceManager::MakePrefsFolder(); });
   step("Initializing: LoadPrefs", [] { PreferenceManager::LoadPrefs(); });
   // After the preferences, which name the scratch folder.
   step(nullptr, [] { MovieManager::RemoveLeftovers(); });
@@ -182,10 +182,7 @@ void App::QuitFailing() {
   Quit();
 }
 
-void App::TellWhy(const QString& text) {
-  std::fprintf(stderr, "vellicor: %s\n", text.toLocal8Bit().constData());
-  std::fflush(stderr);
-}
+void App::TellWhy(const QString& text) { StandardError::Tell(text); }
 
 void App::QuitAsked() {
   if (closed_ || !MovieManager::CloseResultWindows()) return;

@@ -32,11 +32,8 @@ void Reset() {
 
 void InitializeLogger() {
   // Without the support folder there is no marker to tell of an unclean end, and no room for a log:
-  // this start cannot go on, so its steps go to the debug output, where they say why.
-  if (!QFileInfo(App::SupportFolder()).isDir()) {
-    islogging = true;
-    return;
-  }
+  // the start stops at its check of the folder, which tells the user why.
+  if (!QFileInfo(App::SupportFolder()).isDir()) return;
   SendCrashLogs();
   if (QFileInfo::exists(pidfile())) {
     islogging = true;

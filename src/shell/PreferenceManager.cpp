@@ -2,6 +2,7 @@
 
 #include "capture/GlobalCapture.h"
 #include "hotkeys/KeyCombo.h"
+#include "platform/desktop/Descriptor.h"
 #include "platform/desktop/FreeFileName.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/desktop/StoredFile.h"
@@ -17,9 +18,12 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace PreferenceManager {
 namespace {
@@ -33,6 +37,9 @@ std::unique_ptr<Store> prefbox;
 // Set when the file existed but could not be read: it must not be overwritten with the defaults
 // before it has been moved out of the way.
 QString unreadableFile;
+
+// The preferences folder could not be made or written at start, and the user was told.
+bool folderFailureTold = false;
 
 void log(const QString& text) { RunTools::DebugWrite(text); }
 
@@ -197,6 +204,32 @@ void readFile() {
 }
 }  // namespace
 
+bool MakePrefsFolder() {
+  const QString folder = UserFolders::Preferences();
+  if (folder.isEmpty()) return false;
+  UserFolders::Failure failure;
+  QString why;
+  if (!UserFolders::MakeFolder(folder, &failure)) {
+    why = QStringLiteral("the preferences folder \"%1\" cannot be made").arg(QDir::toNativeSeparators(folder));
+    if (!failure.step.isEmpty() && failure.step != folder)
+      why += QStringLiteral(": \"%1\" cannot be made").arg(QDir::toNativeSeparators(failure.step));
+    if (failure.error != 0) why += QStringLiteral(" (%1)").arg(Descriptor::ErrorText(failure.error));
+  } else if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+    why = QStringLiteral("the preferences folder \"%1\" cannot be written (%2)")
+              .arg(QDir::toNativeSeparators(folder), Descriptor::ErrorText(errno));
+  } else {
+    folderFailureTold = false;
+    return true;
+  }
+  folderFailureTold = true;
+  log(QStringLiteral("Preferences folder unusable: ") + why);
+  App::TellWhy(why + QStringLiteral("; this run goes on, but no setting it changes can be kept."));
+  MessageBoxes::Show(LocalizedStrings::kInitializationError());
+  return false;
+}
+
+bool FolderFailureTold() { return folderFailureTold; }
+
 QString PrefFile() {
   const QString folder = UserFolders::Preferences();
   if (folder.isEmpty()) return QString();
@@ -316,6 +349,7 @@ QList<QPair<QByteArray, QVariant>> Entries() {
 void Reset() {
   prefbox.reset();
   unreadableFile.clear();
+  folderFailureTold = false;
   for (KeyCombo** slot : {&GlobalCapture::key_invoke, &GlobalCapture::key_screenshot,
                           &GlobalCapture::key_captureRegion, &GlobalCapture::key_objects}) {
     delete *slot;

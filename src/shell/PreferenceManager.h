@@ -31,6 +31,12 @@ void RestoreDefaultPrefs();
 // Replaces the four hot-key objects with new ones loaded from "objectkey", "invokekey",
 // "screenshotkey" and "regionkey".
 void InitPrefs();
+// Makes the preferences folder when missing (private to the user). When it cannot be made, or
+// cannot be written, no setting can be kept: standard error names the folder and the system's
+// reason, and the start-up message is shown, once; the run goes on. False then.
+bool MakePrefsFolder();
+// True after MakePrefsFolder told that the folder cannot be used: a failed save needs no word more.
+bool FolderFailureTold();
 // The path of "Vellicor Prefs" in the preferences folder, whether or not it exists.
 QString PrefFile();
 // Every entry in the store's order; for the file writer and tests.

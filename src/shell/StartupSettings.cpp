@@ -3,6 +3,7 @@
 #include "platform/desktop/Processes.h"
 #include "platform/desktop/StoredFile.h"
 #include "platform/desktop/UserFolders.h"
+#include "platform/StandardError.h"
 #include "platform/ValueText.h"
 #include "shell/Logger.h"
 #include "shell/RunTools.h"
@@ -12,9 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cstdio>
-#include <iterator>
 
 namespace StartupSettings {
 namespace {
@@ -30,15 +28,28 @@ bool writeWhole(const QString& path, const QByteArray& content, QString& error) 
 }
 
 // Said where a user who edited the file looks: on standard error, and in the log of a run that
-// keeps one (whose lines go to standard error as well).
-void tellNotUnderstood(const QString& path, const QString& what) {
-  const QString line = QStringLiteral("vellicor: ") + path + QStringLiteral(": ") + what;
-  if (Logger::IsLogging()) {
-    RunTools::DebugWrite(line);
-    return;
-  }
-  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-  std::fflush(stderr);
+// keeps one.
+void tellNotTaken(const QString& path, const QString& what) {
+  const QString line = path + QStringLiteral(": ") + what;
+  RunTools::DebugWrite(QStringLiteral("vellicor: ") + line);
+  StandardError::Tell(line);
+}
+
+// The content of the copy at path; false when nothing stands there, or what does cannot be read,
+// which is told: the user who wrote it would otherwise see the icon and never learn why.
+bool readCopy(const QString& path, QByteArray& content) {
+  if (path.isEmpty()) return false;
+  QString why;
+  const StoredFile::Status status = StoredFile::Read(path, kMaxFileBytes, content, &why);
+  if (status == StoredFile::Status::Ok) return true;
+  const QFileInfo info(path);
+  if (status == StoredFile::Status::Missing && !info.isSymLink()) return false;
+  if (info.isSymLink() && !info.exists())
+    why = QStringLiteral("a link to \"%1\", which does not exist").arg(info.symLinkTarget());
+  else if (info.isDir())
+    why = QStringLiteral("a folder");
+  tellNotTaken(path, QStringLiteral("the file cannot be read (%1) and is left out").arg(why));
+  return false;
 }
 }  // namespace
 
@@ -72,34 +83,45 @@ bool TrayIconWanted() {
   const QString places[] = {UserCopy(), folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kFileName))};
   QByteArray content;
   QString readFrom;
-  // Read at every start: a FIFO or device in its place must not hold start-up.
-  const auto readable = [&content, &readFrom](const QString& path) {
-    if (path.isEmpty() || StoredFile::Read(path, kMaxFileBytes, content) != StoredFile::Status::Ok) return false;
-    readFrom = path;
-    return true;
-  };
-  if (!std::any_of(std::begin(places), std::end(places), readable)) return true;
+  for (const QString& place : places) {
+    if (readCopy(place, content)) {
+      readFrom = place;
+      break;
+    }
+  }
+  if (readFrom.isEmpty()) return true;
+  // An editor may have saved it as UTF-8 with a byte-order mark; the mark is no part of the first line.
+  if (content.startsWith("\xEF\xBB\xBF")) content.remove(0, 3);
+  bool wanted = true;
+  QByteArray taken;
   for (const QByteArray& raw : content.split('\n')) {
     const QByteArray line = raw.trimmed();
     if (line.isEmpty() || line.startsWith('#')) continue;
     const int equals = line.indexOf('=');
     if (equals < 0 || line.left(equals).trimmed().compare("TrayIcon", Qt::CaseInsensitive) != 0) {
-      tellNotUnderstood(readFrom, QStringLiteral("the line \"%1\" is not understood and is left out")
-                                      .arg(QString::fromUtf8(line)));
+      tellNotTaken(readFrom, QStringLiteral("the line \"%1\" is not understood and is left out")
+                                 .arg(QString::fromUtf8(line)));
       continue;
     }
+    if (!taken.isEmpty()) {
+      tellNotTaken(readFrom, QStringLiteral("the line \"%1\" is left out: the first TrayIcon line, \"%2\", is taken")
+                                 .arg(QString::fromUtf8(line), QString::fromUtf8(taken)));
+      continue;
+    }
+    taken = line;
     const QByteArray value = line.mid(equals + 1).trimmed();
     bool number = false;
     value.toDouble(&number);
-    if (number || value.compare("true", Qt::CaseInsensitive) == 0 || value.compare("false", Qt::CaseInsensitive) == 0)
-      return ValueText::ToBool(value);
+    if (number || value.compare("true", Qt::CaseInsensitive) == 0 || value.compare("false", Qt::CaseInsensitive) == 0) {
+      wanted = ValueText::ToBool(value);
+      continue;
+    }
     // Read as the missing line is: the icon is the one way to the program besides its hot keys.
-    tellNotUnderstood(readFrom, QStringLiteral("the TrayIcon value \"%1\" is not understood (True or False); the "
-                                               "tray icon shows")
-                                    .arg(QString::fromUtf8(value)));
-    return true;
+    tellNotTaken(readFrom, QStringLiteral("the TrayIcon value \"%1\" is not understood (True or False); the "
+                                          "tray icon shows")
+                               .arg(QString::fromUtf8(value)));
   }
-  return true;
+  return wanted;
 }
 
 bool PutVariantInPlace(bool trayIcon) {

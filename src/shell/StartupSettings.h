@@ -20,10 +20,12 @@ QString ProgramFolder();
 void SetProgramFolder(const QString& folder);
 // The user's copy of the file: kUserFileName in UserFolders::Preferences().
 QString UserCopy();
-// The line "TrayIcon=<truth value>" of the user's copy when there is one, else of the file in the
-// program folder; true when the file or the line is missing. The value is True or False in any
-// case, or a number (0 is False); any other value counts as True, and it and any other line are
-// named with the file on standard error. Read at start, it first removes the new files that
+// The first line "TrayIcon=<truth value>" of the user's copy when there is one, else of the file in
+// the program folder; true when the file or the line is missing. The value is True or False in any
+// case, or a number (0 is False); any other value counts as True. Whatever is not taken is named
+// with the file on standard error: such a value, any other line, a later TrayIcon line, and a copy
+// that stands at its name but cannot be read (and is passed over for the next). A byte-order mark
+// before the first line is no part of it. Read at start, it first removes the new files that
 // writes of either copy cut off by the end of an earlier run left beside them.
 bool TrayIconWanted();
 // Puts a copy of the matching variant in place of the file. When the folders or the variant

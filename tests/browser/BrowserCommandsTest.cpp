@@ -1,6 +1,7 @@
 #include "browser/BrowserFixture.h"
 
 #include "browser/ThumbViewer.h"
+#include "capture/RawPictureCache.h"
 #include "browser/wAskDelete.h"
 #include "browser/wImageBrowser.h"
 #include "browser/wPicExporter.h"
@@ -390,7 +391,84 @@ TEST_F(BrowserCommands, AShotThatCannotBeTrashedStaysListedAndTheUserIsTold) {
   EXPECT_EQ(cache().ItemCount(), 1);
   EXPECT_TRUE(QFileInfo::exists(shot->Location()));
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains(QFileInfo(shot->Location()).fileName()));
+  EXPECT_TRUE(messages[0].contains("could not be moved to the Trash")) << messages[0].toStdString();
+}
+
+// Every message that names shots names each as the user knows it, by the capture date Picture
+// Settings shows for it and its time, never by the image cache's file, which the user never sees.
+TEST_F(BrowserCommands, MessagesNameShotsByTheirCaptureDateAndTime) {
+  const struct {
+    const char* what;
+    const char* says;
+    std::function<void(class wImageBrowser*, const std::shared_ptr<FinalShot>&)> road;
+  } roads[] = {
+      {"exported after it was deleted", "deleted from the image cache before the export",
+       [this](class wImageBrowser* browser, const std::shared_ptr<FinalShot>& shot) {
+         PreferenceManager::SetPref("exportFormat", QByteArray("PNGf"));
+         browser->DoSave();
+         class wPicExporter* exporter = wPicExporter();
+         exporter->EditField1->setText("shot");
+         folderAnswer = out.path();
+         // Deleted while the export window waits.
+         cache().DeleteItem(shot);
+         exporter->PushButton2->click();
+       }},
+      {"printed without its picture", "cannot be printed",
+       [](class wImageBrowser* browser, const std::shared_ptr<FinalShot>& shot) {
+         ASSERT_TRUE(QFile::remove(shot->Location()));
+         RawPictureCache::Instance().Clear();
+         PrintDialogs::SetHandler([](QPrinter*) { return false; });
+         browser->DoPrint();
+       }},
+      {"deleted when the Trash takes nothing", "could not be moved to the Trash",
+       [this](class wImageBrowser* browser, const std::shared_ptr<FinalShot>&) {
+         PreferenceManager::SetPref("warndelete", false);
+         QDir(xdg.data() + "/Trash").removeRecursively();
+         QDir().mkpath(xdg.data() + "/Trash");
+         writeFile(xdg.trashFiles(), "not a folder");
+         browser->doDelete();
+         QFile::remove(xdg.trashFiles());
+       }},
+      {"opened when its file is no picture", "cannot be opened",
+       [](class wImageBrowser* browser, const std::shared_ptr<FinalShot>& shot) {
+         QFile file(shot->Location());
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         file.write("#!/bin/sh\n");
+         file.close();
+         FileManager::SetOpener([](const QUrl&) { return true; });
+         browser->OpenSelectionWithCreator(QStringLiteral("prvw"));
+         FileManager::SetOpener({});
+       }},
+  };
+  std::vector<std::shared_ptr<FinalShot>> shots;
+  for (int i = 1; i <= int(std::size(roads)); ++i) {
+    shots.push_back(addShot(i));
+    shots.back()->SetDate(QDateTime(QDate(2026, 3, i), QTime(15, 9, 26 + i)));
+  }
+  int n = 0;
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    messages.clear();
+    const std::shared_ptr<FinalShot> shot = shots[size_t(n++)];
+    int index = 0;
+    while (cache().GetShot(index) != shot) ++index;
+    class wImageBrowser* browser = browserWith({index});
+    // The date as Picture Settings shows it.
+    browser->showInfo();
+    const QString shownDate = wPicProperties()->datetext->text();
+    wPicProperties()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(shownDate.isEmpty());
+    const QString file = QFileInfo(shot->Location()).fileName();
+    road.road(browser, shot);
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages[0].contains(road.says)) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("the shot taken %1 at 15:09:%2").arg(shownDate).arg(26 + n)))
+        << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(file)) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(".pict")) << messages[0].toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(BrowserCommands, BatchExportWritesTheMarkedShotsNumbered) {

@@ -168,8 +168,8 @@ TEST_F(Lifecycle, OpenRunsItsStepsInOrder) {
   EXPECT_EQ(steps, (QStringList{"Initializing: Launch_Globals", "Initializing: LoadPrefs",
                                 "Initializing: LoadThemes", "Initializing: Launch_Timer",
                                 "Initializing: GlobalCapture"}));
-  // The same lines reached the debug output.
-  EXPECT_TRUE(p.stderrText().contains("Initializing: Launch_Timer"));
+  // Debug lines, never standard error's words.
+  EXPECT_FALSE(p.stderrText().contains("Initializing: Launch_Timer"));
 }
 
 TEST(Reopen, SecondLaunchShowsTheToolsWindowWhenNoWindowIsOpen) {

@@ -105,11 +105,10 @@ TEST(StartUpFolder, EveryStartThatFailsSaysWhatWhereAndWhyAndFails) {
   const FailedStart cases[] = {
       {"the data folder is read-only", Plant::DataFolderReadOnly,
        {"vellicor: the support folder \"%1\" cannot be made (Permission denied); Vellicor keeps its files there "
-        "and cannot start.",
-        "Could not create SupportFolder"},
+        "and cannot start."},
        false, true},
       {"a file stands at the support folder's name", Plant::FileAtSupportFolder,
-       {"the support folder \"%1\" cannot be made (File exists)", "Could not create SupportFolder"}, false, true},
+       {"the support folder \"%1\" cannot be made (File exists)"}, false, true},
       {"the support folder is read-only", Plant::SupportFolderReadOnly,
        {"vellicor: The support folder \"%1\" cannot be written (Permission denied), so the lock "
         "\"%1/.vellicor.lock\" cannot be made there"},
@@ -208,6 +207,8 @@ TEST(StartUpFolder, EveryStartThatFailsSaysWhatWhereAndWhyAndFails) {
       EXPECT_TRUE(said.contains(words.replace("%1", folder).replace("%2", data).replace("%3", programFolder)))
           << "wanted: " << words.toStdString() << "\nsaid: " << said.toStdString();
     EXPECT_EQ(said.contains(QStringLiteral("Remove what stands at that name.")), c.advice) << said.toStdString();
+    // Nothing but its own words: no debug line, no second failure of a save that had nothing to save.
+    EXPECT_EQ(launch.foreignStderrLines().join('\n').toStdString(), "");
 
     // What stood in the way is as it was.
     switch (c.plant) {
@@ -253,7 +254,8 @@ TEST(StartUpFolder, EveryStartThatFailsSaysWhatWhereAndWhyAndFails) {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     stale.write(QByteArray("4321\nVellicor\n") + host + "\n\n");
-    // The crash marker makes the run log to its debug output, as the log cannot be made here.
+    // The crash marker makes the run log, though its log cannot be made here: its lines still
+    // never reach standard error.
     QFile marker(folder + "/pidfile");
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.write("1\n");
@@ -264,8 +266,11 @@ TEST(StartUpFolder, EveryStartThatFailsSaysWhatWhereAndWhyAndFails) {
   launch.setEnv(QStringLiteral("XDG_DATA_HOME"), data);
   launch.setChildSetup(UnprivilegedChild::Dropping(kUser));
   ASSERT_TRUE(launch.start());
-  EXPECT_TRUE(VellicorProcess::waitFor([&] { return launch.stderrText().contains("Setting up darkmask"); }))
-      << launch.stderrText().constData();
+  // It runs: its hot key shows the tools window.
+  EXPECT_TRUE(VellicorProcess::waitFor([&] {
+    s.input->tap("F8");
+    return !s.waitForWindow(QStringLiteral("Vellicor Tools"), 1000).isNull();
+  }, VellicorProcess::kStartLimitMs)) << launch.stderrText().constData();
   EXPECT_TRUE(readAll(lock).startsWith(QByteArray::number(launch.pid()) + "\nVellicor\n")) << readAll(lock).constData();
   EXPECT_TRUE(launch.terminate());
   EXPECT_EQ(launch.exitCode(), 0);

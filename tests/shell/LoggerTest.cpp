@@ -8,18 +8,25 @@
 
 #include <gtest/gtest.h>
 
+// The log's lines go to the log and never to standard error, and none is written after the close.
 TEST(Logger, NothingIsWrittenAfterCloseLogger) {
   TempXdg xdg;
   LogCapture log(xdg);
   testing::internal::CaptureStderr();
   Logger::WriteDebugMessage("before closing");
+  const QList<QByteArray> lines = log.lines();
   Logger::CloseLogger();
   Logger::WriteDebugMessage("after closing");
   const std::string written = testing::internal::GetCapturedStderr();
-  EXPECT_NE(written.find("before closing"), std::string::npos);
-  EXPECT_EQ(written.find("after closing"), std::string::npos);
+  EXPECT_EQ(written, "");
+  EXPECT_TRUE(lines.contains("before closing"));
   EXPECT_FALSE(QFileInfo::exists(Logger::logfile()));
   EXPECT_FALSE(QFileInfo::exists(Logger::pidfile()));
+  QFile trashed(xdg.trashFiles() + "/crash.log");
+  ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
+  const QByteArray closed = trashed.readAll();
+  EXPECT_TRUE(closed.contains("before closing"));
+  EXPECT_FALSE(closed.contains("after closing"));
 }
 
 // A link at the crash marker's name, to nothing or to a file of the user's: the start neither

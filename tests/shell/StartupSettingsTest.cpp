@@ -154,6 +154,9 @@ TEST_F(StartupSettingsTest, AValueOrLineNotUnderstoodIsNamedOnStandardErrorWithI
        false, ": the line \"TrayIcn=False\" is not understood and is left out"},
       {"a line without a value", Copy::Program, "TrayIcon False\n",
        true, ": the line \"TrayIcon False\" is not understood and is left out"},
+      {"a byte-order mark before the line", Copy::User, "\xEF\xBB\xBFTrayIcon=False\n", false, nullptr},
+      {"a second TrayIcon line", Copy::Program, "TrayIcon=False\nTrayIcon=True\n",
+       false, ": the line \"TrayIcon=True\" is left out: the first TrayIcon line, \"TrayIcon=False\", is taken"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,6 +19,19 @@ VellicorProcess::VellicorProcess(const TempXdg& xdg, const QString& display) : x
 
 VellicorProcess::~VellicorProcess() {
   if (running()) kill9();
+  // Whatever road a run took, standard error holds nothing but what the program tells its user.
+  if (::testing::UnitTest::GetInstance()->current_test_info() == nullptr) return;
+  const QList<QByteArray> foreign = foreignStderrLines();
+  if (!foreign.isEmpty())
+    ADD_FAILURE() << "standard error holds more than the program's own words:\n"
+                  << foreign.join('\n').left(4000).constData();
+}
+
+QList<QByteArray> VellicorProcess::foreignStderrLines() {
+  QList<QByteArray> foreign;
+  for (const QByteArray& line : stderrText().split('\n'))
+    if (!line.isEmpty() && !line.startsWith("vellicor: ")) foreign << line;
+  return foreign;
 }
 
 QString VellicorProcess::Program() {
@@ -101,7 +114,8 @@ bool VellicorProcess::waitForExit(int timeoutMs) {
 }
 
 QByteArray VellicorProcess::stderrText() {
-  stderr_ += process_.readAllStandardError();
+  // A process never started has nothing to read, and reading it would warn.
+  if (process_.isOpen()) stderr_ += process_.readAllStandardError();
   return stderr_;
 }
 

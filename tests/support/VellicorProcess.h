@@ -31,6 +31,9 @@ public:
   int exitCode() const { return process_.exitCode(); }
   bool running() const { return process_.state() != QProcess::NotRunning; }
   QByteArray stderrText();
+  // The lines of standard error that are not the program's own words to its user ("vellicor: ..."):
+  // a debug line, a toolkit's warning. A test that ran the program fails when there are any.
+  QList<QByteArray> foreignStderrLines();
   // The start of the first sanitizer report in what the program wrote to stderr; empty when none.
   QByteArray sanitizerReport();
   // The program the tests run: VELLICOR_PROGRAM when set (the build with the sanitizers), else the

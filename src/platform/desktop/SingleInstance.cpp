@@ -1,6 +1,7 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include "platform/desktop/Descriptor.h"
+#include "platform/StandardError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -170,8 +171,9 @@ void SingleInstance::listen() {
   QStringList refused;
   const QString socket = chooseSocketFolder(&refused);
   if (socket.isEmpty()) {
-    qWarning("vellicor: no private folder for the single-instance socket, so a later launch cannot reach this one: %s",
-             qPrintable(refused.join(QStringLiteral("; "))));
+    StandardError::Tell(
+        QStringLiteral("no private folder for the single-instance socket, so a later launch cannot reach this one: ") +
+        refused.join(QStringLiteral("; ")));
   } else {
     folder_ = QFileInfo(socket).path();
     QLocalServer::removeServer(socket);
@@ -179,7 +181,7 @@ void SingleInstance::listen() {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(kMaxConnections);
     if (server_->listen(socket)) serverName_ = socket;
-    else qWarning("vellicor: cannot listen at %s: %s", qPrintable(socket), qPrintable(server_->errorString()));
+    else StandardError::Tell(QStringLiteral("cannot listen at %1: %2").arg(socket, server_->errorString()));
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
   }
   // Written once the socket listens, so a later launch that reads a whole record can use it.
@@ -189,8 +191,9 @@ void SingleInstance::listen() {
   if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, record.constData(), size_t(record.size()), 0) != record.size()) {
     // A short write says nothing itself; the disk was full.
     const int error = errno != 0 ? errno : ENOSPC;
-    qWarning("vellicor: cannot write the single-instance lock \"%s\" (%s), so a later launch cannot reach this one",
-             qPrintable(lockPath_), qPrintable(Descriptor::ErrorText(error)));
+    StandardError::Tell(QStringLiteral("cannot write the single-instance lock \"%1\" (%2), so a later launch cannot "
+                                       "reach this one")
+                            .arg(lockPath_, Descriptor::ErrorText(error)));
   }
 }
 
@@ -219,7 +222,7 @@ SingleInstance::Outcome SingleInstance::Claim() {
     switch (takeLock(holder)) {
       case LockState::Taken: listen(); return Outcome::Running;
       case LockState::Unsupported:
-        qWarning("vellicor: the file system keeps no lock at %s; running without it", qPrintable(lockPath_));
+        StandardError::Tell(QStringLiteral("the file system keeps no lock at %1; running without it").arg(lockPath_));
         return Outcome::Running;
       case LockState::Blocked:
         // Without the lock nothing tells whether a copy runs already: running beside it would clear

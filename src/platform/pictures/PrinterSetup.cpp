@@ -2,10 +2,10 @@
 
 #include "platform/ValueText.h"
 #include "platform/dialogs/WindowPlacement.h"
+#include "platform/pictures/PageSetupDialog.h"
 
 #include <QApplication>
 #include <QPageLayout>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -68,12 +68,14 @@ void PrinterSetup::SetSetupString(const QByteArray& text) {
 
 bool PrinterSetup::PageSetupDialog(QWidget* over) {
   // Owned by over's window, which takes it along should it go while the dialog waits.
-  QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(printer_.get(), WindowPlacement::OwnerWindow(over));
+  QPointer<class PageSetupDialog> dialog =
+      new class PageSetupDialog(printer_.get(), WindowPlacement::OwnerWindow(over));
   WindowPlacement::CentreOver(dialog, over);
   const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+  const bool applied = accepted && dialog->ApplyTo(printer_.get());
   delete dialog;
   WindowPlacement::GiveBackKeyboard(over);
-  return accepted;
+  return applied;
 }
 
 int PrinterSetup::Width() const { return printer_->pageLayout().paintRect(QPageLayout::Point).toRect().width(); }

@@ -19,8 +19,8 @@ public:
   QByteArray SetupString() const;
   // Applies what it understands of the text; unknown keys and bad values are ignored.
   void SetSetupString(const QByteArray& text);
-  // The page setup dialog; true when the user accepted it. It belongs to over's window and opens
-  // over it; without one, on the main screen.
+  // The page setup dialog (PageSetupDialog); true when the user accepted it and the printer took
+  // the choices. It belongs to over's window and opens over it; without one, on the main screen.
   bool PageSetupDialog(QWidget* over = nullptr);
   // The printable area in points (1/72 inch).
   int Width() const;

@@ -627,13 +627,6 @@ TEST_F(SingleInstanceTest, EachLockCaseAsAnOrdinaryUser) {
   }
 }
 
-namespace {
-QStringList warnings;
-void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtWarningMsg) warnings << text;
-}
-}  // namespace
-
 // With no place for the socket the program still runs, but no later launch can reach it: the
 // warning names every place tried and why it would not do.
 TEST_F(SingleInstanceTest, NoPlaceForTheSocketIsToldWithEachPlaceAndWhy) {
@@ -644,20 +637,20 @@ TEST_F(SingleInstanceTest, NoPlaceForTheSocketIsToldWithEachPlaceAndWhy) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   ASSERT_EQ(::chmod(QFile::encodeName(support.path()).constData(), 0770), 0);
-  warnings.clear();
-  const QtMessageHandler before = qInstallMessageHandler(keepWarning);
+  ::testing::internal::CaptureStderr();
   {
     SingleInstance instance(support.path());
     EXPECT_EQ(instance.Claim(), SingleInstance::Outcome::Running);
     EXPECT_EQ(instance.Folder(), QString());
   }
-  qInstallMessageHandler(before);
+  const QString said = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
   const QString notPrivate = QStringLiteral("(not a folder of this user's that only this user can write)");
-  ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
-  EXPECT_EQ(warnings.first(),
+  // One line on standard error, the program's own.
+  EXPECT_EQ(said.toStdString(),
             QStringLiteral("vellicor: no private folder for the single-instance socket, so a later launch cannot reach "
-                           "this one: \"%1\" %4; \"%2\" %4; \"%3\" %4")
-                .arg(runtime.path(), ours, support.path(), notPrivate));
+                           "this one: \"%1\" %4; \"%2\" %4; \"%3\" %4\n")
+                .arg(runtime.path(), ours, support.path(), notPrivate)
+                .toStdString());
   // The file at our name in the temporary folder is left as it was.
   EXPECT_TRUE(QFileInfo(ours).isFile());
   ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);

@@ -13,6 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 namespace {
@@ -111,4 +119,61 @@ TEST(DebugOutput, CutsAtTheCharacterLimitWithoutSplittingCharacters) {
       {QString(300, QChar(0xE9)), QString(255, QChar(0xE9))},
   };
   for (const Case& c : cases) EXPECT_EQ(DebugOutput::Truncate(c.text), c.expected);
+}
+
+// The debug output is the system log: a message reaches it whole up to the character limit, under
+// the program's name, and standard error hears nothing of it. The system log is stood in for by a
+// socket at /dev/log in a child of its own file-system view, which takes root.
+TEST(DebugOutput, GoesToTheSystemLogNeverToStandardError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "stands in for the system log in a mount namespace, which takes root";
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    // A /dev of the child's own, with nothing but the stand-in's socket.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
+      ::_exit(2);
+    const int server = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+    // Any connection the process had to a system log goes; the next entry connects to the stand-in.
+    ::closelog();
+    // Standard error into a pipe of its own, read afterwards.
+    const int errorCopy = ::dup(2);
+    int errorEnds[2];
+    if (::pipe(errorEnds) != 0) ::_exit(4);
+    ::dup2(errorEnds[1], 2);
+    ::close(errorEnds[1]);
+    DebugOutput::Write(QString(300, QLatin1Char('x')));
+    ::dup2(errorCopy, 2);
+    char entry[4096] = {};
+    const ssize_t got = ::recv(server, entry, sizeof entry - 1, MSG_DONTWAIT);
+    char error[64] = {};
+    ::fcntl(errorEnds[0], F_SETFL, O_NONBLOCK);
+    const ssize_t said = ::read(errorEnds[0], error, sizeof error);
+    const QByteArray report = QByteArray(entry, int(got > 0 ? got : 0)) + '\n' + QByteArray::number(qint64(said > 0 ? said : 0));
+    (void)!::write(pipeEnds[1], report.constData(), size_t(report.size()));
+    ::_exit(got > 0 ? 0 : 5);
+  }
+  ::close(pipeEnds[1]);
+  QByteArray report;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, int(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the child could not stand in for the system log, or nothing reached it";
+  const int end = report.lastIndexOf('\n');
+  const QByteArray entry = report.left(end);
+  EXPECT_EQ(report.mid(end + 1), "0") << "standard error was written";
+  // "<priority>time vellicor[pid]: message": debug level of the user facility is 15.
+  EXPECT_TRUE(entry.startsWith("<15>")) << entry.constData();
+  EXPECT_TRUE(entry.contains(" vellicor[")) << entry.constData();
+  EXPECT_TRUE(entry.endsWith("]: " + QByteArray(255, 'x'))) << entry.constData();
 }
