@@ -53,8 +53,10 @@ class RegionShot : public ::testing::Test {
 protected:
   // Starts the program on the patterned screen and opens the overlay; the screen as it was
   // before F6 is kept in screen.
-  void startSelection(const QByteArray& postProcessing = "0") {
-    s.setPrefs({{"PPFunction", postProcessing}, {"showcursor", "False"}});
+  void startSelection(const QByteArray& postProcessing = "0", const QByteArray& invokeKey = QByteArray()) {
+    QList<QPair<QByteArray, QByteArray>> prefs{{"PPFunction", postProcessing}, {"showcursor", "False"}};
+    if (!invokeKey.isEmpty()) prefs.append({"invokekey", invokeKey});
+    s.setPrefs(prefs);
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
     paintScreen(*s.input);
     screen = s.input->grabRoot();
@@ -224,6 +226,30 @@ TEST_F(RegionShot, InvokeKeyAcceptsTheSelection) {
   EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
   QThread::msleep(400);
   EXPECT_EQ(s.countLog("HandleKeyPress: 1"), 0);
+}
+
+// The invoke key is the key with the modifiers its press reports: sent together with it (one
+// flush down, one up), they are up again before the overlay reads the press. Control-F8 accepts.
+TEST_F(RegionShot, AnInvokeKeyTypedTogetherWithItsModifierAccepts) {
+  startSelection("0", QByteArray("\x3b\x64", 2));
+  drag(*s.input, {100, 100}, {500, 400});
+  ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
+  s.input->tapTogether({"Control_L"}, "F8");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()")) << "Control-F8 did not accept";
+  EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
+}
+
+// F8 typed together with Control is not the plain F8: the selection stays until Escape.
+TEST_F(RegionShot, ThePlainInvokeKeyTypedTogetherWithControlDoesNotAccept) {
+  startSelection();
+  drag(*s.input, {100, 100}, {500, 400});
+  ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
+  s.input->tapTogether({"Control_L"}, "F8");
+  // An acceptance closes the overlay before the key's handling ends.
+  ASSERT_TRUE(s.waitForLog("~SuperSelection.KeyDown()"));
+  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0) << "Control-F8 accepted the selection";
+  s.input->tap("Escape");
+  EXPECT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
 }
 
 // A selection changed after it was dragged out, and the rectangle whose pixels the shot holds.

@@ -2,6 +2,7 @@
 
 #include "support/FakeKeyboard.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -43,5 +44,48 @@ INSTANTIATE_TEST_SUITE_P(
         ModifierCase{"ShiftPressedAfterThePlainClick", 5000, Qt::NoModifier, true, true, false, false},
         ModifierCase{"ControlReported", 5000, Qt::ControlModifier, false, false, false, true},
         ModifierCase{"MadeByTheProgramAsksTheKeyboard", 0, Qt::NoModifier, true, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A key's four modifiers, Alt standing for Option and Super (the toolkit's Meta) for Command.
+struct KeyModifierCase {
+  const char* name;
+  quint64 timestamp;
+  Qt::KeyboardModifiers reported;
+  // The keyboard now: Shift, Control, Option, Command.
+  Keyboard::Modifiers now;
+  Keyboard::Modifiers held;
+};
+void PrintTo(const KeyModifierCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyEventModifiers : public ::testing::TestWithParam<KeyModifierCase> {};
+
+TEST_P(KeyEventModifiers, HeldAtThePress) {
+  const KeyModifierCase& c = GetParam();
+  FakeKeyboard keys;
+  keys.shift = c.now.shift;
+  keys.control = c.now.control;
+  keys.option = c.now.option;
+  keys.command = c.now.command;
+  Keyboard::SetCurrent(&keys);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_S, c.reported, 39, 39, 0);
+  press.setTimestamp(c.timestamp);
+  const Keyboard::Modifiers held = EventKeys::ModifiersHeld(&press);
+  EXPECT_EQ(held.shift, c.held.shift);
+  EXPECT_EQ(held.control, c.held.control);
+  EXPECT_EQ(held.option, c.held.option);
+  EXPECT_EQ(held.command, c.held.command);
+  Keyboard::SetCurrent(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEventModifiers,
+    ::testing::Values(
+        KeyModifierCase{"ControlLetGoBeforeThePressWasHandled", 5000, Qt::ControlModifier, {}, {false, true, false, false}},
+        KeyModifierCase{"ControlPressedAfterThePlainKey", 5000, Qt::NoModifier, {true, true, true, true}, {}},
+        KeyModifierCase{"ShiftAndAlt", 5000, Qt::ShiftModifier | Qt::AltModifier, {}, {true, false, true, false}},
+        KeyModifierCase{"SuperIsMeta", 5000, Qt::MetaModifier, {}, {false, false, false, true}},
+        KeyModifierCase{"KeypadIsNoModifier", 5000, Qt::KeypadModifier, {}, {}},
+        KeyModifierCase{"MadeByTheProgramAsksTheKeyboard", 0, Qt::NoModifier, {false, true, true, false},
+                        {false, true, true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
