@@ -500,7 +500,8 @@ TEST_F(PreferencesRun, AModifierPressedTogetherWithTheKeyIsNeverLost) {
   for (const TogetherRow& row : rows) {
     SCOPED_TRACE(row.name);
     const QRect prefs = openPreferences();
-    ASSERT_FALSE(prefs.isNull()) << s.log().right(1500).constData();
+    ASSERT_FALSE(prefs.isNull()) << "windows: " << s.input->mappedWindowNames().join(", ").toStdString()
+                                 << "; the keyboard is with \"" << s.input->focusedWindowName().toStdString() << "\"";
     const QPoint field = onPage(prefs, 206 + 148, 88 + 11);
     s.input->click(field.x(), field.y());
     const int mark = int(s.logLines().size()) - 1;

@@ -229,13 +229,14 @@ TEST_F(RegionShot, InvokeKeyAcceptsTheSelection) {
 }
 
 // The invoke key is the key with the modifiers its press reports: sent together with it (one
-// flush down, one up), they are up again before the overlay reads the press. Control-F8 accepts.
+// flush down, one up), they are up again before the overlay reads the press. Shift-F8 accepts.
+// (Not Control: Control held at acceptance sends the shot to the clipboard.)
 TEST_F(RegionShot, AnInvokeKeyTypedTogetherWithItsModifierAccepts) {
-  startSelection("0", QByteArray("\x3b\x64", 2));
+  startSelection("0", QByteArray("\x38\x64", 2));
   drag(*s.input, {100, 100}, {500, 400});
   ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
-  s.input->tapTogether({"Control_L"}, "F8");
-  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()")) << "Control-F8 did not accept";
+  s.input->tapTogether({"Shift_L"}, "F8");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()")) << "Shift-F8 did not accept";
   EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
 }
 
