@@ -3,6 +3,7 @@
 #include "platform/Keyboard.h"
 
 #include <QInputEvent>
+#include <QKeyEvent>
 
 namespace EventKeys {
 namespace {
@@ -26,6 +27,20 @@ Keyboard::Modifiers ModifiersHeld(const QInputEvent* event) {
     held.option = reported.testFlag(Qt::AltModifier);
     // The toolkit reports the Super key as Meta.
     held.command = reported.testFlag(Qt::MetaModifier);
+    // The window system reports the state before the event: a modifier's own press holds it, and
+    // its release lets it go. Control pressed while F8 is held is Control-F8, not F8.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const bool pressed = event->type() == QEvent::KeyPress;
+      switch (static_cast<const QKeyEvent*>(event)->key()) {
+        case Qt::Key_Shift: held.shift = pressed; break;
+        case Qt::Key_Control: held.control = pressed; break;
+        case Qt::Key_Alt: held.option = pressed; break;
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R: held.command = pressed; break;
+        default: break;
+      }
+    }
   } else {
     Keyboard& keyboard = Keyboard::Current();
     held.shift = keyboard.AsyncShiftKey();

@@ -10,6 +10,7 @@ class QInputEvent;
 namespace EventKeys {
 bool ShiftHeld(const QInputEvent* event);
 bool ControlHeld(const QInputEvent* event);
-// All four: a key typed together with its modifiers is often handled after they were let go.
+// All four: a key typed together with its modifiers is often handled after they were let go. A
+// modifier's own key event counts it as held at its press and let go at its release.
 Keyboard::Modifiers ModifiersHeld(const QInputEvent* event);
 }  // namespace EventKeys

@@ -240,15 +240,27 @@ TEST_F(RegionShot, AnInvokeKeyTypedTogetherWithItsModifierAccepts) {
   EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
 }
 
-// F8 typed together with Control is not the plain F8: the selection stays until Escape.
+// F8 typed together with Control is not the plain F8, whether both are let go before the overlay
+// reads them or still held then (Control's own press, read with F8 already down, is Control-F8
+// too): the selection stays until Escape.
 TEST_F(RegionShot, ThePlainInvokeKeyTypedTogetherWithControlDoesNotAccept) {
   startSelection();
   drag(*s.input, {100, 100}, {500, 400});
   ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
+  // Control's press and F8's each end their handling with this line; an acceptance closes the
+  // overlay before.
+  const QByteArray handled = "~SuperSelection.KeyDown()";
   s.input->tapTogether({"Control_L"}, "F8");
-  // An acceptance closes the overlay before the key's handling ends.
-  ASSERT_TRUE(s.waitForLog("~SuperSelection.KeyDown()"));
-  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0) << "Control-F8 accepted the selection";
+  ASSERT_TRUE(s.waitForLog(handled, 2));
+  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0) << "Control-F8, let go at once, accepted the selection";
+  s.input->keyDown("Control_L");
+  s.input->keyDown("F8");
+  const bool read = VellicorProcess::waitFor(
+      [&] { return s.countLog(handled) >= 4 || s.countLog(" -- SuperSelection.Close()") > 0; });
+  s.input->keyUp("F8");
+  s.input->keyUp("Control_L");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0) << "Control-F8, held, accepted the selection";
   s.input->tap("Escape");
   EXPECT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
 }
