@@ -80,8 +80,8 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 }  // namespace
 
 // The modifiers and the key of a combination sent in one go, all down then all up, as a macro
-// tool types them: every press fires the combination, never the bare key, which is a hot key of
-// its own here.
+// tool types them, or with the modifiers a moment ahead: every press fires the combination, never
+// the bare key, which is a hot key of its own here.
 TEST(KeyMonitorX11, AModifierPressedTogetherWithTheKeyIsSeenWithIt) {
   XvfbServer server;
   ASSERT_TRUE(server.ok());
@@ -115,7 +115,9 @@ TEST(KeyMonitorX11, AModifierPressedTogetherWithTheKeyIsSeenWithIt) {
       monitor.SetPeriod(2);
       monitor.SetMode(2);
       for (int press = 1; press <= kPresses; ++press) {
-        input.tapTogether(c.modifiers, c.key);
+        // Every other press the modifiers lead by a fraction of a millisecond: a poll then often
+        // falls between them and the key.
+        input.tapTogether(c.modifiers, c.key, press % 2 ? 0 : 300);
         ASSERT_TRUE(runUntil([&] { return int(monitor.fired.size()) >= press; })) << press;
         ASSERT_TRUE(runUntil([&] { return !monitor.KeyWasDown; })) << press;
       }
