@@ -281,14 +281,18 @@ void SuperSelection::keyPressEvent(QKeyEvent* event) {
     default: break;
   }
   typedKey_ = Keyboard::Current().MacCodeOfNativeKey(event->nativeScanCode());
+  typedModifiers_ = EventKeys::ModifiersHeld(event);
   if (!KeyDown(key, macCode)) event->ignore();
   typedKey_ = -1;
+  typedModifiers_.reset();
 }
 
 bool SuperSelection::KeyDown(const QString& key, int macCode) {
   RunTools::DebugWrite(QStringLiteral(" -- SuperSelection.KeyDown(") + key + QStringLiteral(")"));
   if (!initialised_) return false;
-  const bool invokeHeld = GlobalCapture::key_invoke && GlobalCapture::key_invoke->IsBeingPressed(typedKey_);
+  const bool invokeHeld =
+      GlobalCapture::key_invoke && (typedModifiers_ ? GlobalCapture::key_invoke->IsBeingPressed(typedKey_, *typedModifiers_)
+                                                    : GlobalCapture::key_invoke->IsBeingPressed(typedKey_));
   switch (SelectionModel::Classify(key, invokeHeld)) {
     case SelectionModel::Key::Dismiss:
       close();

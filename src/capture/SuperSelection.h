@@ -1,5 +1,6 @@
 #pragma once
 #include "capture/SelectionModel.h"
+#include "platform/Keyboard.h"
 #include "shell/Rect.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FinalShot;
 class WindowGroup;
@@ -100,6 +102,9 @@ private:
   bool initialised_ = false;
   // The Mac code of the key whose event is being handled: it counts as held for the invoke key.
   int typedKey_ = -1;
+  // The modifiers that event reports held: they count for the invoke key, not the keyboard's
+  // state by the time the event is handled.
+  std::optional<Keyboard::Modifiers> typedModifiers_;
   bool closing_ = false;
   // The selection was accepted: it is being post-processed and is never accepted again.
   bool accepted_ = false;

@@ -156,15 +156,27 @@ bool KeyCombo::IsBeingPressed() const { return IsBeingPressed(-1); }
 bool KeyCombo::IsBeingPressed(int32_t heldCode) const {
   if (keys.empty()) return false;
   Keyboard& keyboard = Keyboard::Current();
-  // A modifier is read by its state below, which either hand's key sets: the codes name the
-  // left-hand keys only, and a right Shift must do for Shift-F6 as the left one does.
-  for (int32_t code : keys)
-    if (!isModifier(code) && code != kCapsLock && code != heldCode && !keyboard.AsyncKeyDown(code)) return false;
+  if (!keysHeld(heldCode)) return false;
   // Modifiers must match exactly, so F6 and Shift-F6 stay apart.
   if (RequiresCommand() != keyboard.AsyncCommandKey()) return false;
   if (RequiresOption() != keyboard.AsyncOptionKey()) return false;
   if (RequiresShift() != keyboard.AsyncShiftKey()) return false;
   if (RequiresControl() != keyboard.AsyncControlKey()) return false;
+  return true;
+}
+
+bool KeyCombo::IsBeingPressed(int32_t heldCode, const Keyboard::Modifiers& modifiers) const {
+  if (keys.empty() || !keysHeld(heldCode)) return false;
+  return RequiresCommand() == modifiers.command && RequiresOption() == modifiers.option &&
+         RequiresShift() == modifiers.shift && RequiresControl() == modifiers.control;
+}
+
+bool KeyCombo::keysHeld(int32_t heldCode) const {
+  Keyboard& keyboard = Keyboard::Current();
+  // A modifier is read by its state, which either hand's key sets: the codes name the left-hand
+  // keys only, and a right Shift must do for Shift-F6 as the left one does.
+  for (int32_t code : keys)
+    if (!isModifier(code) && code != kCapsLock && code != heldCode && !keyboard.AsyncKeyDown(code)) return false;
   return true;
 }
 
@@ -206,6 +218,22 @@ void KeyCombo::CopyCurrentKeyState(int32_t heldCode) {
   Keyboard& keyboard = Keyboard::Current();
   for (int32_t code = 0; code <= kHighestScannedCode; ++code)
     if ((code == heldCode || keyboard.AsyncKeyDown(code)) && *nameOf(code) != '\0') AddKey(code);
+}
+
+void KeyCombo::CopyKeyStateOfPress(int32_t heldCode, const Keyboard::Modifiers& modifiers) {
+  Reset();
+  Keyboard& keyboard = Keyboard::Current();
+  for (int32_t code = 0; code <= kHighestScannedCode; ++code) {
+    bool held = false;
+    switch (code) {
+      case kShift: held = modifiers.shift; break;
+      case kControl: held = modifiers.control; break;
+      case kOption: held = modifiers.option; break;
+      case kCommand: held = modifiers.command; break;
+      default: held = code == heldCode || keyboard.AsyncKeyDown(code); break;
+    }
+    if (held && *nameOf(code) != '\0') AddKey(code);
+  }
 }
 
 bool KeyCombo::contains(int32_t code) const { return std::find(keys.begin(), keys.end(), code) != keys.end(); }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Keyboard.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -25,6 +27,9 @@ public:
   // The same, counting the key with this code as held: a key event's own key is down when it was
   // typed, even when the event is handled after a short tap has already released it.
   bool IsBeingPressed(int32_t heldCode) const;
+  // The test for a key event: heldCode counts as held and the modifiers are those the event
+  // reports, not the keyboard's by the time the event is handled.
+  bool IsBeingPressed(int32_t heldCode, const Keyboard::Modifiers& modifiers) const;
   // True while its keys other than the modifiers are held, whatever modifiers are.
   bool KeysBeingPressed() const;
   void Reset() { keys.clear(); }
@@ -40,6 +45,10 @@ public:
   // The same, counting the key with this code as held: a key event's own key was down when typed,
   // even when a short tap has released it before the event is handled.
   void CopyCurrentKeyState(int32_t heldCode);
+  // The combination of a key event: its key (heldCode), the other named keys held now, and the
+  // modifiers the event reports. A modifier typed together with the key may be let go before the
+  // event is handled; the event still tells it was held.
+  void CopyKeyStateOfPress(int32_t heldCode, const Keyboard::Modifiers& modifiers);
   bool IsEmpty() const { return keys.empty(); }
   // The one key besides the modifiers, or -1 when there are none or several.
   int32_t SingleKey() const;
@@ -52,4 +61,5 @@ public:
 
 private:
   bool contains(int32_t code) const;
+  bool keysHeld(int32_t heldCode) const;
 };

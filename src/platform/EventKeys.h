@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Keyboard.h"
+
 class QInputEvent;
 
 // The modifier keys held when an input event was made. The window system reports them with each
@@ -8,4 +10,7 @@ class QInputEvent;
 namespace EventKeys {
 bool ShiftHeld(const QInputEvent* event);
 bool ControlHeld(const QInputEvent* event);
+// All four: a key typed together with its modifiers is often handled after they were let go. A
+// modifier's own key event counts it as held at its press and let go at its release.
+Keyboard::Modifiers ModifiersHeld(const QInputEvent* event);
 }  // namespace EventKeys

@@ -21,6 +21,13 @@ public:
   // poll caught is not taken again by other readers (the region overlay's arrows, say). The reads
   // between the two calls show the keyboard at one moment, however long they take.
   virtual void EndPoll() {}
+  // The four modifiers, as a key event reports them held (Option is Alt, Command is Super).
+  struct Modifiers {
+    bool shift = false;
+    bool control = false;
+    bool option = false;
+    bool command = false;
+  };
   // A hot key that can be taken from other programs: one key with exactly these modifiers.
   struct HotKey {
     int macCode = -1;

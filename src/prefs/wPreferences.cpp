@@ -12,6 +12,7 @@
 #include "platform/dialogs/Canvas.h"
 #include "platform/dialogs/LayoutTabOrder.h"
 #include "platform/dialogs/FolderChooser.h"
+#include "platform/EventKeys.h"
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/dialogs/ProgramWindows.h"
@@ -85,7 +86,8 @@ QString prefFolder(const char* key) {
 // focus, so the window stays usable from the keyboard.
 class KeyField : public QLineEdit {
 public:
-  KeyField(QWidget* parent, std::function<void(int)> keyDown) : QLineEdit(parent), keyDown_(std::move(keyDown)) {
+  KeyField(QWidget* parent, std::function<void(int, const Keyboard::Modifiers&)> keyDown)
+      : QLineEdit(parent), keyDown_(std::move(keyDown)) {
     setReadOnly(true);
   }
 
@@ -112,7 +114,10 @@ protected:
       focusNextPrevChild(key->key() == Qt::Key_Tab && !shift);
       return true;
     }
-    if (!modifierAlone(key->key())) keyDown_(Keyboard::Current().MacCodeOfNativeKey(key->nativeScanCode()));
+    // The modifiers are those the press reports: typed together with the key, they may be let go
+    // before the press is handled.
+    if (!modifierAlone(key->key()))
+      keyDown_(Keyboard::Current().MacCodeOfNativeKey(key->nativeScanCode()), EventKeys::ModifiersHeld(key));
     return true;
   }
 
@@ -135,7 +140,7 @@ private:
         return false;
     }
   }
-  std::function<void(int)> keyDown_;
+  std::function<void(int, const Keyboard::Modifiers&)> keyDown_;
 };
 
 // The theme list: takes drops of files and folders and hands over the first one's path.
@@ -278,7 +283,9 @@ void wPreferences::Show() {
 void wPreferences::buildKeysPage(QWidget* page) {
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
   auto field = [&](QLineEdit*& slot, const char* name, KeyCombo** combo, int top) {
-    slot = PlacedControl(new KeyField(page, [this, &slot, combo](int typed) { HotKeyField_KeyDown(slot, *combo, typed); }),
+    slot = PlacedControl(new KeyField(page, [this, &slot, combo](int typed, const Keyboard::Modifiers& modifiers) {
+                             HotKeyField_KeyDown(slot, *combo, typed, modifiers);
+                           }),
                  name, 206, top, 297, 22);
   };
   label(page, "StaticText1", LocalizedStrings::kShowMainWindow(), 20, 20, 174, 22, right);
@@ -488,10 +495,11 @@ void wPreferences::showKeys() {
   for (const auto& [field, combo] : fields) field->setText(combo ? combo->GetString() : QString());
 }
 
-void wPreferences::HotKeyField_KeyDown(QLineEdit* field, KeyCombo* combo, int typedCode) {
+void wPreferences::HotKeyField_KeyDown(QLineEdit* field, KeyCombo* combo, int typedCode,
+                                       const Keyboard::Modifiers& modifiers) {
   if (!combo) return;
   KeyCombo held;
-  held.CopyCurrentKeyState(typedCode);
+  held.CopyKeyStateOfPress(typedCode, modifiers);
   // No named key besides the modifiers (an unnamed key, Caps Lock alone): the hot key is off until
   // another key or Defaults sets it. A modifier on its own would fire at every press of it anywhere.
   const bool onlyModifiers = std::all_of(held.keys.begin(), held.keys.end(), [](int32_t code) {

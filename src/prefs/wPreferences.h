@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Keyboard.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -50,7 +52,7 @@ public:
   void ListBox2_Change();
   void ListBox2_DropObject(const QString& path);
   void StaticText19_MouseDown();
-  void HotKeyField_KeyDown(QLineEdit* field, KeyCombo* combo, int typedCode);
+  void HotKeyField_KeyDown(QLineEdit* field, KeyCombo* combo, int typedCode, const Keyboard::Modifiers& modifiers);
   void PushButton8_Action();
   void PPOption_Open();
   void PPOption_Action();

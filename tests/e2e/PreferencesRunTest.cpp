@@ -457,6 +457,85 @@ TEST_F(PreferencesRun, EscapeInAKeyFieldBecomesTheHotKeyAndTheWindowStaysOpen) {
   EXPECT_EQ(s.savedPref("invokekey"), QByteArray(1, char(101)));
 }
 
+namespace {
+// A combination pressed as a quick hand or a macro tool does: the modifiers and the key down in
+// one flush, all up at once.
+struct TogetherRow {
+  const char* name;
+  QStringList modifiers;
+  const char* key;
+  // The field's text, and the codes stored under "regionkey".
+  const char* shown;
+  QByteArray stored;
+};
+}  // namespace
+
+// Each combination pressed 200 times in the "Region Screenshot" field, modifiers and key sent
+// together, is taken whole every time, never as the bare key; closing stores it, and the hot-key
+// monitor then starts a region shot on it and not on the bare key.
+TEST_F(PreferencesRun, AModifierPressedTogetherWithTheKeyIsNeverLost) {
+  const TogetherRow rows[] = {
+      {"Control-S", {"Control_L"}, "s", "Control-S", QByteArray("\x01\x3b", 2)},
+      {"Control-K", {"Control_L"}, "k", "Control-K", QByteArray("\x28\x3b", 2)},
+      {"Control-P", {"Control_L"}, "p", "Control-P", QByteArray("\x23\x3b", 2)},
+      {"right Control-S", {"Control_R"}, "s", "Control-S", QByteArray("\x01\x3b", 2)},
+      {"Shift-Alt-F5", {"Shift_L", "Alt_L"}, "F5", "Shift-Alt-F5", QByteArray("\x38\x3a\x60", 3)},
+      {"Super-Print", {"Super_L"}, "Print", "Super-Print Screen", QByteArray("\x37\x69", 2)},
+  };
+  constexpr int kPresses = 200;
+  const QByteArray setPrefix = "Hot key set in EditField4: ";
+  const auto setLinesSince = [&](int mark) {
+    QList<QByteArray> set;
+    const QList<QByteArray> lines = s.logLines();
+    for (int i = mark; i < lines.size(); ++i)
+      if (lines[i].startsWith(setPrefix)) set.append(lines[i].mid(setPrefix.size()));
+    return set;
+  };
+  // Presses the combination until the monitor acts on it: a press before the monitor restarted,
+  // or one that meets the latch of the last, is not acted on.
+  const auto togetherUntilLogged = [&](const TogetherRow& row, const QByteArray& line) {
+    const int before = s.countLog(line);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      s.input->tapTogether(row.modifiers, row.key);
+      if (s.waitForLog(line, before + 1, 2000)) return true;
+    }
+    return false;
+  };
+  for (const TogetherRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QRect prefs = openPreferences();
+    ASSERT_FALSE(prefs.isNull()) << "windows: " << s.input->mappedWindowNames().join(", ").toStdString()
+                                 << "; the keyboard is with \"" << s.input->focusedWindowName().toStdString() << "\"";
+    const QPoint field = onPage(prefs, 206 + 148, 88 + 11);
+    s.input->click(field.x(), field.y());
+    const int mark = int(s.logLines().size()) - 1;
+    for (int press = 0; press < kPresses; ++press) s.input->tapTogether(row.modifiers, row.key);
+    QList<QByteArray> set;
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return (set = setLinesSince(mark)).size() >= kPresses; }, 30000))
+        << "the field took " << set.size() << " of the presses";
+    EXPECT_EQ(set.size(), kPresses);
+    QList<QByteArray> others;
+    for (const QByteArray& shown : set)
+      if (shown != row.shown && !others.contains(shown)) others.append(shown);
+    EXPECT_EQ(set.count(row.shown), kPresses) << "the field also took: " << others.join(", ").constData();
+    ASSERT_TRUE(s.input->closeWindow(kPreferences));
+    ASSERT_TRUE(s.waitForNoWindow(kPreferences));
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.savedPref("regionkey") == row.stored; }))
+        << "stored: " << s.savedPref("regionkey").toHex().constData();
+
+    // The monitor fires on the combination pressed the same way.
+    const int regions = s.countLog("HandleKeyPress: 3");
+    ASSERT_TRUE(togetherUntilLogged(row, "HandleKeyPress: 3")) << "the combination started no region shot";
+    ASSERT_TRUE(s.waitForOverlay());
+    s.input->tap("Escape");
+    ASSERT_TRUE(s.waitForNoWindow("Untitled"));
+    // Not on the bare key: a full-screen shot after it shows it has been read.
+    s.input->tapTogether({}, row.key);
+    ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+    EXPECT_EQ(s.countLog("HandleKeyPress: 3"), regions + 1) << "the bare key started a region shot";
+  }
+}
+
 // A start-up settings file whose value is not understood is told on standard error, with the file.
 TEST(StartupSettingsRun, AValueNotUnderstoodIsToldOnStandardError) {
   ProgramSession s;

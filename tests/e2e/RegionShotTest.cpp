@@ -53,8 +53,10 @@ class RegionShot : public ::testing::Test {
 protected:
   // Starts the program on the patterned screen and opens the overlay; the screen as it was
   // before F6 is kept in screen.
-  void startSelection(const QByteArray& postProcessing = "0") {
-    s.setPrefs({{"PPFunction", postProcessing}, {"showcursor", "False"}});
+  void startSelection(const QByteArray& postProcessing = "0", const QByteArray& invokeKey = QByteArray()) {
+    QList<QPair<QByteArray, QByteArray>> prefs{{"PPFunction", postProcessing}, {"showcursor", "False"}};
+    if (!invokeKey.isEmpty()) prefs.append({"invokekey", invokeKey});
+    s.setPrefs(prefs);
     ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
     paintScreen(*s.input);
     screen = s.input->grabRoot();
@@ -224,6 +226,43 @@ TEST_F(RegionShot, InvokeKeyAcceptsTheSelection) {
   EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
   QThread::msleep(400);
   EXPECT_EQ(s.countLog("HandleKeyPress: 1"), 0);
+}
+
+// The invoke key is the key with the modifiers its press reports: sent together with it (one
+// flush down, one up), they are up again before the overlay reads the press. Shift-F8 accepts.
+// (Not Control: Control held at acceptance sends the shot to the clipboard.)
+TEST_F(RegionShot, AnInvokeKeyTypedTogetherWithItsModifierAccepts) {
+  startSelection("0", QByteArray("\x38\x64", 2));
+  drag(*s.input, {100, 100}, {500, 400});
+  ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
+  s.input->tapTogether({"Shift_L"}, "F8");
+  ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()")) << "Shift-F8 did not accept";
+  EXPECT_TRUE(samePicture(onlyShot(), screen.copy(100, 100, 400, 300)));
+}
+
+// F8 typed together with Control is not the plain F8, whether both are let go before the overlay
+// reads them or still held then (Control's own press, read with F8 already down, is Control-F8
+// too): the selection stays until Escape.
+TEST_F(RegionShot, ThePlainInvokeKeyTypedTogetherWithControlDoesNotAccept) {
+  startSelection();
+  drag(*s.input, {100, 100}, {500, 400});
+  ASSERT_TRUE(s.waitForLog("SuperSelection.MouseUp()"));
+  // Control's press and F8's each end their handling with this line; an acceptance closes the
+  // overlay before.
+  const QByteArray handled = "~SuperSelection.KeyDown()";
+  s.input->tapTogether({"Control_L"}, "F8");
+  ASSERT_TRUE(s.waitForLog(handled, 2));
+  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0) << "Control-F8, let go at once, accepted the selection";
+  s.input->keyDown("Control_L");
+  s.input->keyDown("F8");
+  const bool read = VellicorProcess::waitFor(
+      [&] { return s.countLog(handled) >= 4 || s.countLog(" -- SuperSelection.Close()") > 0; });
+  s.input->keyUp("F8");
+  s.input->keyUp("Control_L");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(s.countLog(" -- SuperSelection.Close()"), 0) << "Control-F8, held, accepted the selection";
+  s.input->tap("Escape");
+  EXPECT_TRUE(s.waitForLog(" -- SuperSelection.Close()"));
 }
 
 // A selection changed after it was dragged out, and the rectangle whose pixels the shot holds.

@@ -23,6 +23,11 @@
 //                                                  handles no event until its input has a line or
 //                                                  closes, so nothing it does after seeing its
 //                                                  frame moves it meanwhile
+//   x11_helper cancel-keys                      -> "ready" once its window "Cancel Keys", watched for the keys
+//                                                  that cancel a movie's writing, shows; then at each
+//                                                  release of a key other than a modifier "cancelled" or
+//                                                  "kept", and the watch starts afresh
+#include "platform/CancelKeys.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/FrontProcess.h"
 #include "platform/dialogs/WindowPlacement.h"
@@ -33,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QtGui/qguiapplication_platform.h>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -117,6 +123,26 @@ protected:
 
 private:
   bool said_ = false;
+};
+
+// Tells, at each key's release, whether the keys typed so far cancelled.
+class CancelReport : public QObject {
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease) {
+      switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+          break;
+        default:
+          Say(CancelKeys::UserCancelled() ? "cancelled" : "kept");
+          CancelKeys::Reset();
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
 };
 }  // namespace
 
@@ -213,6 +239,16 @@ int main(int argc, char** argv) {
     char line[64] = {};
     if (read(STDIN_FILENO, line, sizeof line - 1) < 0) return 1;
     return 0;
+  } else if (mode == "cancel-keys") {
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Cancel Keys"));
+    window->setGeometry(100, 100, 300, 200);
+    CancelKeys::Watch(window);
+    static CancelReport report;
+    window->installEventFilter(&report);
+    window->show();
+    window->activateWindow();
+    QTimer::singleShot(0, window, [] { Say("ready"); });
   } else {
     Say("unknown mode");
     return 2;

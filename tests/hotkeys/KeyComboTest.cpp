@@ -115,6 +115,63 @@ TEST_F(KeyComboTest, CapturesTheTypedKeyWithTheHeldOnes) {
   }
 }
 
+// A key event's combination takes the modifiers the event reports held, whatever the keyboard
+// shows by the time it is handled: typed together with the key they may be up already, and one
+// pressed after the key is not part of it. Other keys are read as held now, the typed one always.
+TEST_F(KeyComboTest, TheModifiersOfAKeyEventAreThoseItReports) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> heldNow;
+    int32_t typed;
+    Keyboard::Modifiers reported;
+    std::vector<int32_t> captured;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Control-S, Control let go", {}, 1, {false, true, false, false}, {1, 59}, "Control-S"},
+      {"S, Control pressed since", {59}, 1, {}, {1}, "S"},
+      {"right Control-S", {62}, 1, {false, true, false, false}, {1, 59}, "Control-S"},
+      {"Shift-Alt-F5, both let go", {}, 96, {true, false, true, false}, {56, 58, 96}, "Shift-Alt-F5"},
+      {"Super-Print Screen", {}, 105, {false, false, false, true}, {55, 105}, "Super-Print Screen"},
+      {"Shift-F6 with F6 still held", {97}, 97, {true, false, false, false}, {56, 97}, "Shift-F6"},
+      {"A held with S", {0}, 1, {}, {0, 1}, "A-S"},
+      {"Caps Lock", {}, 57, {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    hold(c.heldNow);
+    KeyCombo k = combo({2});
+    k.CopyKeyStateOfPress(c.typed, c.reported);
+    EXPECT_EQ(k.keys, c.captured) << c.name;
+    EXPECT_EQ(k.GetString(), QString::fromLatin1(c.text)) << c.name;
+  }
+}
+
+// The same for a key event tested against a combination.
+TEST_F(KeyComboTest, AKeyEventIsTheCombinationOfItsReportedModifiers) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int32_t> combo;
+    std::initializer_list<int> heldNow;
+    int32_t typed;
+    Keyboard::Modifiers reported;
+    bool pressed;
+  };
+  const Case cases[] = {
+      {"Control-F8, Control let go", {59, 100}, {}, 100, {false, true, false, false}, true},
+      {"F8, Control let go", {100}, {}, 100, {false, true, false, false}, false},
+      {"F8, Control pressed since", {100}, {59}, 100, {}, true},
+      {"Control-F8, Control pressed since", {59, 100}, {59}, 100, {}, false},
+      {"Shift-Alt-F5", {56, 58, 96}, {}, 96, {true, false, true, false}, true},
+      {"Shift-Alt-F5 without Alt", {56, 58, 96}, {58}, 96, {true, false, false, false}, false},
+      {"another key typed", {100}, {}, 98, {}, false},
+      {"empty combination", {}, {}, 100, {}, false},
+  };
+  for (const Case& c : cases) {
+    hold(c.heldNow);
+    EXPECT_EQ(combo(c.combo).IsBeingPressed(c.typed, c.reported), c.pressed) << c.name;
+  }
+}
+
 TEST_F(KeyComboTest, DisplayText) {
   struct Case {
     std::initializer_list<int32_t> codes;

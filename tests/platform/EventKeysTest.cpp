@@ -2,6 +2,7 @@
 
 #include "support/FakeKeyboard.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -43,5 +44,62 @@ INSTANTIATE_TEST_SUITE_P(
         ModifierCase{"ShiftPressedAfterThePlainClick", 5000, Qt::NoModifier, true, true, false, false},
         ModifierCase{"ControlReported", 5000, Qt::ControlModifier, false, false, false, true},
         ModifierCase{"MadeByTheProgramAsksTheKeyboard", 0, Qt::NoModifier, true, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A key's four modifiers, Alt standing for Option and Super (the toolkit's Meta) for Command.
+struct KeyModifierCase {
+  const char* name;
+  QEvent::Type type;
+  Qt::Key key;
+  quint64 timestamp;
+  Qt::KeyboardModifiers reported;
+  // The keyboard now: Shift, Control, Option, Command.
+  Keyboard::Modifiers now;
+  Keyboard::Modifiers held;
+};
+void PrintTo(const KeyModifierCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyEventModifiers : public ::testing::TestWithParam<KeyModifierCase> {};
+
+TEST_P(KeyEventModifiers, HeldAtThePress) {
+  const KeyModifierCase& c = GetParam();
+  FakeKeyboard keys;
+  keys.shift = c.now.shift;
+  keys.control = c.now.control;
+  keys.option = c.now.option;
+  keys.command = c.now.command;
+  Keyboard::SetCurrent(&keys);
+  QKeyEvent key(c.type, c.key, c.reported, 39, 39, 0);
+  key.setTimestamp(c.timestamp);
+  const Keyboard::Modifiers held = EventKeys::ModifiersHeld(&key);
+  EXPECT_EQ(held.shift, c.held.shift);
+  EXPECT_EQ(held.control, c.held.control);
+  EXPECT_EQ(held.option, c.held.option);
+  EXPECT_EQ(held.command, c.held.command);
+  Keyboard::SetCurrent(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEventModifiers,
+    ::testing::Values(
+        KeyModifierCase{"ControlLetGoBeforeThePressWasHandled", QEvent::KeyPress, Qt::Key_S, 5000,
+                        Qt::ControlModifier, {}, {false, true, false, false}},
+        KeyModifierCase{"ControlPressedAfterThePlainKey", QEvent::KeyPress, Qt::Key_S, 5000, Qt::NoModifier,
+                        {true, true, true, true}, {}},
+        KeyModifierCase{"ShiftAndAlt", QEvent::KeyPress, Qt::Key_S, 5000, Qt::ShiftModifier | Qt::AltModifier, {},
+                        {true, false, true, false}},
+        KeyModifierCase{"SuperIsMeta", QEvent::KeyPress, Qt::Key_S, 5000, Qt::MetaModifier, {},
+                        {false, false, false, true}},
+        KeyModifierCase{"KeypadIsNoModifier", QEvent::KeyPress, Qt::Key_5, 5000, Qt::KeypadModifier, {}, {}},
+        // A modifier's own press holds it; its release lets it go.
+        KeyModifierCase{"ControlsOwnPress", QEvent::KeyPress, Qt::Key_Control, 5000, Qt::NoModifier, {},
+                        {false, true, false, false}},
+        KeyModifierCase{"SupersOwnPressWithShiftHeld", QEvent::KeyPress, Qt::Key_Super_L, 5000, Qt::ShiftModifier,
+                        {}, {true, false, false, true}},
+        KeyModifierCase{"AltsOwnPress", QEvent::KeyPress, Qt::Key_Alt, 5000, Qt::NoModifier, {},
+                        {false, false, true, false}},
+        KeyModifierCase{"ShiftsOwnRelease", QEvent::KeyRelease, Qt::Key_Shift, 5000, Qt::ShiftModifier, {}, {}},
+        KeyModifierCase{"MadeByTheProgramAsksTheKeyboard", QEvent::KeyPress, Qt::Key_S, 0, Qt::NoModifier,
+                        {false, true, true, false}, {false, true, true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

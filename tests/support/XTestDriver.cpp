@@ -213,6 +213,23 @@ void XTestDriver::tap(const char* keysym, int holdMs) {
   keyUp(keysym);
 }
 
+void XTestDriver::tapTogether(const QStringList& modifiers, const char* keysym, int leadMicroseconds) {
+  Display* d = dpy(display_);
+  const auto code = [d](const QString& name) { return XKeysymToKeycode(d, XStringToKeysym(name.toLatin1().constData())); };
+  for (const QString& modifier : modifiers) XTestFakeKeyEvent(d, code(modifier), True, CurrentTime);
+  if (leadMicroseconds > 0) {
+    XFlush(d);
+    QThread::usleep(unsigned(leadMicroseconds));
+  }
+  XTestFakeKeyEvent(d, code(QString::fromLatin1(keysym)), True, CurrentTime);
+  XFlush(d);
+  XTestFakeKeyEvent(d, code(QString::fromLatin1(keysym)), False, CurrentTime);
+  // With a lead the key also comes up ahead of the modifiers, as a hand lets go.
+  if (leadMicroseconds > 0) XFlush(d);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) XTestFakeKeyEvent(d, code(*it), False, CurrentTime);
+  XFlush(d);
+}
+
 void XTestDriver::moveTo(int x, int y) {
   XTestFakeMotionEvent(dpy(display_), -1, x, y, CurrentTime);
   XFlush(dpy(display_));

@@ -25,6 +25,11 @@ public:
   void keyUp(const char* keysym);
   // Press, hold for holdMs, release.
   void tap(const char* keysym, int holdMs = 30);
+  // The modifiers and the key go down at once (one flush), then all come up at once, key first:
+  // as a macro tool or a quick hand types Control-S, the whole press within a millisecond. With a
+  // lead, the modifiers go down that many microseconds ahead of the key and up after it, each step
+  // in a flush of its own.
+  void tapTogether(const QStringList& modifiers, const char* keysym, int leadMicroseconds = 0);
   void moveTo(int x, int y);
   void buttonDown(int button = 1);
   void buttonUp(int button = 1);

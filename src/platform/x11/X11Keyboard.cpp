@@ -94,13 +94,18 @@ void X11Keyboard::ResolveKeyCodes() {
   XFree(map);
 }
 
-void X11Keyboard::ReadEvents(bool askServer) {
+void X11Keyboard::ReadEvents(bool askServer, unsigned long beforeRequest) {
   Display* display = connection_->display();
   bool mappingChanged = false;
   // XPending reads what has arrived without blocking; right after a round trip everything that
   // arrived is queued already, and looking at the queue costs no system call.
   while ((askServer ? XPending(display) : XEventsQueued(display, QueuedAlready)) > 0) {
     XEvent event;
+    if (beforeRequest != 0) {
+      // An event carries the serial of the last request the server had handled when it sent it.
+      XPeekEvent(display, &event);
+      if (long(event.xany.serial - beforeRequest) >= 0) break;
+    }
     XNextEvent(display, &event);
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
       if (XGetEventData(display, &event.xcookie)) {
@@ -219,13 +224,18 @@ void X11Keyboard::ReleaseGrabs() {
 
 void X11Keyboard::BeginPoll() {
   if (!ok()) return;
-  // The round trip brings in every raw event the server sent before it answered.
-  XQueryKeymap(connection_->display(), pollKeys_);
+  Display* display = connection_->display();
+  // The round trip brings in every raw event the server sent before it answered, and often some
+  // it sent after: Xlib queues whatever arrived with the answer.
+  const unsigned long query = NextRequest(display);
+  XQueryKeymap(display, pollKeys_);
   pollKeysValid_ = true;
-  ReadEvents(false);
-  // The key map was read after every event just handled: it is where the events leave off.
+  ReadEvents(false, query);
+  // The key map is where the events before it leave off. Those after it go on from there: a
+  // Control pressed just after the map was read, with S then typed, is still Control-S.
   for (size_t code = 0; code < heldByEvents_.size(); ++code)
     heldByEvents_[code] = down(pollKeys_, code);
+  ReadEvents(false);
   reported_ = wentDown_;
   wentDown_.reset();
 }

@@ -41,7 +41,9 @@ public:
 
 private:
   bool AnyDown(std::initializer_list<int> macCodes);
-  void ReadEvents(bool askServer);
+  // Handles the queued events; with a serial, only those the server sent before it handled the
+  // request of that serial.
+  void ReadEvents(bool askServer, unsigned long beforeRequest = 0);
   void ResolveKeyCodes();
   // Grabs hotKeys_ under the current mapping; returns those the server refused.
   std::vector<HotKey> ApplyGrabs();
