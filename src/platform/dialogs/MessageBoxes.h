@@ -9,6 +9,4 @@ public:
   static void Show(const QString& text);
   // Installs a handler for the process; an empty one restores the real modal box.
   static void SetHandler(Handler handler);
-  // True while a message box is up (its modal loop runs timers).
-  static bool Showing();
 };
