@@ -2,6 +2,7 @@
 
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
+#include "capture/PressCatcher.h"
 #include "capture/selectionSample.h"
 #include "hotkeys/KeyCombo.h"
 #include "platform/EventKeys.h"
@@ -123,6 +124,9 @@ void SuperSelection::ShowModal() {
   setWindowModality(Qt::ApplicationModal);
   show();
   if (self && !closing_) loop.exec();
+  // The set-up window comes back once the gesture that accepted is over: a recording started
+  // from it meanwhile would hold the event loop, and the pointer with it.
+  PressCatcher::WaitUntilDone();
 }
 
 QList<class SuperSelection*> SuperSelection::siblings() const {
@@ -244,6 +248,9 @@ void SuperSelection::mouseReleaseEvent(QMouseEvent* event) {
 bool SuperSelection::MouseDown(int32_t x, int32_t y, int64_t pressTicks) {
   if (!initialised_) return false;
   if (selection.MouseDown(x, y, pressTicks) == SelectionModel::Press::Accept) {
+    // The rest of the user's gesture (this press's release, the second press of a double press)
+    // must not reach the window below once the overlay has gone.
+    if (!closing_ && !accepted_ && selection.CanAccept()) PressCatcher::Catch();
     doubleClick();
     return false;
   }
@@ -329,7 +336,6 @@ QImage SuperSelection::SelPicture() const {
 void SuperSelection::doubleClick() {
   if (closing_ || accepted_ || !initialised_ || !selection.CanAccept()) return;
   accepted_ = true;
-  QPointer<class SuperSelection> self(this);
   hide();
   // The other screens' overlays and the panel would cover what post-processing shows next. Each
   // overlay lets go of the keyboard as it hides: the keys typed into the print or save dialog are
@@ -341,30 +347,35 @@ void SuperSelection::doubleClick() {
       movieRegionTarget(selection.SelectionRect);
     else
       RunTools::DebugWrite(QStringLiteral("SuperSelection: no movie window takes the region"));
-  } else {
-    const Rect cut = selection.CutRect(base.width(), base.height());
-    const QImage pic = SelPicture();
-    if (pic.isNull()) {
-      RunTools::DebugWrite(QStringLiteral("Not enough ram to capture region"));
-      MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
-    } else if (Keyboard::Current().AsyncControlKey()) {
-      GlobalCapture::SendToClipboard(pic);
-    } else if (fs) {
-      // The shot holds the global mouse position; make it relative to the cut-out.
-      std::shared_ptr<FinalShot> shot = fs;
-      shot->OffsetCursorPos(-(screen_.left() + cut.left), -(screen_.top() + cut.top));
-      shot->SetImage(pic, true);
-      GlobalCapture::ProcessImage(shot, false);
-    }
+    close();
+    return;
   }
-  // Post-processing may run dialogs, during which the overlay can have been closed already.
-  if (self) close();
+  const Rect cut = selection.CutRect(base.width(), base.height());
+  const QImage pic = SelPicture();
+  const bool toClipboard = !pic.isNull() && Keyboard::Current().AsyncControlKey();
+  const std::shared_ptr<FinalShot> shot = pic.isNull() || toClipboard ? nullptr : fs;
+  // The shot holds the global mouse position; make it relative to the cut-out.
+  if (shot) shot->OffsetCursorPos(-(screen_.left() + cut.left), -(screen_.top() + cut.top));
+  // The selection is over before what follows may wait on the user (a message, the print or save
+  // dialog): the hot keys act there as anywhere.
+  close();
+  if (pic.isNull()) {
+    RunTools::DebugWrite(QStringLiteral("Not enough ram to capture region"));
+    MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
+  } else if (toClipboard) {
+    GlobalCapture::SendToClipboard(pic);
+  } else if (shot) {
+    shot->SetImage(pic, true);
+    GlobalCapture::ProcessImage(shot, false);
+  }
 }
 
 // --- life
 
 void SuperSelection::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // A new selection takes the pointer from the gesture that accepted the last one.
+  PressCatcher::EndAll();
   raise();
   activateWindow();
   takeKeyboard(kKeyboardGrabTries);

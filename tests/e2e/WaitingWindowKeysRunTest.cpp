@@ -3,6 +3,7 @@
 // region overlay comes up, the window clicked is taken), and the window goes on waiting; a command
 // finished afterwards still acts on what it was given.
 #include "e2e/BrowserRunFixture.h"
+#include "e2e/PlacePictures.h"
 #include "support/ProgramSession.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ enum class Waiting {
   NoFileManager,     // Show In File Manager with none to show it
   SaveAfterHotKey,   // "PPFunction" 3: the save dialog of F7's own shot
   PrintAfterHotKey,  // "PPFunction" 2: the print dialog of F7's own shot
+  SaveAfterRegion,   // "PPFunction" 3: the save dialog of a region shot
 };
 
 enum class Key { F7, F8, F6, ShiftF6 };
@@ -42,6 +44,7 @@ const WaitingCase kCases[] = {
     {"NoFileManager_F7", Waiting::NoFileManager, Key::F7},
     {"SaveAfterHotKey_F7", Waiting::SaveAfterHotKey, Key::F7},
     {"PrintAfterHotKey_F8", Waiting::PrintAfterHotKey, Key::F8},
+    {"SaveAfterRegion_F7", Waiting::SaveAfterRegion, Key::F7},
 };
 
 // The picture is the whole screen in this colour, within a JPEG's few steps.
@@ -119,8 +122,8 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
   const WaitingCase& c = GetParam();
   QTemporaryDir out;
   const QString pdf = out.filePath("printed.pdf");
-  const QByteArray function =
-      c.waiting == Waiting::SaveAfterHotKey ? "3" : c.waiting == Waiting::PrintAfterHotKey ? "2" : "1";
+  const bool saveAfterShot = c.waiting == Waiting::SaveAfterHotKey || c.waiting == Waiting::SaveAfterRegion;
+  const QByteArray function = saveAfterShot ? "3" : c.waiting == Waiting::PrintAfterHotKey ? "2" : "1";
   s.setPrefs({{"PPFunction", function},
               {"showcursor", "False"},
               {"PPCopyToClipboard", "False"},
@@ -144,8 +147,17 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
     chord("Control_L", "w");
     ASSERT_TRUE(s.waitForNoWindow("Preview", 5000));
   }
-  const QString fileA = shoot(kA);
-  ASSERT_FALSE(fileA.isEmpty()) << qPrintable(names());
+  if (c.waiting == Waiting::SaveAfterRegion) {
+    // A region of the screen in the first colour, dragged out and accepted with Return.
+    s.input->fillRoot(QRect(0, 0, 1280, 1024), kA);
+    ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3"));
+    ASSERT_TRUE(s.waitForOverlay()) << qPrintable(names());
+    PlacePictures::drag(*s.input, {100, 100}, {500, 400});
+    s.input->tap("Return");
+    ASSERT_TRUE(s.waitForCacheFiles(1));
+  } else {
+    ASSERT_FALSE(shoot(kA).isEmpty()) << qPrintable(names());
+  }
   switch (c.waiting) {
     case Waiting::FirstSaveNote:
       ASSERT_TRUE(focus("Preview")) << qPrintable(names());
@@ -182,7 +194,8 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
       s.input->tap("Return");
       break;
     }
-    case Waiting::SaveAfterHotKey: waiting = "Save As"; break;
+    case Waiting::SaveAfterHotKey:
+    case Waiting::SaveAfterRegion: waiting = "Save As"; break;
     case Waiting::PrintAfterHotKey: waiting = "Print"; break;
   }
   ASSERT_TRUE(s.waitForFocus(waiting)) << qPrintable(names());
@@ -194,7 +207,7 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
       const QString fileB = shoot(kB);
       ASSERT_FALSE(fileB.isEmpty()) << "no shot; windows: " << qPrintable(names());
       // Its own dialog, after a shot whose post-processing opens one.
-      if (c.waiting == Waiting::SaveAfterHotKey || c.waiting == Waiting::PrintAfterHotKey) {
+      if (saveAfterShot || c.waiting == Waiting::PrintAfterHotKey) {
         ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries(waiting).size() == 2; }, 5000))
             << qPrintable(names());
         ASSERT_TRUE(closeTop(waiting));
@@ -252,13 +265,20 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
       }
       break;
     case Waiting::SaveAfterHotKey:
+    case Waiting::SaveAfterRegion: {
       ASSERT_TRUE(focus("Save As")) << qPrintable(names());
       chord("Control_L", "a");
       s.type("held.png");
       s.input->tap("Return");
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(home + "/held.png").size() > 0; }, 5000));
-      EXPECT_TRUE(wholeScreenIn(QImage(home + "/held.png"), kA)) << "the file holds another shot";
+      const QImage held(home + "/held.png");
+      if (c.waiting == Waiting::SaveAfterRegion)
+        EXPECT_TRUE(held.size() == QSize(400, 300) && (held.pixel(200, 150) & 0xffffff) == kA)
+            << "the file holds another shot";
+      else
+        EXPECT_TRUE(wholeScreenIn(held, kA)) << "the file holds another shot";
       break;
+    }
     case Waiting::PrintAfterHotKey:
       ASSERT_TRUE(closeTop(waiting, "Return"));
       EXPECT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0; })) << "nothing printed";
