@@ -20,8 +20,9 @@ QPointer<PressCatcher> current;
 
 PressCatcher::PressCatcher() {
   setObjectName(QStringLiteral("PressCatcher"));
-  // Out of the window manager's hands and never given the keyboard: it only holds the pointer.
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+  // Out of the window manager's hands and never given the keyboard: it only holds the pointer. Of
+  // the kind the program's window list leaves out, so nothing brings it forward or counts it.
+  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
                  Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);

@@ -2,6 +2,7 @@
 // buttons are up and no press has come for the double-press time.
 #include "capture/PressCatcher.h"
 #include "capture/SelectionModel.h"
+#include "platform/dialogs/WindowList.h"
 #include "support/FakeClock.h"
 #include "support/FakeScreenGrabber.h"
 
@@ -34,9 +35,12 @@ protected:
 TEST_F(PressCatcherTest, HoldsThePointerUntilTheGestureIsOver) {
   constexpr int64_t kDouble = SelectionModel::kDoublePressTicks;
   grabber.button = true;  // the accepting press, still down
+  const int windows = WindowList::Count();
   PressCatcher::Catch();
   ASSERT_TRUE(PressCatcher::Catching());
   EXPECT_NE(grabber_(), nullptr) << "the pointer is not held";
+  // Nothing brings it forward as one of the program's windows.
+  EXPECT_EQ(WindowList::Count(), windows);
   clock.ticks += 2 * kDouble;
   polls();
   EXPECT_TRUE(PressCatcher::Catching()) << "given back with the button down";
