@@ -6,6 +6,7 @@
 #include "capture/selectionSample.h"
 #include "hotkeys/KeyCombo.h"
 #include "platform/EventKeys.h"
+#include "platform/desktop/FrontProcess.h"
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/Screens.h"
@@ -91,6 +92,7 @@ bool SuperSelection::InitCapture(const QImage& picture, const QRect& screen) {
     return false;
   }
   fs = std::make_shared<FinalShot>();
+  FrontProcess::OverWaitingDialog(this);
   return true;
 }
 

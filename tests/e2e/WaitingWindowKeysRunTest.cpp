@@ -71,7 +71,7 @@ protected:
   }
 
   // The picture file added to the index since before was listed, once it is; empty when none is.
-  QString added(const QStringList& before) {
+  QString added(const QStringList& before, int timeoutMs = 10000) {
     QString file;
     VellicorProcess::waitFor(
         [&] {
@@ -79,7 +79,7 @@ protected:
             if (!before.contains(f) && s.picdata().contains(f.toUtf8())) file = f;
           return !file.isEmpty();
         },
-        10000);
+        timeoutMs);
     return file;
   }
 
@@ -217,13 +217,19 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
     case Key::F8:
       ASSERT_FALSE(s.tapUntilWindow("F8", "Vellicor Tools").isNull()) << "no tools window; windows: " << qPrintable(names());
       break;
-    case Key::F6:
+    case Key::F6: {
+      // A region dragged with the mouse and accepted with Return.
+      const QStringList before = s.cacheFiles();
       ASSERT_TRUE(s.tapUntilLogged("F6", "HandleKeyPress: 3")) << qPrintable(names());
       ASSERT_TRUE(s.waitForOverlay()) << "no overlay; windows: " << qPrintable(names());
-      s.input->tap("Escape");
-      ASSERT_TRUE(s.waitForLog(" -- SuperSelection.Close()")) << "the overlay took no key";
+      PlacePictures::drag(*s.input, {100, 100}, {300, 250});
+      s.input->tap("Return");
+      const QString region = added(before);
+      ASSERT_FALSE(region.isEmpty()) << "no region shot; windows: " << qPrintable(names());
+      EXPECT_EQ(QImage(s.cacheFolder() + "/" + region).size(), QSize(200, 150)) << "the drag did not reach the overlay";
       ASSERT_TRUE(s.waitForNoWindow("Untitled", 5000));
       break;
+    }
     case Key::ShiftF6: {
       const QStringList before = s.cacheFiles();
       const QRect target = s.input->windowGeometry(waiting);

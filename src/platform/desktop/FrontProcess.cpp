@@ -4,6 +4,7 @@
 #include "platform/x11/X11WindowState.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QWidget>
 
 namespace {
@@ -113,4 +114,14 @@ bool FrontProcess::Reopen() {
   }
   ShowWindow(front);
   return true;
+}
+
+void FrontProcess::OverWaitingDialog(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  // The latest modal window: a window that belongs to it is blocked by none (nor by those under it).
+  QWindow* waiting = QGuiApplication::modalWindow();
+  window->winId();
+  QWindow* handle = window->windowHandle();
+  if (!handle || handle == waiting || window->windowModality() != Qt::NonModal) return;
+  handle->setTransientParent(waiting);
 }
