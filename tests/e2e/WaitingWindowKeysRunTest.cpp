@@ -214,9 +214,22 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
       }
       break;
     }
-    case Key::F8:
-      ASSERT_FALSE(s.tapUntilWindow("F8", "Vellicor Tools").isNull()) << "no tools window; windows: " << qPrintable(names());
+    case Key::F8: {
+      // The tools window, and a click on its full-screen area.
+      const QStringList before = s.cacheFiles();
+      const QRect tools = s.tapUntilWindow("F8", "Vellicor Tools");
+      ASSERT_FALSE(tools.isNull()) << "no tools window; windows: " << qPrintable(names());
+      const QPoint area = tools.topLeft() + QPoint(180 + 70, 14 + 57);  // "ButtonScreen" = 180, 14, 140, 114
+      // A click made while the window is still being drawn and placed can go unseen: made again.
+      QString shot;
+      for (int attempt = 0; attempt < 3 && shot.isEmpty() && !s.input->windowGeometry("Vellicor Tools").isNull();
+           ++attempt) {
+        s.input->click(area.x(), area.y());
+        shot = added(before, 3000);
+      }
+      ASSERT_FALSE(shot.isEmpty()) << "the tools window took no click; windows: " << qPrintable(names());
       break;
+    }
     case Key::F6: {
       // A region dragged with the mouse and accepted with Return.
       const QStringList before = s.cacheFiles();

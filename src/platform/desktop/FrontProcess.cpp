@@ -23,6 +23,10 @@ bool minimised(const QWidget* w) { return w->isMinimized() || X11WindowState::Is
 QWidget* blockingQuestion(const QWidget* w) {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || modal == w || !modal->isVisible()) return nullptr;
+  // A window that belongs to the question is not blocked by it (OverWaitingDialog).
+  if (modal->windowHandle() && w->windowHandle() &&
+      modal->windowHandle()->isAncestorOf(w->windowHandle(), QWindow::IncludeTransients))
+    return nullptr;
   if (modal->windowModality() == Qt::ApplicationModal) return modal;
   const QWidget* parent = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
   return parent == w ? modal : nullptr;
