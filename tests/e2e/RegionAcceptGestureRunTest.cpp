@@ -6,6 +6,7 @@
 #include "support/ProgramSession.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -16,7 +17,7 @@
 namespace {
 const QString kOther = QStringLiteral("Other Program");
 
-enum class Opens { Browser, SaveDialog };
+enum class Opens { Browser, SaveDialog, PrintDialog };
 
 struct GestureCase {
   const char* name;
@@ -33,6 +34,7 @@ const GestureCase kCases[] = {
     {"RightAfterTheDrag_SaveDialog", 0, Opens::SaveDialog},
     {"After400ms_SaveDialog", 400, Opens::SaveDialog},
     {"After1200ms_SaveDialog", 1200, Opens::SaveDialog},
+    {"After400ms_PrintDialog", 400, Opens::PrintDialog},
 };
 
 class RegionAcceptGesture : public ::testing::TestWithParam<GestureCase> {
@@ -49,7 +51,10 @@ TEST_P(RegionAcceptGesture, TheRestOfTheGestureStaysInTheOverlay) {
   const QString home = s.xdg.root() + "/home";
   ASSERT_TRUE(QDir().mkpath(home));
   s.setEnv("HOME", home);
-  s.setPrefs({{"PPFunction", c.opens == Opens::Browser ? "1" : "3"}, {"showcursor", "False"}});
+  const QString pdf = home + "/gesture.pdf";
+  s.setPrefs({{"PPFunction", c.opens == Opens::Browser ? "1" : c.opens == Opens::SaveDialog ? "3" : "2"},
+              {"showcursor", "False"},
+              {"printsettings", "output=" + QFile::encodeName(pdf)}});
   ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
 
   // Another program's window in the top-left part of the screen, where the selection is made; the
@@ -87,7 +92,9 @@ TEST_P(RegionAcceptGesture, TheRestOfTheGestureStaysInTheOverlay) {
 
   // The shot was taken once, and its window opened with the keyboard.
   ASSERT_TRUE(s.waitForCacheFiles(1)) << qPrintable(names());
-  const QString opened = c.opens == Opens::Browser ? QStringLiteral("Preview") : QStringLiteral("Save As");
+  const QString opened = c.opens == Opens::Browser      ? QStringLiteral("Preview")
+                         : c.opens == Opens::SaveDialog ? QStringLiteral("Save As")
+                                                        : QStringLiteral("Print");
   ASSERT_TRUE(s.waitForFocus(opened)) << "the keyboard is on " << qPrintable(s.input->focusedWindowName())
                                       << "; windows: " << qPrintable(names());
   // Once the program has let go of the pointer, the gesture is over: nothing of it reached the
@@ -104,6 +111,10 @@ TEST_P(RegionAcceptGesture, TheRestOfTheGestureStaysInTheOverlay) {
     s.input->tap("w");
     s.input->keyUp("Control_L");
     EXPECT_TRUE(s.waitForNoWindow("Preview", 5000)) << "Control-W did not reach the browser";
+  } else if (c.opens == Opens::PrintDialog) {
+    s.input->tap("Return");
+    EXPECT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(pdf).size() > 0; }, 5000))
+        << "Return did not reach the print dialog; windows: " << qPrintable(names());
   } else {
     s.type("gesture.png");
     s.input->tap("Return");
