@@ -3,6 +3,8 @@
 #include "capture/SelectionModel.h"
 #include "platform/Clock.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/dialogs/WindowList.h"
+#include "shell/RunTools.h"
 
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -20,12 +22,13 @@ QPointer<PressCatcher> current;
 
 PressCatcher::PressCatcher() {
   setObjectName(QStringLiteral("PressCatcher"));
-  // Out of the window manager's hands and never given the keyboard: it only holds the pointer. Of
-  // the kind the program's window list leaves out, so nothing brings it forward or counts it.
-  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
+  // Out of the window manager's hands and never given the keyboard: it only holds the pointer, and
+  // is none of the program's windows to bring forward or count.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
                  Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
+  WindowList::Unlist(this);
   // Off every screen: nothing of it shows, yet it is mapped, which a grab needs.
   setGeometry(-100, -100, 1, 1);
   poll_ = new QTimer(this);
@@ -35,21 +38,23 @@ PressCatcher::PressCatcher() {
 
 PressCatcher::~PressCatcher() = default;
 
-void PressCatcher::Catch() {
+void PressCatcher::Catch(bool secondPressToCome) {
   if (current && !current->ended_) {
-    // A press of a gesture already held: it only counts as the latest.
-    current->lastPress_ = Clock::Current().Ticks();
+    // A press of a gesture already held.
+    current->sawPress();
     return;
   }
   auto* catcher = new PressCatcher();
   current = catcher;
-  catcher->start();
+  catcher->start(secondPressToCome);
 }
 
-void PressCatcher::start() {
+void PressCatcher::start(bool secondPressToCome) {
   // Counted from when the press is handled, which is never before it was made.
   lastPress_ = Clock::Current().Ticks();
+  pressesToCome_ = secondPressToCome ? 1 : 0;
   held_.start();
+  RunTools::DebugWrite(QStringLiteral("PressCatcher: the pointer is held for the rest of the gesture"));
   show();
   // The press's own grab (the overlay's) passes to this window, which stays mapped when the
   // overlay goes.
@@ -57,22 +62,33 @@ void PressCatcher::start() {
   poll_->start();
 }
 
+void PressCatcher::sawPress() {
+  // Counted from now: its event may have waited to be handled.
+  lastPress_ = Clock::Current().Ticks();
+  if (pressesToCome_ > 0) --pressesToCome_;
+}
+
 void PressCatcher::poll() {
-  const int64_t now = Clock::Current().Ticks();
-  // A press seen held counts from now: its event may still be waiting to be handled.
-  if (ScreenGrabber::Current().MouseButtonDown()) lastPress_ = now;
-  else if (now - lastPress_ >= SelectionModel::kDoublePressTicks) end();
+  // The buttons as they are now: a modal dialog that post-processing opens keeps the events of
+  // this window from it. A press held between two reads is a new one.
+  const bool down = ScreenGrabber::Current().MouseButtonDown();
+  if (down && !buttonWasDown_) sawPress();
+  buttonWasDown_ = down;
+  if (!down && (pressesToCome_ == 0 || Clock::Current().Ticks() - lastPress_ >= SelectionModel::kDoublePressTicks))
+    end();
   if (!ended_ && held_.elapsed() >= kLongestMs) end();
 }
 
 void PressCatcher::mousePressEvent(QMouseEvent* event) {
-  lastPress_ = Clock::Current().Ticks();
+  if (!buttonWasDown_) sawPress();
+  buttonWasDown_ = true;
   event->accept();
 }
 
 void PressCatcher::end() {
   if (ended_) return;
   ended_ = true;
+  RunTools::DebugWrite(QStringLiteral("PressCatcher: the pointer is given back"));
   poll_->stop();
   releaseMouse();
   hide();

@@ -250,16 +250,18 @@ void SuperSelection::mouseReleaseEvent(QMouseEvent* event) {
 bool SuperSelection::MouseDown(int32_t x, int32_t y, int64_t pressTicks) {
   if (!initialised_) return false;
   if (selection.MouseDown(x, y, pressTicks) == SelectionModel::Press::Accept) {
-    // The rest of the user's gesture (this press's release, the second press of a double press)
-    // must not reach the window below once the overlay has gone.
-    if (!closing_ && !accepted_ && selection.CanAccept()) PressCatcher::Catch();
+    // The rest of the user's gesture (this press's release, and after a drag the second press of
+    // the double press) must not reach the window below once the overlay has gone.
+    if (!closing_ && !accepted_ && selection.CanAccept()) PressCatcher::Catch(pressDragged_);
     doubleClick();
     return false;
   }
+  pressDragged_ = false;
   return true;
 }
 
 void SuperSelection::MouseDrag(int32_t x, int32_t y, std::optional<bool> shiftHeld) {
+  pressDragged_ = true;
   selection.MouseDrag(x, y, shiftHeld);
   repaint();
   selectionSample()->Update(base, *selection.SelectionRect, x, y);

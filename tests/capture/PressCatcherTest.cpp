@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,39 +33,54 @@ protected:
 };
 }  // namespace
 
+// Each gesture as the buttons read at each poll (true: held) with the ticks passed before it, and
+// whether the pointer is still held after it.
 TEST_F(PressCatcherTest, HoldsThePointerUntilTheGestureIsOver) {
   constexpr int64_t kDouble = SelectionModel::kDoublePressTicks;
-  grabber.button = true;  // the accepting press, still down
-  const int windows = WindowList::Count();
-  PressCatcher::Catch();
-  ASSERT_TRUE(PressCatcher::Catching());
-  EXPECT_NE(grabber_(), nullptr) << "the pointer is not held";
-  // Nothing brings it forward as one of the program's windows.
-  EXPECT_EQ(WindowList::Count(), windows);
-  clock.ticks += 2 * kDouble;
-  polls();
-  EXPECT_TRUE(PressCatcher::Catching()) << "given back with the button down";
-
-  // Released: held for the double-press time from the last press seen, for a second press.
-  grabber.button = false;
-  clock.ticks += kDouble - 1;
-  polls();
-  EXPECT_TRUE(PressCatcher::Catching()) << "given back before a second press could come";
-  // The second press, seen held, counts from when it is seen.
-  grabber.button = true;
-  polls();
-  grabber.button = false;
-  clock.ticks += kDouble - 1;
-  polls();
-  EXPECT_TRUE(PressCatcher::Catching()) << "the second press did not count";
-  clock.ticks += 1;
-  polls();
-  EXPECT_FALSE(PressCatcher::Catching());
-  EXPECT_EQ(grabber_(), nullptr) << "the pointer is still held";
+  struct Step {
+    int64_t ticks;
+    bool button;
+    bool held;
+  };
+  const struct {
+    const char* name;
+    bool secondPressToCome;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the accepting press completed a double press", false, {{0, true, true}, {5, true, true}, {1, false, false}}},
+      {"the second press comes", true,
+       {{0, true, true}, {3, false, true}, {3, true, true}, {3, true, true}, {2, false, false}}},
+      {"the second press does not come", true, {{0, true, true}, {3, false, true}, {kDouble - 4, false, true},
+                                                {1, false, false}}},
+      {"the accepting press held long", true, {{0, true, true}, {4 * kDouble, true, true}, {1, false, false}}},
+      {"a press seen before the accepting one is up", true,
+       {{2, false, true}, {2, true, true}, {kDouble, true, true}, {1, false, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grabber.button = true;  // the accepting press, still down
+    const int windows = WindowList::Count();
+    PressCatcher::Catch(c.secondPressToCome);
+    ASSERT_TRUE(PressCatcher::Catching());
+    EXPECT_NE(grabber_(), nullptr) << "the pointer is not held";
+    // Nothing brings it forward as one of the program's windows.
+    EXPECT_EQ(WindowList::Count(), windows);
+    int step = 0;
+    for (const Step& s : c.steps) {
+      clock.ticks += s.ticks;
+      grabber.button = s.button;
+      polls();
+      EXPECT_EQ(PressCatcher::Catching(), s.held) << "after step " << step;
+      ++step;
+    }
+    EXPECT_EQ(grabber_() != nullptr, PressCatcher::Catching());
+    PressCatcher::EndAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(PressCatcherTest, ANewSelectionTakesThePointerAtOnce) {
-  PressCatcher::Catch();
+  PressCatcher::Catch(true);
   ASSERT_TRUE(PressCatcher::Catching());
   PressCatcher::EndAll();
   EXPECT_FALSE(PressCatcher::Catching());
