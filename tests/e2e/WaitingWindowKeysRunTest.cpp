@@ -206,12 +206,6 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
     case Key::F7: {
       const QString fileB = shoot(kB);
       ASSERT_FALSE(fileB.isEmpty()) << "no shot; windows: " << qPrintable(names());
-      // Its own dialog, after a shot whose post-processing opens one.
-      if (saveAfterShot || c.waiting == Waiting::PrintAfterHotKey) {
-        ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries(waiting).size() == 2; }, 5000))
-            << qPrintable(names());
-        ASSERT_TRUE(closeTop(waiting));
-      }
       break;
     }
     case Key::F8: {
@@ -257,6 +251,13 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
       EXPECT_EQ(QImage(s.cacheFolder() + "/" + picked).size(), target.size());
       break;
     }
+  }
+  // A full-screen shot's post-processing opens its own dialog over the waiting one: cancelled.
+  if ((c.key == Key::F7 || c.key == Key::F8) && (saveAfterShot || c.waiting == Waiting::PrintAfterHotKey)) {
+    ASSERT_TRUE(VellicorProcess::waitFor([&] { return int(s.input->windowGeometries(waiting).size()) == waitingOpen + 1; },
+                                         5000))
+        << qPrintable(names());
+    ASSERT_TRUE(closeTop(waiting));
   }
   // Still waiting, as it was.
   EXPECT_EQ(int(s.input->windowGeometries(waiting).size()), waitingOpen) << qPrintable(names());
