@@ -102,7 +102,9 @@ TEST_P(RegionAcceptGesture, TheRestOfTheGestureStaysInTheOverlay) {
   ASSERT_TRUE(VellicorProcess::waitFor([&] { return !s.input->pointerGrabbedByOther(); }, 5000));
   s.input->sync();
   EXPECT_EQ(s.input->focusGainedSinceWatch(), 0) << "the other program's window took the keyboard";
-  EXPECT_TRUE(s.input->isActive(opened)) << "active instead: " << qPrintable(s.input->focusedWindowName());
+  // The window manager names the active window once it has handled the focus.
+  EXPECT_TRUE(VellicorProcess::waitFor([&] { return s.input->isActive(opened); }, 3000))
+      << "active instead: " << qPrintable(s.input->focusedWindowName());
   ASSERT_TRUE(s.waitForFocus(opened, 2000)) << "the keyboard is on " << qPrintable(s.input->focusedWindowName());
 
   // The keys typed next act in that window.
