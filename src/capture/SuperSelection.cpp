@@ -2,9 +2,11 @@
 
 #include "capture/FinalShot.h"
 #include "capture/GlobalCapture.h"
+#include "capture/PressCatcher.h"
 #include "capture/selectionSample.h"
 #include "hotkeys/KeyCombo.h"
 #include "platform/EventKeys.h"
+#include "platform/desktop/FrontProcess.h"
 #include "platform/Keyboard.h"
 #include "platform/dialogs/MessageBoxes.h"
 #include "platform/Screens.h"
@@ -90,6 +92,7 @@ bool SuperSelection::InitCapture(const QImage& picture, const QRect& screen) {
     return false;
   }
   fs = std::make_shared<FinalShot>();
+  FrontProcess::OverWaitingDialog(this);
   return true;
 }
 
@@ -123,6 +126,9 @@ void SuperSelection::ShowModal() {
   setWindowModality(Qt::ApplicationModal);
   show();
   if (self && !closing_) loop.exec();
+  // The set-up window comes back once the gesture that accepted is over: a recording started
+  // from it meanwhile would hold the event loop, and the pointer with it.
+  PressCatcher::WaitUntilDone();
 }
 
 QList<class SuperSelection*> SuperSelection::siblings() const {
@@ -244,13 +250,18 @@ void SuperSelection::mouseReleaseEvent(QMouseEvent* event) {
 bool SuperSelection::MouseDown(int32_t x, int32_t y, int64_t pressTicks) {
   if (!initialised_) return false;
   if (selection.MouseDown(x, y, pressTicks) == SelectionModel::Press::Accept) {
+    // The rest of the user's gesture (this press's release, and after a drag the second press of
+    // the double press) must not reach the window below once the overlay has gone.
+    if (!closing_ && !accepted_ && selection.CanAccept()) PressCatcher::Catch(pressDragged_);
     doubleClick();
     return false;
   }
+  pressDragged_ = false;
   return true;
 }
 
 void SuperSelection::MouseDrag(int32_t x, int32_t y, std::optional<bool> shiftHeld) {
+  pressDragged_ = true;
   selection.MouseDrag(x, y, shiftHeld);
   repaint();
   selectionSample()->Update(base, *selection.SelectionRect, x, y);
@@ -333,7 +344,6 @@ QImage SuperSelection::SelPicture() const {
 void SuperSelection::doubleClick() {
   if (closing_ || accepted_ || !initialised_ || !selection.CanAccept()) return;
   accepted_ = true;
-  QPointer<class SuperSelection> self(this);
   hide();
   // The other screens' overlays and the panel would cover what post-processing shows next. Each
   // overlay lets go of the keyboard as it hides: the keys typed into the print or save dialog are
@@ -345,30 +355,35 @@ void SuperSelection::doubleClick() {
       movieRegionTarget(selection.SelectionRect);
     else
       RunTools::DebugWrite(QStringLiteral("SuperSelection: no movie window takes the region"));
-  } else {
-    const Rect cut = selection.CutRect(base.width(), base.height());
-    const QImage pic = SelPicture();
-    if (pic.isNull()) {
-      RunTools::DebugWrite(QStringLiteral("Not enough ram to capture region"));
-      MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
-    } else if (Keyboard::Current().AsyncControlKey()) {
-      GlobalCapture::SendToClipboard(pic);
-    } else if (fs) {
-      // The shot holds the global mouse position; make it relative to the cut-out.
-      std::shared_ptr<FinalShot> shot = fs;
-      shot->OffsetCursorPos(-(screen_.left() + cut.left), -(screen_.top() + cut.top));
-      shot->SetImage(pic, true);
-      GlobalCapture::ProcessImage(shot, false);
-    }
+    close();
+    return;
   }
-  // Post-processing may run dialogs, during which the overlay can have been closed already.
-  if (self) close();
+  const Rect cut = selection.CutRect(base.width(), base.height());
+  const QImage pic = SelPicture();
+  const bool toClipboard = !pic.isNull() && Keyboard::Current().AsyncControlKey();
+  const std::shared_ptr<FinalShot> shot = pic.isNull() || toClipboard ? nullptr : fs;
+  // The shot holds the global mouse position; make it relative to the cut-out.
+  if (shot) shot->OffsetCursorPos(-(screen_.left() + cut.left), -(screen_.top() + cut.top));
+  // The selection is over before what follows may wait on the user (a message, the print or save
+  // dialog): the hot keys act there as anywhere.
+  close();
+  if (pic.isNull()) {
+    RunTools::DebugWrite(QStringLiteral("Not enough ram to capture region"));
+    MessageBoxes::Show(GlobalCapture::CaptureErrorMessage());
+  } else if (toClipboard) {
+    GlobalCapture::SendToClipboard(pic);
+  } else if (shot) {
+    shot->SetImage(pic, true);
+    GlobalCapture::ProcessImage(shot, false);
+  }
 }
 
 // --- life
 
 void SuperSelection::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // A new selection takes the pointer from the gesture that accepted the last one.
+  PressCatcher::EndAll();
   raise();
   activateWindow();
   takeKeyboard(kKeyboardGrabTries);

@@ -109,6 +109,8 @@ private:
   // The selection was accepted: it is being post-processed and is never accepted again.
   bool accepted_ = false;
   bool pressTaken_ = false;
+  // The last press taken moved the selection or a corner (a drag, not a click).
+  bool pressDragged_ = false;
   ulong lastPressTime_ = 0;
   QRect screen_;
   std::unique_ptr<Rect> lastSelection;

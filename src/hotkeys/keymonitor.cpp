@@ -4,7 +4,6 @@
 #include "hotkeys/KeyCombo.h"
 #include "movie/MovieManager.h"
 #include "platform/Keyboard.h"
-#include "platform/dialogs/MessageBoxes.h"
 #include "shell/App.h"
 #include "shell/RunTools.h"
 
@@ -85,12 +84,11 @@ void keymonitor::TestKeys() {
   struct PollEnd {
     ~PollEnd() { Keyboard::Current().EndPoll(); }
   } pollEnd;
-  if (busy_) return;
-  // No command may run before the image cache exists, while start-up shows a message, nor once
-  // a quit is under way.
+  // No command may run before the image cache exists, while start-up runs (its messages too),
+  // nor once a quit is under way. A message, question or dialog that waits on the user later
+  // leaves the keys to the run state: a command keeps what it was given meanwhile.
   if (!GlobalCapture::GlobalCache) return;
   if (TheApp() && (TheApp()->IsOpening() || TheApp()->QuitRequested())) return;
-  if (MessageBoxes::Showing()) return;
 
   const bool invoke = pressedAlone(GlobalCapture::key_invoke, heldOtherwise_[0]);
   const int32_t state = RunTools::AppState();
@@ -108,14 +106,13 @@ void keymonitor::TestKeys() {
   }
   if (KeyWasDown) return;
 
-  // The latch is set before the actions run, so a poll inside one of them cannot fire again.
+  // The latch is set before the actions run: a poll inside one of them (a dialog it waits on runs
+  // timers) fires only for a new press, after the keys were seen released.
   KeyWasDown = true;
-  busy_ = true;
   if (invoke) HandleKeyPress(1);
   if (screenshot) HandleKeyPress(2);
   if (region) HandleKeyPress(3);
   if (objects) HandleKeyPress(5);
-  busy_ = false;
 }
 
 bool keymonitor::pressedAlone(KeyCombo* combo, bool& heldOtherwise) {

@@ -43,8 +43,6 @@ private:
 
   // For the invoke, full-screen, region and object keys, in that order.
   std::array<bool, 4> heldOtherwise_{};
-  // True while an action started here still runs (a modal dialog inside it runs timers too).
-  bool busy_ = false;
   // Combinations whose refused grab was logged already.
   QSet<QString> refusalsLogged_;
   // Watches the keyboard's socket; off while the timer is, until its next tick.

@@ -179,6 +179,7 @@ void wTools::Show() {
 
 void wTools::Reveal() {
   if (closed_) return;
+  FrontProcess::OverWaitingDialog(this);
   App::BringToFront();
   FrontProcess::ShowWindow(this);
   KeepAlive();

@@ -19,6 +19,9 @@ public:
   }
   // The mouse position in desktop coordinates.
   virtual QPoint MousePosition() = 0;
+  // Whether a mouse button is held now, as the window system has it (not as the events handled
+  // so far tell).
+  virtual bool MouseButtonDown() { return false; }
   // Readies what a first grab of the rectangle would set up, so that grab is as quick as the
   // ones after it. Nothing is kept that a grab would not keep anyway.
   virtual void Prepare(const QRect& desktopRect) { (void)desktopRect; }

@@ -32,8 +32,8 @@ enum class Command {
   ExportFolder,      // Save Multiple Images, its folder dialog
   DeleteQuestion,    // the Delete key, the question
   Drag,              // the button held down on the preview, then the drag
-  // The post-processing of a shot taken with the tools window's full-screen area (the hot keys
-  // wait while a hot key's own shot is post-processed).
+  // The post-processing of a shot taken with the tools window's full-screen area (a hot key's own
+  // shot is taken up by the test of the waiting windows).
   SaveAfterShot,     // "PPFunction" 3: the save dialog of the shot
   PrintAfterShot,    // "PPFunction" 2: the print dialog of the shot
 };

@@ -124,24 +124,26 @@ TEST_F(KeyMonitorTest, LatchKeepsItsValueInStatesTwoAndThree) {
   EXPECT_FALSE(monitor.KeyWasDown);
 }
 
-TEST_F(KeyMonitorTest, PollsInsideARunningActionDoNothing) {
-  // A modal dialog inside an action runs timers: those polls must neither fire nor reset the
-  // latch, even when they see the key released and pressed again.
+TEST_F(KeyMonitorTest, PollsInsideARunningActionFireOnlyForANewPress) {
+  // A dialog that an action waits on runs timers: its polls do not fire the press that started
+  // the action again, but a new press (the key seen released first) acts as anywhere else.
   hold({kF7});
   int nested = 0;
+  std::vector<bool> latchAfter;
   monitor.during = [&](int) {
     if (nested++ > 0) return;
-    for (bool down : {false, true, false, true}) {
+    for (bool down : {true, false, true, true, false}) {
       if (down)
         hold({kF7});
       else
         release();
       monitor.TestKeys();
+      latchAfter.push_back(monitor.KeyWasDown);
     }
   };
   monitor.TestKeys();
-  EXPECT_EQ(monitor.fired, std::vector<int>{2});
-  EXPECT_TRUE(monitor.KeyWasDown);
+  EXPECT_EQ(monitor.fired, (std::vector<int>{2, 2}));
+  EXPECT_EQ(latchAfter, (std::vector<bool>{true, false, true, true, false}));
 }
 
 TEST_F(KeyMonitorTest, GrabsTheHotKeysThatAreOneKeyWithModifiers) {
@@ -185,17 +187,40 @@ TEST_F(KeyMonitorTest, ARefusedGrabIsLoggedOnceAndTheKeyStillFires) {
   EXPECT_EQ(monitor.fired, std::vector<int>{2});
 }
 
-TEST_F(KeyMonitorTest, NothingRunsBeforeTheCacheOrDuringAStartUpMessage) {
+TEST_F(KeyMonitorTest, NothingRunsBeforeTheCache) {
   GlobalCapture::GlobalCache = nullptr;
   hold({kF7});
   monitor.TestKeys();
   EXPECT_TRUE(monitor.fired.empty());
+}
 
-  GlobalCapture::GlobalCache = reinterpret_cast<ImageCache*>(&dummyCache);
-  MessageBoxes::SetHandler([&](const QString&) { monitor.TestKeys(); });
-  MessageBoxes::Show("a start-up message");
-  MessageBoxes::SetHandler({});
-  EXPECT_TRUE(monitor.fired.empty());
+// A message waiting on the user runs timers; each of the four keys acts there as its run state
+// allows.
+TEST_F(KeyMonitorTest, KeysActWhileAMessageWaits) {
+  const struct {
+    int state;
+    int key;
+    bool shift;
+    std::vector<int> fired;
+  } cases[] = {{0, kF8, false, {1}}, {0, kF7, false, {2}}, {1, kF6, false, {3}}, {0, kF6, true, {5}},
+               {4, kF8, false, {1}}, {4, kF7, false, {}},  {2, kF7, false, {}},  {3, kF8, false, {}}};
+  for (const auto& c : cases) {
+    monitor.fired.clear();
+    monitor.KeyWasDown = false;
+    RunTools::SetAppState(c.state);
+    MessageBoxes::SetHandler([&](const QString&) {
+      if (c.shift)
+        hold({KeyCombo::kShift, c.key}, true);
+      else
+        hold({c.key});
+      monitor.TestKeys();
+      release();
+      monitor.TestKeys();
+    });
+    MessageBoxes::Show("No file manager could be opened to show it.");
+    MessageBoxes::SetHandler({});
+    EXPECT_EQ(monitor.fired, c.fired) << "state " << c.state << ", key " << c.key << (c.shift ? " with Shift" : "");
+  }
 }
 
 TEST_F(KeyMonitorTest, EveryPollStartsAKeyboardPoll) {

@@ -4,6 +4,7 @@
 #include "platform/x11/X11WindowState.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QWidget>
 
 namespace {
@@ -22,6 +23,10 @@ bool minimised(const QWidget* w) { return w->isMinimized() || X11WindowState::Is
 QWidget* blockingQuestion(const QWidget* w) {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || modal == w || !modal->isVisible()) return nullptr;
+  // A window that belongs to the question is not blocked by it (OverWaitingDialog).
+  if (modal->windowHandle() && w->windowHandle() &&
+      modal->windowHandle()->isAncestorOf(w->windowHandle(), QWindow::IncludeTransients))
+    return nullptr;
   if (modal->windowModality() == Qt::ApplicationModal) return modal;
   const QWidget* parent = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
   return parent == w ? modal : nullptr;
@@ -113,4 +118,14 @@ bool FrontProcess::Reopen() {
   }
   ShowWindow(front);
   return true;
+}
+
+void FrontProcess::OverWaitingDialog(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  // The latest modal window: a window that belongs to it is blocked by none (nor by those under it).
+  QWindow* waiting = QGuiApplication::modalWindow();
+  window->winId();
+  QWindow* handle = window->windowHandle();
+  if (!handle || handle == waiting || window->windowModality() != Qt::NonModal) return;
+  handle->setTransientParent(waiting);
 }

@@ -18,4 +18,8 @@ public:
   // The visible floating window of ours (one that stays in front of the others) that covers all of
   // window; nullptr when none does.
   static QWidget* CoveringFloat(const QWidget* window);
+  // A window a hot key opens (the tools window, a region's overlay) while a question or dialog
+  // waits on the user: made to belong to it, so that its modality does not keep the mouse and
+  // keys from the new window. Opened while none waits, it belongs to none.
+  static void OverWaitingDialog(QWidget* window);
 };

@@ -1,7 +1,6 @@
 #include "platform/dialogs/MessageBoxes.h"
 
 #include "platform/dialogs/MessageWindow.h"
-
 #include "platform/dialogs/WindowPlacement.h"
 
 #include <QApplication>
@@ -9,7 +8,6 @@
 
 namespace {
 MessageBoxes::Handler handler;
-int showing = 0;
 // The window of the command running now, when it said so (Owner); gone with that window.
 QPointer<QWidget> commandWindow;
 }  // namespace
@@ -19,7 +17,6 @@ MessageBoxes::Owner::Owner(QWidget* window) : previous_(commandWindow) { command
 MessageBoxes::Owner::~Owner() { commandWindow = previous_; }
 
 void MessageBoxes::Show(const QString& text, QWidget* over) {
-  ++showing;
   if (handler) {
     handler(text);
   } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -29,9 +26,7 @@ void MessageBoxes::Show(const QString& text, QWidget* over) {
     box->exec();
     delete box;
   }
-  --showing;
 }
 
 void MessageBoxes::SetHandler(Handler h) { handler = std::move(h); }
 
-bool MessageBoxes::Showing() { return showing > 0; }

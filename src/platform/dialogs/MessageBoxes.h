@@ -13,9 +13,6 @@ public:
   static void Show(const QString& text, QWidget* over = nullptr);
   // Installs a handler for the process; an empty one restores the real modal box.
   static void SetHandler(Handler handler);
-  // True while a message box is up (its modal loop runs timers).
-  static bool Showing();
-
   // While one lives, a message shown without a window of its own (by a service a window's command
   // calls, which knows no windows) belongs to this window.
   class Owner {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 namespace {
+constexpr const char* kUnlisted = "vellicorUnlisted";
 
 // Windows by their last show or activation, oldest first.
 class ActivationOrder : public QObject {
@@ -35,6 +36,7 @@ bool WindowList::IsListed(const QWidget* w) {
   if (!w || !w->isWindow()) return false;
   const Qt::WindowType type = w->windowType();
   if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+  if (w->property(kUnlisted).toBool()) return false;
   // Counted as a window, it would keep a tray click or a second launch from showing anything,
   // and closing all windows would take the icon away.
   return !w->inherits("QSystemTrayIconSys");
@@ -62,6 +64,10 @@ QList<QWidget*> WindowList::Windows() {
 void WindowList::BringForward(QWidget* w) {
   Track();
   if (tracker && IsListed(w)) tracker->bringForward(w);
+}
+
+void WindowList::Unlist(QWidget* w) {
+  if (w) w->setProperty(kUnlisted, true);
 }
 
 int WindowList::Count() { return int(Windows().size()); }

@@ -21,4 +21,6 @@ public:
   static QWidget* Front();
   // Makes w the front window now, before its activation comes back from the window manager.
   static void BringForward(QWidget* w);
+  // Leaves w out: a window of ours that is no window to the user (one that only holds the mouse).
+  static void Unlist(QWidget* w);
 };

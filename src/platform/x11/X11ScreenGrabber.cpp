@@ -194,3 +194,14 @@ QPoint X11ScreenGrabber::MousePosition() {
   XQueryPointer(display, DefaultRootWindow(display), &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask);
   return QPoint(rootX, rootY) - Origin();
 }
+
+bool X11ScreenGrabber::MouseButtonDown() {
+  if (!ok()) return false;
+  Display* display = connection_->display();
+  Window rootReturn = 0, child = 0;
+  int rootX = 0, rootY = 0, winX = 0, winY = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask))
+    return false;
+  return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+}

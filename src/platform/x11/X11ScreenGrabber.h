@@ -20,6 +20,7 @@ public:
   QImage Grab(const QRect& desktopRect) override;
   QImage GrabInto(const QRect& desktopRect, QImage&& spare) override;
   QPoint MousePosition() override;
+  bool MouseButtonDown() override;
   // Sets up the shared-memory image for the rectangle and has the server fill it once.
   void Prepare(const QRect& desktopRect) override;
 
