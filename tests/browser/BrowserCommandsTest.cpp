@@ -723,7 +723,9 @@ TEST_F(BrowserCommands, OpenAndDeleteActOnlyOnPictures) {
   FileManager::SetOpener({});
   EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(first->Location())});
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains(QFileInfo(second->Location()).fileName())) << messages[0].toStdString();
+  EXPECT_FALSE(messages[0].contains(QFileInfo(second->Location()).fileName())) << messages[0].toStdString();
+  // Named by its capture time, as the user knows it.
+  EXPECT_TRUE(messages[0].contains(second->capturedate.toLocalTime().toString("HH:mm:ss"))) << messages[0].toStdString();
 
   messages.clear();
   PreferenceManager::SetPref("warndelete", false);
@@ -921,7 +923,9 @@ TEST_F(BrowserCommands, BatchExportKeepsItsShotsAndNamesTheOnesDeletedMeanwhile)
   EXPECT_EQ(QImage(out.filePath("Untitled Image2.png")).pixel(0, 0), colours[2]);
   ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
   EXPECT_TRUE(messages[0].contains("deleted")) << messages[0].toStdString();
-  EXPECT_TRUE(messages[0].contains(QFileInfo(shots[1]->Location()).fileName())) << messages[0].toStdString();
+  EXPECT_FALSE(messages[0].contains(QFileInfo(shots[1]->Location()).fileName())) << messages[0].toStdString();
+  // Named by its capture time, as the user knows it.
+  EXPECT_TRUE(messages[0].contains(shots[1]->capturedate.toLocalTime().toString("HH:mm:ss"))) << messages[0].toStdString();
 }
 
 // Picture settings saved for a shot deleted while they were open: the user is told, and nothing

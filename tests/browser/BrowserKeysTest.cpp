@@ -227,7 +227,9 @@ TEST_F(BrowserKeys, DeleteIntoABrokenTrashKeepsTheShotAndLeavesNoEntry) {
   EXPECT_EQ(QDir(xdg.data() + "/Trash/info").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains(QFileInfo(shot->Location()).fileName())) << messages[0].toStdString();
+  EXPECT_FALSE(messages[0].contains(QFileInfo(shot->Location()).fileName())) << messages[0].toStdString();
+  // Named by its capture time, as the user knows it.
+  EXPECT_TRUE(messages[0].contains(shot->capturedate.toLocalTime().toString("HH:mm:ss"))) << messages[0].toStdString();
 }
 
 // With nothing in the cache the Delete key asks nothing and changes nothing.
