@@ -19,7 +19,7 @@ namespace RunTools {
 void DebugWrite(const QString&) {}
 }  // namespace RunTools
 
-void MessageBoxes::Show(const QString&) {}
+void MessageBoxes::Show(const QString&, QWidget*) {}
 
 namespace {
 Keyboard* current = nullptr;
