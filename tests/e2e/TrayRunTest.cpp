@@ -77,8 +77,9 @@ TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(s.openTrayMenu()) << "a right click on the icon opened no menu";
-    for (const char* key : c.keys) s.input->tap(key);
+    ASSERT_TRUE(s.walkTrayMenu(c.keys, [&] {
+      return c.window.isEmpty() ? !s.program->running() : !s.input->windowGeometry(c.window).isNull();
+    })) << "the menu item did nothing";
     if (c.window.isEmpty()) {
       EXPECT_TRUE(s.program->waitForExit(10000)) << "Quit in the icon's menu left the program running";
       EXPECT_EQ(s.program->exitCode(), 0);

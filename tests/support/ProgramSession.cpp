@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 
@@ -191,8 +192,47 @@ bool ProgramSession::openTrayMenu() {
   return false;
 }
 
+bool ProgramSession::menuHoldsKeyboard() { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); }
+
+bool ProgramSession::typeIntoMenu(const QList<const char*>& keys) {
+  for (const char* key : keys) {
+    if (!menuHoldsKeyboard()) return false;
+    input->tap(key);
+  }
+  return true;
+}
+
+bool ProgramSession::walkTrayMenu(const QList<const char*>& keys, const std::function<bool()>& done) {
+  for (int walk = 0; walk < 4; ++walk) {
+    if (!openTrayMenu()) return false;
+    if (!typeIntoMenu(keys)) {
+      // Closed under the keys: once it has gone from the screen, from the start.
+      waitForTrayMenuClosed();
+      continue;
+    }
+    // The last key may have gone into a menu the toolkit was closing: then nothing acts, and the
+    // menu is gone all the same.
+    if (VellicorProcess::waitFor(done, 5000)) return true;
+    if (!waitForTrayMenuClosed()) return false;
+  }
+  return false;
+}
+
 bool ProgramSession::waitForTrayMenuClosed(int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->openMenus() == 0; }, timeoutMs);
+}
+
+bool ProgramSession::settleRequests(int timeoutMs) {
+  // The lock's lines: pid, program, host, socket.
+  const QList<QByteArray> lock = readFile(xdg.supportFolder() + "/.vellicor.lock").split('\n');
+  if (lock.size() < 4 || lock.at(3).isEmpty()) return false;
+  QLocalSocket socket;
+  socket.connectToServer(QFile::decodeName(lock.at(3)));
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  socket.write("settle\n");
+  if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  // The program reads the connections in the order they came, and closes this one once read.
+  return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(timeoutMs);
 }
 
 QImage ProgramSession::clipboardPicture() const {
