@@ -1,6 +1,7 @@
 #include "support/ProgramSession.h"
 
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,46 @@ TEST_F(ReopenRun, NothingHappensDuringARegionSelection) {
       EXPECT_EQ(s.input->wmState(kBrowser), state) << "the request acted once the selection had ended";
       EXPECT_TRUE(s.input->windowGeometry(kTools).isNull()) << "the tools window showed after the selection";
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// With the tools window open (run state 1) or the preferences window (run state 2), each the window
+// of ours activated last, and the browser in sight too: while the user works in another program, a
+// request brings that window forward, not the browser behind it, and leaves it open.
+TEST_F(ReopenRun, ARequestWithTheToolsOrPreferencesWindowOpenBringsThatWindowForward) {
+  const struct {
+    const char* what;
+    QString window;
+  } states[] = {{"the tools window open", kTools}, {"the preferences window open", QStringLiteral("Preferences")}};
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.what);
+    for (Road road : {Road::TrayClick, Road::SecondLaunch}) {
+      SCOPED_TRACE(name(road));
+      if (state.window == kTools) {
+        ASSERT_FALSE(s.openToolsWindow().isNull()) << "no tools window";
+        // A tools window that loses the activation within its first second closes itself.
+        QThread::msleep(1100);
+      } else if (s.input->windowGeometry(state.window).isNull()) {
+        // The tools window's preferences area.
+        const QRect tools = s.openToolsWindow();
+        ASSERT_FALSE(tools.isNull()) << "no tools window";
+        s.input->click(tools.left() + 180 + 70, tools.top() + 183 + 10);
+        ASSERT_FALSE(s.waitForWindow(state.window).isNull()) << "no preferences window";
+      }
+      ASSERT_TRUE(inFront(state.window));
+      ASSERT_TRUE(workElsewhere());
+      ASSERT_FALSE(s.input->windowGeometry(state.window).isNull()) << "the window closed when it lost the activation";
+      ASSERT_EQ(s.input->wmState(kBrowser), XTestDriver::WmState::Normal);
+
+      ASSERT_TRUE(request(road));
+      EXPECT_TRUE(inFront(state.window)) << "the window activated last did not come forward";
+      EXPECT_FALSE(s.input->isActive(kBrowser));
+      if (state.window == kTools) {
+        // Closed for the next round, by Escape: it holds the keys.
+        s.input->tap("Escape");
+        ASSERT_TRUE(s.waitForNoWindow(kTools)) << "Escape did not reach the tools window";
+      }
     }
   }
 }
