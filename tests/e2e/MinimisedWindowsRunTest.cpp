@@ -33,6 +33,9 @@ Command trayMenu(QList<const char*> keys, const QString& window) {
 }
 // The menus are File, Edit and Window; Window holds About, Tools Window and Show Image Browser.
 const QList<const char*> kWindowMenu = {"Down", "Down", "Down", "Right"};
+// Edit's last item, Preferences: Up from the item a submenu opens on wraps round to its last (End
+// moves nothing in a menu that does not scroll, and the item it opens on is its first enabled one).
+const QList<const char*> kEditPreferences = {"Down", "Down", "Right", "Up", "Return"};
 
 Command hotKey(const char* key, const char* logged) {
   return [key, logged](ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged(key, logged)); };
@@ -183,9 +186,9 @@ TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToT
        toolsArea({340 + 70, 14 + 57})},
       // Last: while it is open the hot keys rest.
       {"preferences, Edit > Preferences", kPreferences, Away::CtrlM,
-       trayMenu({"Down", "Down", "Right", "End", "Return"}, kPreferences)},
+       trayMenu(kEditPreferences, kPreferences)},
       {"preferences, Edit > Preferences after an iconify request", kPreferences, Away::Iconify,
-       trayMenu({"Down", "Down", "Right", "End", "Return"}, kPreferences)},
+       trayMenu(kEditPreferences, kPreferences)},
   };
   for (const Row& row : rows) {
     check(row);

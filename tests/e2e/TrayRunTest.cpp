@@ -70,10 +70,11 @@ TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
   } cases[] = {
       // Window: About, then the tools window.
       {"Window > Tools Window", {"Down", "Down", "Down", "Right", "Down", "Return"}, kTools},
-      // Edit: its last item, Preferences.
-      {"Edit > Preferences", {"Down", "Down", "Right", "End", "Return"}, QStringLiteral("Preferences")},
+      // Edit: its last item, Preferences; Up from the item the submenu opens on wraps round to the
+      // last (End moves nothing in a menu that does not scroll).
+      {"Edit > Preferences", {"Down", "Down", "Right", "Up", "Return"}, QStringLiteral("Preferences")},
       // File: its last item, Quit.
-      {"File > Quit", {"Down", "Right", "End", "Return"}, QString()},
+      {"File > Quit", {"Down", "Right", "Up", "Return"}, QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
