@@ -202,20 +202,32 @@ bool ProgramSession::typeIntoMenu(const QList<const char*>& keys) {
   return true;
 }
 
-bool ProgramSession::walkTrayMenu(const QList<const char*>& keys, const std::function<bool()>& done) {
+::testing::AssertionResult ProgramSession::walkTrayMenu(const QList<const char*>& keys,
+                                                       const std::function<bool()>& done) {
+  QStringList walks;
   for (int walk = 0; walk < 4; ++walk) {
-    if (!openTrayMenu()) return false;
+    if (!openTrayMenu())
+      return ::testing::AssertionFailure() << "a right click on the icon opened no menu; before: "
+                                           << walks.join("; ").toStdString();
     if (!typeIntoMenu(keys)) {
       // Closed under the keys: once it has gone from the screen, from the start.
+      walks << QStringLiteral("closed under the keys");
       waitForTrayMenuClosed();
       continue;
     }
     // The last key may have gone into a menu the toolkit was closing: then nothing acts, and the
     // menu is gone all the same.
-    if (VellicorProcess::waitFor(done, 5000)) return true;
-    if (!waitForTrayMenuClosed()) return false;
+    if (VellicorProcess::waitFor(done, 5000)) return ::testing::AssertionSuccess();
+    const bool leftOpen = input->openMenus() > 0;
+    // Out of a menu still open by Escape, a level a press, typed only into the menu.
+    for (int level = 0; level < 3 && menuHoldsKeyboard(); ++level) input->tap("Escape");
+    walks << QStringLiteral("%1 without acting, windows: %2")
+                 .arg(leftOpen ? QStringLiteral("left open") : QStringLiteral("closed"),
+                      input->mappedWindowNames().join(QStringLiteral(", ")));
+    if (!waitForTrayMenuClosed())
+      return ::testing::AssertionFailure() << "the menu stays open: " << walks.join("; ").toStdString();
   }
-  return false;
+  return ::testing::AssertionFailure() << "the command did not act: " << walks.join("; ").toStdString();
 }
 
 bool ProgramSession::waitForTrayMenuClosed(int timeoutMs) {

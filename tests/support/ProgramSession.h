@@ -11,6 +11,8 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
@@ -78,8 +80,9 @@ public:
   // done() tells. The toolkit closes an open menu when an application deactivation reaches it
   // after the menu opened (the late word of a window of ours minimised a moment before), and a
   // key that went into the menu just then is lost: such a menu is opened again and walked from
-  // its start. False when no menu opens, or the command has not acted after a few walks.
-  bool walkTrayMenu(const QList<const char*>& keys, const std::function<bool()>& done);
+  // its start. So is one the keys left open without acting, once Escape has closed it. Fails,
+  // saying what each walk met, when no menu opens or the command has not acted after a few walks.
+  ::testing::AssertionResult walkTrayMenu(const QList<const char*>& keys, const std::function<bool()>& done);
   // Waits until the program has read every request a later launch sent it so far: a line it does
   // not understand, sent over its socket (named by its lock), which it answers by closing the
   // connection once it has read the requests before. False when it does not within the time.
