@@ -32,10 +32,13 @@ Command trayMenu(QList<const char*> keys, const QString& window) {
   };
 }
 // The menus are File, Edit and Window; Window holds About, Tools Window and Show Image Browser.
-const QList<const char*> kWindowMenu = {"Down", "Down", "Down", "Right"};
-// Edit's last item, Preferences: Up from the item a submenu opens on wraps round to its last (End
-// moves nothing in a menu that does not scroll, and the item it opens on is its first enabled one).
-const QList<const char*> kEditPreferences = {"Down", "Down", "Right", "Up", "Return"};
+// The menu opens with no item current, or with File, the first, under the pointer that opened
+// it: Up makes Window, the last, current either way (it wraps round). A submenu opens on its
+// first enabled item, and Up from there wraps round to its last (End moves nothing in a menu
+// that does not scroll).
+const QList<const char*> kWindowMenu = {"Up", "Right"};
+// Edit's last item, Preferences.
+const QList<const char*> kEditPreferences = {"Up", "Up", "Right", "Up", "Return"};
 
 Command hotKey(const char* key, const char* logged) {
   return [key, logged](ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged(key, logged)); };

@@ -107,7 +107,9 @@ protected:
 // The about window, opened after the browser, is minimised while the browser stays in sight behind
 // another program's window: the browser comes forward, and the about window stays minimised.
 TEST_F(ReopenRun, AWindowInSightComesForwardBeforeAMinimisedOneActivatedLater) {
-  const QList<const char*> about = {"Down", "Down", "Down", "Right", "Return"};  // Window > About
+  // Window > About: Up makes Window, the menu's last, current whether the menu opened with none or
+  // with its first under the pointer.
+  const QList<const char*> about = {"Up", "Right", "Return"};
   for (Road road : {Road::TrayClick, Road::SecondLaunch}) {
     SCOPED_TRACE(name(road));
     // Opened (or restored) from the tray menu, it is the window of ours activated last.

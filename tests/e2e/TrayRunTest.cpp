@@ -68,13 +68,16 @@ TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
     QList<const char*> keys;  // once the menu is open
     QString window;           // the window it shows; none: the program quits
   } cases[] = {
+      // The menu opens with no item current, or with File, the first, under the pointer that
+      // opened it: Up makes Window, the last, current either way (it wraps round), and Up again
+      // goes on to Edit, then File. A submenu opens on its first enabled item, and Up from there
+      // wraps round to its last (End moves nothing in a menu that does not scroll).
       // Window: About, then the tools window.
-      {"Window > Tools Window", {"Down", "Down", "Down", "Right", "Down", "Return"}, kTools},
-      // Edit: its last item, Preferences; Up from the item the submenu opens on wraps round to the
-      // last (End moves nothing in a menu that does not scroll).
-      {"Edit > Preferences", {"Down", "Down", "Right", "Up", "Return"}, QStringLiteral("Preferences")},
+      {"Window > Tools Window", {"Up", "Right", "Down", "Return"}, kTools},
+      // Edit: its last item, Preferences.
+      {"Edit > Preferences", {"Up", "Up", "Right", "Up", "Return"}, QStringLiteral("Preferences")},
       // File: its last item, Quit.
-      {"File > Quit", {"Down", "Right", "Up", "Return"}, QString()},
+      {"File > Quit", {"Up", "Up", "Up", "Right", "Up", "Return"}, QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
