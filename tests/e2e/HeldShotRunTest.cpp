@@ -288,8 +288,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
       ASSERT_TRUE(s.input->keyboardGrabbedByOther()) << "the menu let go of the keyboard";
       // Info..., Copy, Save...
       const int rows = command == Command::CopyMenuRow ? 2 : 3;
-      for (int i = 0; i < rows; ++i) s.input->tap("Down");
-      s.input->tap("Return");
+      ASSERT_TRUE(s.typeIntoMenu(QList<const char*>(rows, "Down") << "Return")) << "the menu closed under the keys";
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->openMenus() == 0; }, 5000));
       if (command == Command::CopyMenuRow) {
         QImage copied;

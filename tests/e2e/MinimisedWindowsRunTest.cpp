@@ -22,16 +22,23 @@ const QString kAbout = QString();
 enum class Away { CtrlM, Iconify, Behind };
 using Command = std::function<void(ProgramSession&)>;
 
-// Walks the tray icon's menu by keys, as a user does.
-Command trayMenu(QList<const char*> keys) {
-  return [keys](ProgramSession& s) {
-    ASSERT_TRUE(s.openTrayMenu()) << "a right click on the icon opened no menu";
-    for (const char* key : keys) s.input->tap(key);
+// Walks the tray icon's menu by keys, as a user does, until the command has shown its window.
+Command trayMenu(QList<const char*> keys, const QString& window) {
+  return [keys, window](ProgramSession& s) {
+    ASSERT_TRUE(s.walkTrayMenu(keys, [&] {
+      return s.input->wmState(window) == XTestDriver::WmState::Normal && s.input->isActive(window);
+    })) << "the menu showed no window";
     ASSERT_TRUE(s.waitForTrayMenuClosed()) << "the menu stayed open";
   };
 }
 // The menus are File, Edit and Window; Window holds About, Tools Window and Show Image Browser.
-const QList<const char*> kWindowMenu = {"Down", "Down", "Down", "Right"};
+// The menu opens with no item current, or with File, the first, under the pointer that opened
+// it: Up makes Window, the last, current either way (it wraps round). A submenu opens on its
+// first enabled item, and Up from there wraps round to its last (End moves nothing in a menu
+// that does not scroll).
+const QList<const char*> kWindowMenu = {"Up", "Right"};
+// Edit's last item, Preferences.
+const QList<const char*> kEditPreferences = {"Up", "Up", "Right", "Up", "Return"};
 
 Command hotKey(const char* key, const char* logged) {
   return [key, logged](ProgramSession& s) { ASSERT_TRUE(s.tapUntilLogged(key, logged)); };
@@ -84,9 +91,12 @@ protected:
       s.input->keyDown("Control_L");
       s.input->tap("m");
       s.input->keyUp("Control_L");
-      if (VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }))
-        return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << "it was not minimised";
+      if (!VellicorProcess::waitFor([&] { return s.input->wmState(title) == XTestDriver::WmState::Iconic; }))
+        return ::testing::AssertionFailure() << "it was not minimised";
+      // The program has handled the window's unmap and the focus it lost; the next command comes
+      // after that, as a user's does.
+      if (!s.input->settle(title)) return ::testing::AssertionFailure() << "the program or openbox did not answer";
+      return ::testing::AssertionSuccess();
     }
     // The request comes from outside the program, which may still have the activation to send
     // that it held back until the window was mapped again; coming after the request, that
@@ -162,26 +172,26 @@ TEST_F(MinimisedWindowsRun, EveryCommandThatShowsAWindowRestoresItAndBringsItToT
   ASSERT_NO_FATAL_FAILURE(start());
   const Row rows[] = {
       {"browser, Window > Show Image Browser", kBrowser, Away::CtrlM,
-       trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"})},
+       trayMenu(kWindowMenu + QList<const char*>{"Down", "Down", "Return"}, kBrowser)},
       {"browser, a new shot", kBrowser, Away::Iconify, hotKey("F7", "HandleKeyPress: 2")},
       {"browser, the tools window's preview area", kBrowser, Away::CtrlM, toolsArea({180 + 70, 145 + 10})},
       // The about window, activated since the browser was minimised, stays open behind it.
       {"browser, a new shot while the about window is active", kBrowser, Away::CtrlM,
-       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}), hotKey("F7", "HandleKeyPress: 2"))},
+       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}, kAbout), hotKey("F7", "HandleKeyPress: 2"))},
       {"browser behind the about window, a new shot", kBrowser, Away::Behind,
-       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}), hotKey("F7", "HandleKeyPress: 2"))},
-      {"about window, Window > About", kAbout, Away::CtrlM, trayMenu(kWindowMenu + QList<const char*>{"Return"})},
+       then(trayMenu(kWindowMenu + QList<const char*>{"Return"}, kAbout), hotKey("F7", "HandleKeyPress: 2"))},
+      {"about window, Window > About", kAbout, Away::CtrlM, trayMenu(kWindowMenu + QList<const char*>{"Return"}, kAbout)},
       {"about window, the tools window's about area", kAbout, Away::Iconify, toolsArea({20 + 70, 145 + 10})},
       {"tools window, F8", kTools, Away::CtrlM, hotKey("F8", "HandleKeyPress: 1")},
       {"tools window, Window > Tools Window", kTools, Away::Iconify,
-       trayMenu(kWindowMenu + QList<const char*>{"Down", "Return"})},
+       trayMenu(kWindowMenu + QList<const char*>{"Down", "Return"}, kTools)},
       {"movie set-up window, the tools window's movie area", kSetup, Away::CtrlM,
        toolsArea({340 + 70, 14 + 57})},
       // Last: while it is open the hot keys rest.
       {"preferences, Edit > Preferences", kPreferences, Away::CtrlM,
-       trayMenu({"Down", "Down", "Right", "End", "Return"})},
+       trayMenu(kEditPreferences, kPreferences)},
       {"preferences, Edit > Preferences after an iconify request", kPreferences, Away::Iconify,
-       trayMenu({"Down", "Down", "Right", "End", "Return"})},
+       trayMenu(kEditPreferences, kPreferences)},
   };
   for (const Row& row : rows) {
     check(row);

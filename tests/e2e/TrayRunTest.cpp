@@ -68,17 +68,22 @@ TEST_F(TrayRun, TheIconsMenuOpensWindowsAndQuits) {
     QList<const char*> keys;  // once the menu is open
     QString window;           // the window it shows; none: the program quits
   } cases[] = {
+      // The menu opens with no item current, or with File, the first, under the pointer that
+      // opened it: Up makes Window, the last, current either way (it wraps round), and Up again
+      // goes on to Edit, then File. A submenu opens on its first enabled item, and Up from there
+      // wraps round to its last (End moves nothing in a menu that does not scroll).
       // Window: About, then the tools window.
-      {"Window > Tools Window", {"Down", "Down", "Down", "Right", "Down", "Return"}, kTools},
+      {"Window > Tools Window", {"Up", "Right", "Down", "Return"}, kTools},
       // Edit: its last item, Preferences.
-      {"Edit > Preferences", {"Down", "Down", "Right", "End", "Return"}, QStringLiteral("Preferences")},
+      {"Edit > Preferences", {"Up", "Up", "Right", "Up", "Return"}, QStringLiteral("Preferences")},
       // File: its last item, Quit.
-      {"File > Quit", {"Down", "Right", "End", "Return"}, QString()},
+      {"File > Quit", {"Up", "Up", "Up", "Right", "Up", "Return"}, QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(s.openTrayMenu()) << "a right click on the icon opened no menu";
-    for (const char* key : c.keys) s.input->tap(key);
+    ASSERT_TRUE(s.walkTrayMenu(c.keys, [&] {
+      return c.window.isEmpty() ? !s.program->running() : !s.input->windowGeometry(c.window).isNull();
+    })) << "the menu item did nothing";
     if (c.window.isEmpty()) {
       EXPECT_TRUE(s.program->waitForExit(10000)) << "Quit in the icon's menu left the program running";
       EXPECT_EQ(s.program->exitCode(), 0);

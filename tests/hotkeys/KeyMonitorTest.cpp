@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,41 @@ TEST_F(KeyMonitorTest, RunStatesGateTheKeys) {
     hold(c.held);
     monitor.TestKeys();
     EXPECT_EQ(monitor.fired, c.fired) << "state " << c.state;
+  }
+}
+
+// Each hot key alone in each run state: idle (0) and with the tools window open (1) every key acts;
+// with the preferences window open (2) and during a region selection (3) none does; during a
+// recording (4) only the invoke key, which ends it.
+TEST_F(KeyMonitorTest, EachKeyInEachRunState) {
+  struct Key {
+    const char* name;
+    std::initializer_list<int> held;
+    bool shift;
+    int action;
+  };
+  const Key keys[] = {{"F8", {kF8}, false, 1},
+                      {"F7", {kF7}, false, 2},
+                      {"F6", {kF6}, false, 3},
+                      {"Shift-F6", {KeyCombo::kShift, kF6}, true, 5}};
+  const struct {
+    int state;
+    std::vector<int> acting;  // the actions of the keys that act
+  } states[] = {{0, {1, 2, 3, 5}}, {1, {1, 2, 3, 5}}, {2, {}}, {3, {}}, {4, {1}}};
+  for (const auto& st : states) {
+    for (const Key& key : keys) {
+      SCOPED_TRACE(testing::Message() << key.name << " in state " << st.state);
+      release();
+      RunTools::SetAppState(0);
+      monitor.TestKeys();
+      ASSERT_FALSE(monitor.KeyWasDown);
+      monitor.fired.clear();
+      RunTools::SetAppState(st.state);
+      hold(key.held, key.shift);
+      monitor.TestKeys();
+      const bool acts = std::find(st.acting.begin(), st.acting.end(), key.action) != st.acting.end();
+      EXPECT_EQ(monitor.fired, acts ? std::vector<int>{key.action} : std::vector<int>{});
+    }
   }
 }
 

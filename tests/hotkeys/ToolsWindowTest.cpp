@@ -2,6 +2,7 @@
 #include "hotkeys/wTools.h"
 #include "support/FakeClock.h"
 #include "platform/Screens.h"
+#include "shell/App.h"
 #include "shell/PreferenceManager.h"
 #include "shell/RunTools.h"
 #include "support/TempXdg.h"
@@ -166,5 +167,40 @@ TEST_F(ToolsWindow, EscapeWithAnyModifierClosesItAndNoOtherKeyDoes) {
     EXPECT_EQ(w->IsClosed(), c.closes);
     EXPECT_EQ(RunTools::AppState(), c.closes ? 0 : 1);
     if (!c.closes) w->close();
+  }
+}
+
+// Losing the activation to another window within its first second, fewer than 60 ticks after it
+// opened, closes it while the application is in front; a second or more after, it stays (the idle
+// timer closes it), and so it does when the application is not in front.
+TEST_F(ToolsWindow, ADeactivationWithinItsFirstSecondClosesItAndALaterOneDoesNot) {
+  App app;
+  QWidget other;
+  other.resize(200, 100);
+  const struct {
+    int64_t ticksAfterOpening;
+    bool applicationInFront;
+    bool closes;
+  } cases[] = {
+      {0, true, true},   {1, true, true},    {59, true, true},   {60, true, false},
+      {61, true, false}, {600, true, false}, {0, false, false},  {59, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ticksAfterOpening << " ticks, application "
+                                    << (c.applicationInFront ? "in front" : "behind"));
+    app.AppIsFront = c.applicationInFront;
+    clock.ticks = 5000;
+    QPointer<class wTools> w = wTools();
+    w->Reveal();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    clock.ticks = 5000 + c.ticksAfterOpening;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    // A closed window is deleted once the events are handled.
+    EXPECT_EQ(w.isNull() || w->IsClosed() || !w->isVisible(), c.closes);
+    EXPECT_EQ(RunTools::AppState(), c.closes ? 0 : 1);
+    if (w) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 
@@ -191,8 +192,59 @@ bool ProgramSession::openTrayMenu() {
   return false;
 }
 
+bool ProgramSession::menuHoldsKeyboard() { return input->openMenus() > 0 && input->keyboardGrabbedByOther(); }
+
+bool ProgramSession::typeIntoMenu(const QList<const char*>& keys) {
+  for (const char* key : keys) {
+    if (!menuHoldsKeyboard()) return false;
+    input->tap(key);
+  }
+  return true;
+}
+
+::testing::AssertionResult ProgramSession::walkTrayMenu(const QList<const char*>& keys,
+                                                       const std::function<bool()>& done) {
+  QStringList walks;
+  for (int walk = 0; walk < 4; ++walk) {
+    if (!openTrayMenu())
+      return ::testing::AssertionFailure() << "a right click on the icon opened no menu; before: "
+                                           << walks.join("; ").toStdString();
+    if (!typeIntoMenu(keys)) {
+      // Closed under the keys: once it has gone from the screen, from the start.
+      walks << QStringLiteral("closed under the keys");
+      waitForTrayMenuClosed();
+      continue;
+    }
+    // The last key may have gone into a menu the toolkit was closing: then nothing acts, and the
+    // menu is gone all the same.
+    if (VellicorProcess::waitFor(done, 5000)) return ::testing::AssertionSuccess();
+    const bool leftOpen = input->openMenus() > 0;
+    // Out of a menu still open by Escape, a level a press, typed only into the menu.
+    for (int level = 0; level < 3 && menuHoldsKeyboard(); ++level) input->tap("Escape");
+    walks << QStringLiteral("%1 without acting, windows: %2")
+                 .arg(leftOpen ? QStringLiteral("left open") : QStringLiteral("closed"),
+                      input->mappedWindowNames().join(QStringLiteral(", ")));
+    if (!waitForTrayMenuClosed())
+      return ::testing::AssertionFailure() << "the menu stays open: " << walks.join("; ").toStdString();
+  }
+  return ::testing::AssertionFailure() << "the command did not act: " << walks.join("; ").toStdString();
+}
+
 bool ProgramSession::waitForTrayMenuClosed(int timeoutMs) {
   return VellicorProcess::waitFor([&] { return input->openMenus() == 0; }, timeoutMs);
+}
+
+bool ProgramSession::settleRequests(int timeoutMs) {
+  // The lock's lines: pid, program, host, socket.
+  const QList<QByteArray> lock = readFile(xdg.supportFolder() + "/.vellicor.lock").split('\n');
+  if (lock.size() < 4 || lock.at(3).isEmpty()) return false;
+  QLocalSocket socket;
+  socket.connectToServer(QFile::decodeName(lock.at(3)));
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  socket.write("settle\n");
+  if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  // The program reads the connections in the order they came, and closes this one once read.
+  return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(timeoutMs);
 }
 
 QImage ProgramSession::clipboardPicture() const {

@@ -11,6 +11,9 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+
+#include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // One run of the built program on its own Xvfb with its own folders, driven through XTest.
@@ -68,6 +71,22 @@ public:
   // until the menu holds the keyboard; false when no menu opens or it never takes the keys. The
   // keyboard then walks it: Down, Right into a submenu, Return.
   bool openTrayMenu();
+  // Whether a menu of ours is mapped and holds the keyboard now, so a key typed goes into it.
+  bool menuHoldsKeyboard();
+  // Types the keys into the open menu, each only while the menu holds the keyboard; false, with
+  // the keys left untyped, at the first moment it does not.
+  bool typeIntoMenu(const QList<const char*>& keys);
+  // Walks the tray icon's menu by keys, as a user does, until the command chosen has acted, which
+  // done() tells. The toolkit closes an open menu when an application deactivation reaches it
+  // after the menu opened (the late word of a window of ours minimised a moment before), and a
+  // key that went into the menu just then is lost: such a menu is opened again and walked from
+  // its start. So is one the keys left open without acting, once Escape has closed it. Fails,
+  // saying what each walk met, when no menu opens or the command has not acted after a few walks.
+  ::testing::AssertionResult walkTrayMenu(const QList<const char*>& keys, const std::function<bool()>& done);
+  // Waits until the program has read every request a later launch sent it so far: a line it does
+  // not understand, sent over its socket (named by its lock), which it answers by closing the
+  // connection once it has read the requests before. False when it does not within the time.
+  bool settleRequests(int timeoutMs = 10000);
   // The picture on the clipboard now, read by another client (xclip); null when there is none.
   QImage clipboardPicture() const;
   // openbox, with trayer for the icon when withTray (waiting until the icon docked), then the
