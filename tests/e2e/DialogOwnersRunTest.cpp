@@ -215,12 +215,12 @@ TEST_F(DialogOwnersRun, ABrowserCommandsDialogsOpenOnItsMonitor) {
       if (!(step.rounds & (1 << round))) continue;
       SCOPED_TRACE(QStringLiteral("round %1: %2").arg(round + 1).arg(step.what).toStdString());
       restPointerOn(kMainMonitor);
-      if (step.fromBrowser) ASSERT_TRUE(s.waitForFocus(kBrowser)) << s.input->focusedWindowName().toStdString();
+      if (step.fromBrowser) { ASSERT_TRUE(s.waitForFocus(kBrowser)) << s.input->focusedWindowName().toStdString(); }
       ASSERT_TRUE(step.open()) << "no menu opened";
       EXPECT_TRUE(opensOn(s, step.dialog, step.owner, kLeftMonitor));
       ASSERT_TRUE(s.waitForFocus(step.dialog));
       step.answer();
-      if (step.closes) ASSERT_TRUE(s.waitForNoWindow(step.dialog, 5000));
+      if (step.closes) { ASSERT_TRUE(s.waitForNoWindow(step.dialog, 5000)); }
     }
   }
   EXPECT_EQ(QFile(home + "/kept.jpg").size(), qint64(strlen("an earlier picture")));

@@ -379,8 +379,8 @@ TEST_F(PictureSettingsRun, EveryRoadIntoAFieldIsAnEditAndBringsNoTab) {
   };
   for (const TextRoad& road : roads) {
     SCOPED_TRACE(road.what);
-    if (!road.clipboard.isEmpty()) ASSERT_TRUE(clipboard.offer(road.clipboard));
-    if (!road.primary.isEmpty()) ASSERT_TRUE(primary.offer(road.primary));
+    if (!road.clipboard.isEmpty()) { ASSERT_TRUE(clipboard.offer(road.clipboard)); }
+    if (!road.primary.isEmpty()) { ASSERT_TRUE(primary.offer(road.primary)); }
     Stored expected = newestShot(s.picdata());
     ASSERT_FALSE(expected.cursorShown || expected.watermarkShown) << "a row must start with both boxes unticked";
     const QRect window = openSettings();

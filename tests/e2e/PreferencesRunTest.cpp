@@ -676,7 +676,7 @@ TEST_F(PreferencesFocusRun, TheWatermarkTextTakesNoTabByAnyRoad) {
   };
   for (const WatermarkRoad& row : roads) {
     SCOPED_TRACE(row.what);
-    if (row.selection) ASSERT_TRUE((QByteArray(row.selection) == "primary" ? primary : clipboard).offer(row.offered));
+    if (row.selection) { ASSERT_TRUE((QByteArray(row.selection) == "primary" ? primary : clipboard).offer(row.offered)); }
     const QRect prefs = openPreferences();
     ASSERT_FALSE(prefs.isNull());
     // "Pictures", the third button from the right; "EditField3" = 120, 88, 146 x 22 on it.
