@@ -5,6 +5,18 @@
 
 #include <cstdlib>
 
+namespace {
+// Modifiers read from their flags alone: a loaded combination may hold any code, a right-hand
+// modifier's among them, which a real keyboard would also read as that modifier.
+class FlagKeyboard : public FakeKeyboard {
+public:
+  bool AsyncShiftKey() override { return shift; }
+  bool AsyncControlKey() override { return control; }
+  bool AsyncOptionKey() override { return option; }
+  bool AsyncCommandKey() override { return command; }
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
   KeyCombo combo;
@@ -13,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   combo.GetString();
 
   // Every listed key held, modifiers as the combination requires: the combination is pressed.
-  FakeKeyboard keyboard;
+  FlagKeyboard keyboard;
   for (int32_t code : combo.keys) keyboard.held.insert(code);
   keyboard.command = combo.RequiresCommand();
   keyboard.option = combo.RequiresOption();
