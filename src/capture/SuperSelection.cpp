@@ -217,7 +217,10 @@ void SuperSelection::mousePressEvent(QMouseEvent* event) {
   const QPoint p = screenPixel(event->position());
   // The event's time is in milliseconds of the window system's clock; a tick is 1/60 s.
   const int64_t ticks = event->timestamp() ? int64_t(event->timestamp()) * 60 / 1000 : -1;
-  pressTaken_ = MouseDown(p.x(), p.y(), ticks);
+  // A press that accepts runs post-processing, whose dialogs may see the overlay deleted.
+  QPointer<SuperSelection> self(this);
+  const bool taken = MouseDown(p.x(), p.y(), ticks);
+  if (self) pressTaken_ = taken;
 }
 
 void SuperSelection::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -293,7 +296,11 @@ void SuperSelection::keyPressEvent(QKeyEvent* event) {
   }
   typedKey_ = Keyboard::Current().MacCodeOfNativeKey(event->nativeScanCode());
   typedModifiers_ = EventKeys::ModifiersHeld(event);
-  if (!KeyDown(key, macCode)) event->ignore();
+  // A key that accepts runs post-processing, whose dialogs may see the overlay deleted.
+  QPointer<SuperSelection> self(this);
+  const bool taken = KeyDown(key, macCode);
+  if (!self) return;
+  if (!taken) event->ignore();
   typedKey_ = -1;
   typedModifiers_.reset();
 }
@@ -308,9 +315,12 @@ bool SuperSelection::KeyDown(const QString& key, int macCode) {
     case SelectionModel::Key::Dismiss:
       close();
       return true;
-    case SelectionModel::Key::Accept:
+    case SelectionModel::Key::Accept: {
+      QPointer<SuperSelection> self(this);
       doubleClick();
+      if (!self) return true;
       break;
+    }
     case SelectionModel::Key::None:
       break;
   }

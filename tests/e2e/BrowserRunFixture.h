@@ -9,6 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
+// True when a 1280 x 1024 picture is in this colour at each of the points, within a JPEG's few
+// steps.
+inline bool screenColourAt(const QImage& picture, unsigned colour, std::initializer_list<QPoint> points) {
+  if (picture.size() != QSize(1280, 1024)) return false;
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  for (const QPoint& p : points) {
+    const QRgb pixel = rgb.pixel(p);
+    if (qAbs(qRed(pixel) - qRed(colour)) > 6 || qAbs(qGreen(pixel) - qGreen(colour)) > 6 ||
+        qAbs(qBlue(pixel) - qBlue(colour)) > 6)
+      return false;
+  }
+  return true;
+}
+
 // True when the rectangle of the screen holds a pixel of exactly this colour.
 inline bool showsColour(XTestDriver& input, const QRect& rect, QRgb colour) {
   const QImage shown = input.grabRoot(rect).convertToFormat(QImage::Format_RGB32);

@@ -60,16 +60,8 @@ const HeldCase kCases[] = {
 // The picture is the whole screen in this colour: its corners and middle are, within a JPEG's few
 // steps. A shot taken over a dialog has the dialog in its middle, and another colour around it.
 bool wholeScreenIn(const QImage& picture, unsigned colour) {
-  if (picture.size() != QSize(1280, 1024)) return false;
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  for (const QPoint& p : {QPoint(0, 0), QPoint(1279, 0), QPoint(0, 1023), QPoint(1279, 1023), QPoint(640, 512),
-                          QPoint(400, 300), QPoint(880, 700)}) {
-    const QRgb pixel = rgb.pixel(p);
-    if (qAbs(qRed(pixel) - qRed(colour)) > 6 || qAbs(qGreen(pixel) - qGreen(colour)) > 6 ||
-        qAbs(qBlue(pixel) - qBlue(colour)) > 6)
-      return false;
-  }
-  return true;
+  return screenColourAt(picture, colour,
+                        {{0, 0}, {1279, 0}, {0, 1023}, {1279, 1023}, {640, 512}, {400, 300}, {880, 700}});
 }
 
 class HeldShotRun : public BrowserRunFixture, public ::testing::WithParamInterface<HeldCase> {

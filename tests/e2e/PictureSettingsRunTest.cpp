@@ -127,6 +127,24 @@ protected:
     return dark >= 6;
   }
 
+  // Waits until the boxes show the ticks expected (a busy machine takes its time to redraw them),
+  // reading the window where it stands now, not while it moves to the screen's centre once framed;
+  // then checks what they show.
+  void expectTicks(bool cursorTicked, bool watermarkTicked) {
+    bool cursor = false, watermark = false;
+    VellicorProcess::waitFor(
+        [&] {
+          const QRect now = s.input->windowGeometry(kSettings);
+          cursor = ticked(now, 102);
+          watermark = ticked(now, 199);
+          return now == s.input->windowGeometry(kSettings) && cursor == cursorTicked &&
+                 watermark == watermarkTicked;
+        },
+        5000);
+    EXPECT_EQ(cursor, cursorTicked) << "the cursor mark's box";
+    EXPECT_EQ(watermark, watermarkTicked) << "the watermark's box";
+  }
+
   QRect browser;
 };
 
@@ -189,23 +207,9 @@ TEST_F(PictureSettingsRun, KeysThatMoveOrCloseTickNothingAndKeysTypedIntoAFieldT
                                   << s.input->mappedWindowNames().join(", ").toStdString();
     const QByteArray before = s.picdata();
     for (const QString& key : row.keys) press(*s.input, key);
-    // A tick shows once the keys are handled and the box redrawn, which a busy machine takes its
-    // time over. That no box was ticked is proven by Save: the index keeps what the boxes showed
-    // when the key that ends the row came, after all the others.
-    bool cursor = false, watermark = false;
-    VellicorProcess::waitFor(
-        [&] {
-          // Read where the window is now, and not while it moves (to the screen's centre, once
-          // it is framed).
-          const QRect now = s.input->windowGeometry(kSettings);
-          cursor = ticked(now, 102);
-          watermark = ticked(now, 199);
-          return now == s.input->windowGeometry(kSettings) && cursor == row.cursorTicked &&
-                 watermark == row.watermarkTicked;
-        },
-        5000);
-    EXPECT_EQ(cursor, row.cursorTicked) << "the cursor mark's box";
-    EXPECT_EQ(watermark, row.watermarkTicked) << "the watermark's box";
+    // That no box was ticked is proven by Save: the index keeps what the boxes showed when the key
+    // that ends the row came, after all the others.
+    expectTicks(row.cursorTicked, row.watermarkTicked);
     press(*s.input, row.leave);
     ASSERT_TRUE(s.waitForNoWindow(kSettings, 5000)) << row.leave << " left the window open";
     const bool saves = QByteArray(row.leave) == "Return";
@@ -389,18 +393,7 @@ TEST_F(PictureSettingsRun, EveryRoadIntoAFieldIsAnEditAndBringsNoTab) {
     s.input->moveTo(1, 1);
     for (const QString& key : road.keys) press(*s.input, key);
     if (road.mouse) road.mouse(s, s.input->windowGeometry(kSettings));
-    bool cursor = false, watermark = false;
-    VellicorProcess::waitFor(
-        [&] {
-          const QRect now = s.input->windowGeometry(kSettings);
-          cursor = ticked(now, 102);
-          watermark = ticked(now, 199);
-          return now == s.input->windowGeometry(kSettings) && cursor == road.cursorTicked &&
-                 watermark == road.watermarkTicked;
-        },
-        5000);
-    EXPECT_EQ(cursor, road.cursorTicked) << "the cursor mark's box";
-    EXPECT_EQ(watermark, road.watermarkTicked) << "the watermark's box";
+    expectTicks(road.cursorTicked, road.watermarkTicked);
     // Return saves, from whichever control (a field or a box) holds the keyboard.
     press(*s.input, "Return");
     ASSERT_TRUE(s.waitForNoWindow(kSettings, 5000));

@@ -47,17 +47,9 @@ const WaitingCase kCases[] = {
     {"SaveAfterRegion_F7", Waiting::SaveAfterRegion, Key::F7},
 };
 
-// The picture is the whole screen in this colour, within a JPEG's few steps.
+// The picture is the whole screen in this colour: its corners and middle are.
 bool wholeScreenIn(const QImage& picture, unsigned colour) {
-  if (picture.size() != QSize(1280, 1024)) return false;
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  for (const QPoint& p : {QPoint(0, 0), QPoint(1279, 0), QPoint(0, 1023), QPoint(1279, 1023), QPoint(640, 512)}) {
-    const QRgb pixel = rgb.pixel(p);
-    if (qAbs(qRed(pixel) - qRed(colour)) > 6 || qAbs(qGreen(pixel) - qGreen(colour)) > 6 ||
-        qAbs(qBlue(pixel) - qBlue(colour)) > 6)
-      return false;
-  }
-  return true;
+  return screenColourAt(picture, colour, {{0, 0}, {1279, 0}, {0, 1023}, {1279, 1023}, {640, 512}});
 }
 
 class WaitingWindowKeys : public BrowserRunFixture, public ::testing::WithParamInterface<WaitingCase> {
