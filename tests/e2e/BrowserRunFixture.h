@@ -69,6 +69,30 @@ protected:
     return middle;
   }
 
+  QString names() { return s.input->mappedWindowNames().join(", "); }
+
+  // The key with a modifier held around it.
+  void chord(const char* modifier, const char* key) {
+    s.input->keyDown(modifier);
+    s.input->tap(key);
+    s.input->keyUp(modifier);
+  }
+
+  // Gives the window the keyboard as a user does: a click on its title bar when another has it,
+  // or Alt-Tab when another window covers it (the browser brought up by a new shot).
+  bool focus(const QString& title) {
+    if (s.waitForFocus(title, 2000)) return true;
+    const QRect window = s.waitForWindow(title, 5000);
+    if (window.isNull()) return false;
+    s.input->click(window.center().x(), window.top() - 8);
+    if (s.waitForFocus(title, 3000)) return true;
+    for (int i = 0; i < 3; ++i) {
+      chord("Alt_L", "Tab");
+      if (s.waitForFocus(title, 3000)) return true;
+    }
+    return false;
+  }
+
   ProgramSession s;
   QString home;
 };

@@ -66,8 +66,6 @@ bool wholeScreenIn(const QImage& picture, unsigned colour) {
 
 class HeldShotRun : public BrowserRunFixture, public ::testing::WithParamInterface<HeldCase> {
 protected:
-  QString names() { return s.input->mappedWindowNames().join(", "); }
-
   // Fills the screen with the colour and takes a full-screen shot with the hot key; the name of
   // its picture file in the image cache once it is listed in the index, or empty.
   QString shoot(unsigned colour) {
@@ -83,27 +81,6 @@ protected:
         },
         10000);
     return added;
-  }
-
-  // Gives the window the keyboard as a user does: a click on its title bar when another has it,
-  // or Alt-Tab when another window covers it (the browser brought up by the new shot).
-  bool focus(const QString& title) {
-    if (s.waitForFocus(title, 2000)) return true;
-    const QRect window = s.waitForWindow(title, 5000);
-    if (window.isNull()) return false;
-    s.input->click(window.center().x(), window.top() - 8);
-    if (s.waitForFocus(title, 3000)) return true;
-    for (int i = 0; i < 3; ++i) {
-      chord("Alt_L", "Tab");
-      if (s.waitForFocus(title, 3000)) return true;
-    }
-    return false;
-  }
-
-  void chord(const char* modifier, const char* key) {
-    s.input->keyDown(modifier);
-    s.input->tap(key);
-    s.input->keyUp(modifier);
   }
 
   // The name typed over the one proposed in the dialog with this title, then Return; true once the

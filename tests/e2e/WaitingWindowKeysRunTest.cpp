@@ -54,14 +54,6 @@ bool wholeScreenIn(const QImage& picture, unsigned colour) {
 
 class WaitingWindowKeys : public BrowserRunFixture, public ::testing::WithParamInterface<WaitingCase> {
 protected:
-  QString names() { return s.input->mappedWindowNames().join(", "); }
-
-  void chord(const char* modifier, const char* key) {
-    s.input->keyDown(modifier);
-    s.input->tap(key);
-    s.input->keyUp(modifier);
-  }
-
   // The picture file added to the index since before was listed, once it is; empty when none is.
   QString added(const QStringList& before, int timeoutMs = 10000) {
     QString file;
@@ -81,20 +73,6 @@ protected:
     s.input->fillRoot(QRect(0, 0, 1280, 1024), colour);
     if (!s.tapUntilLogged("F7", "HandleKeyPress: 2")) return {};
     return added(before);
-  }
-
-  // Gives the window the keyboard as a user does: a click on its title bar, or Alt-Tab.
-  bool focus(const QString& title) {
-    if (s.waitForFocus(title, 2000)) return true;
-    const QRect window = s.waitForWindow(title, 5000);
-    if (window.isNull()) return false;
-    s.input->click(window.center().x(), window.top() - 8);
-    if (s.waitForFocus(title, 3000)) return true;
-    for (int i = 0; i < 3; ++i) {
-      chord("Alt_L", "Tab");
-      if (s.waitForFocus(title, 3000)) return true;
-    }
-    return false;
   }
 
   // Escape in the top window of this title; true once it has closed.
