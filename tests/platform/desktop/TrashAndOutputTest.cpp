@@ -1,4 +1,5 @@
 #include "platform/DebugOutput.h"
+#include "platform/ToolkitMessages.h"
 #include "platform/desktop/Trash.h"
 #include "support/FileSizeLimit.h"
 #include "support/MemoryMount.h"
@@ -176,4 +177,30 @@ TEST(DebugOutput, GoesToTheSystemLogNeverToStandardError) {
   EXPECT_TRUE(entry.startsWith("<15>")) << entry.constData();
   EXPECT_TRUE(entry.contains(" vellicor[")) << entry.constData();
   EXPECT_TRUE(entry.endsWith("]: " + QByteArray(255, 'x'))) << entry.constData();
+}
+
+// A fatal message of the toolkit often says only that it stops; the warnings before it say why,
+// and may come before any log is open. The user reads them with the fatal one, in the program's
+// own words, and the earlier warnings alone reach only the log.
+TEST(ToolkitMessagesDeathTest, AFatalMessageTellsTheWarningsBeforeIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ToolkitMessages::Install({});
+        qWarning("could not connect to display :99");
+        qFatal("no platform plugin could be initialized");
+      },
+      "vellicor: the toolkit said: could not connect to display :99\n"
+      "vellicor: the toolkit stops the program: no platform plugin could be initialized");
+}
+
+TEST(ToolkitMessages, AWarningAloneGoesToTheLogNotToStandardError) {
+  QStringList logged;
+  ToolkitMessages::Install([&](const QString& line) { logged << line; });
+  ::testing::internal::CaptureStderr();
+  qWarning("a note of the toolkit's");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  qInstallMessageHandler(nullptr);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(logged, QStringList{"Qt: a note of the toolkit's"});
 }
