@@ -67,20 +67,19 @@ protected:
 
   // Moves a window of the program, as a user drags it, to this place on the root; its rectangle there.
   QRect moveWindow(const QString& title, const QPoint& to) {
-    // Once the program has placed the window it has just shown, framed: moved before that, the
-    // program's placing would put it back. Asked again should it come back all the same.
+    // Once the program has placed the window it has just shown, framed.
     if (!s.input->settle(title)) return {};
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(s.xdg.environment(s.x.display()));
+    // Every window of that name: the program may keep an unmapped one too.
+    xdotool.start("xdotool", {"search", "--name", "^" + title + "$", "windowmove", "%@", QString::number(to.x()),
+                              QString::number(to.y())});
+    if (!xdotool.waitForFinished(10000)) return {};
     QRect place;
-    for (int attempt = 0; attempt < 3 && !kLeftMonitor.contains(place); ++attempt) {
-      QProcess xdotool;
-      xdotool.setProcessEnvironment(s.xdg.environment(s.x.display()));
-      // Every window of that name: the program may keep an unmapped one too.
-      xdotool.start("xdotool", {"search", "--name", "^" + title + "$", "windowmove", "%@", QString::number(to.x()),
-                                QString::number(to.y())});
-      if (!xdotool.waitForFinished(10000)) return {};
-      VellicorProcess::waitFor(
-          [&] { return kLeftMonitor.contains(place = s.input->windowFrameGeometry(title)); }, 2000);
-    }
+    VellicorProcess::waitFor([&] { return kLeftMonitor.contains(place = s.input->windowFrameGeometry(title)); }, 5000);
+    // The program has seen the move, and left the window there.
+    if (!s.input->settle(title)) return {};
+    place = s.input->windowFrameGeometry(title);
     return kLeftMonitor.contains(place) ? s.input->windowGeometry(title) : QRect();
   }
 };

@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QProcess>
 
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // Every window of the program under openbox, as a table: its size, where it opens, and what its
 // frame offers. The program asks through _MOTIF_WM_HINTS (which buttons to draw, what the window
@@ -247,4 +248,114 @@ TEST_F(WindowFramesRun, TheScreenChooserHasTheSizePlaceAndFrameItIsMadeWith) {
   check(chooser, look(chooser.title));
   EXPECT_TRUE(s.quit());
 }
+// Each window, dragged by its title bar as a user drags it, partly past the screen's right and
+// bottom edges: it stays where it is dropped. The program's own placing is over once the window
+// shows, though openbox framed it where it stood and so moved nothing.
+TEST_F(WindowFramesRun, EveryWindowDraggedByItsTitleBarStaysWhereItIsDropped) {
+  s.setPrefs({{"PPFunction", "1"}, {"showcursor", "False"}, {"FadeDelay", "9"}, {"PPCopyToClipboard", "False"}});
+  ASSERT_TRUE(s.start()) << s.program->stderrText().constData();
+  s.input->fillRoot(kScreen, 0x305070);
+  const auto names = [&] { return s.input->mappedWindowNames().join(", ").toStdString(); };
+
+  // Drags the window from the middle of its title bar; where its frame should stand then.
+  const auto drag = [&](const QString& title) {
+    const QRect frame = s.input->windowFrameGeometry(title), window = s.input->windowGeometry(title);
+    if (frame.isNull() || frame.top() >= window.top()) return QRect();
+    const QPoint grip(frame.center().x(), (frame.top() + window.top()) / 2);
+    // 120 and 90 past the edges: far beyond openbox's resistance there, with the pointer still on
+    // the screen (every window is wider than 240).
+    const QPoint to(kScreen.right() + 1 - frame.width() + 120, kScreen.bottom() + 1 - frame.height() + 90);
+    const QPoint start = grip + QPoint(12, 12), end = grip + (to - frame.topLeft());
+    // Past openbox's drag threshold, which begins the move, and on once the frame follows: the
+    // motion that begins it moves nothing yet. (Asking who holds the keyboard, which openbox takes
+    // for the move, would race with openbox's own grab.)
+    s.input->moveTo(grip.x(), grip.y());
+    s.input->buttonDown();
+    s.input->moveTo(start.x() - 6, start.y() - 6);
+    int nudge = 0;
+    const bool follows = VellicorProcess::waitFor([&] {
+      s.input->moveTo(start.x() + nudge % 2, start.y());
+      ++nudge;
+      return s.input->windowFrameGeometry(title).topLeft() != frame.topLeft();
+    }, 5000);
+    if (!follows) {
+      s.input->buttonUp();
+      return QRect();
+    }
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+      s.input->moveTo(start.x() + (end.x() - start.x()) * step / kSteps, start.y() + (end.y() - start.y()) * step / kSteps);
+    s.input->buttonUp();
+    return QRect(to, frame.size());
+  };
+
+  struct Row {
+    const char* what;
+    QString title;
+    std::function<void()> open, close;
+  };
+  const auto closeBox = [&](const QString& title) {
+    return [this, title] {
+      ASSERT_TRUE(s.input->closeWindow(title));
+      ASSERT_TRUE(s.waitForNoWindow(title, 5000));
+    };
+  };
+  QRect browser;
+  const auto toolsArea = [&](int left, int top) {
+    return [this, left, top] {
+      const QRect tools = s.openToolsWindow();
+      ASSERT_FALSE(tools.isNull());
+      s.input->click(tools.left() + left + 70, tools.top() + top + 10);
+      // It fades away over the middle of the screen, where the title bar to drag may be.
+      ASSERT_TRUE(s.waitForNoWindow("Vellicor Tools"));
+    };
+  };
+  const QList<Row> rows{
+      {"image browser", "Preview",
+       [&] {
+         ASSERT_TRUE(s.tapUntilLogged("F7", "HandleKeyPress: 2"));
+         ASSERT_FALSE((browser = s.waitForWindow("Preview")).isNull());
+       },
+       [] {}},
+      {"picture settings", "Picture Settings",
+       [&] {
+         ASSERT_TRUE(s.waitForFocus("Preview"));
+         browser = s.input->windowGeometry("Preview");
+         const QPoint preview = browser.topLeft() + QPoint(126 + (browser.width() - 126) / 2, browser.height() / 2);
+         s.input->click(preview.x(), preview.y(), 3);
+         ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->openMenus() > 0; }, 5000));
+         s.input->click(preview.x() + 30, preview.y() + 12);  // Info..., the menu's first row
+       },
+       closeBox("Picture Settings")},
+      {"preferences", "Preferences", toolsArea(180, 183), closeBox("Preferences")},
+      {"about window", QString(), toolsArea(20, 145), closeBox(QString())},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Row& row : rows) {
+      SCOPED_TRACE(QStringLiteral("round %1: %2").arg(round + 1).arg(row.what).toStdString());
+      // In the second round the browser is already where it was dropped.
+      if (round == 1 && row.title == "Preview") continue;
+      row.open();
+      if (HasFatalFailure()) return;
+      ASSERT_FALSE(s.waitForWindow(row.title).isNull()) << names();
+      ASSERT_TRUE(s.input->settle(row.title));
+      const QRect dropped = drag(row.title);
+      ASSERT_FALSE(dropped.isNull()) << "no title bar, or openbox did not begin the move: " << names();
+      QRect frame;
+      ASSERT_TRUE(VellicorProcess::waitFor([&] { return (frame = s.input->windowFrameGeometry(row.title)) == dropped; },
+                                           5000))
+          << "it stands at " << frame.x() << "," << frame.y() << ", not where it was dropped, " << dropped.x() << ","
+          << dropped.y();
+      // Once the program has handled the move (twice over: what it does about a move may wait
+      // for its next round of events), it still stands there.
+      ASSERT_TRUE(s.input->settle(row.title));
+      ASSERT_TRUE(s.input->settle(row.title));
+      frame = s.input->windowFrameGeometry(row.title);
+      EXPECT_EQ(frame, dropped) << "the program moved it to " << frame.x() << "," << frame.y();
+      row.close();
+      if (HasFatalFailure()) return;
+    }
+  EXPECT_TRUE(s.quit());
+}
+
 }  // namespace

@@ -78,21 +78,34 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!armed_ || watched != window_) return false;
+    if (!armed_) return false;
     const QEvent::Type type = event->type();
-    if (type == QEvent::Hide) {
+    if (watched == window_) {
+      if (type == QEvent::Show && window_->windowHandle()) window_->windowHandle()->installEventFilter(this);
+      if (type == QEvent::Hide) {
+        armed_ = false;
+      } else if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+                 window_->frameGeometry() != window_->geometry()) {
+        framed();
+      }
+    } else if (type == QEvent::Expose && watched == window_->windowHandle() && window_->windowHandle()->isExposed()) {
+      // Shown on the screen: the window manager has framed and placed it by now, whether or not
+      // that moved it (a frame put around the window where it stands sends no move). Whatever
+      // moves it from now on is the user's, and stays.
+      if (window_->frameGeometry() != window_->geometry()) framed();
       armed_ = false;
-    } else if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
-               window_->frameGeometry() != window_->geometry()) {
-      armed_ = false;
-      lastFrame = frameOf(window_);
-      if (centre_) centreFrame();
-      KeepOnScreen(window_);
     }
     return false;
   }
 
 private:
+  void framed() {
+    armed_ = false;
+    lastFrame = frameOf(window_);
+    if (centre_) centreFrame();
+    KeepOnScreen(window_);
+  }
+
   void centreFrame() {
     QRect outer = window_->frameGeometry();
     QRect area;
