@@ -230,6 +230,12 @@ void wImageBrowser::openContextMenu(const QPoint& globalPos) {
 void wImageBrowser::openContextMenuByKey() {
   if (ContextualMenu1->isVisible()) return;
   openContextMenu(Canvas1->mapToGlobal(Canvas1->rect().center()));
+  // Opened from the keyboard, it starts on its first row, as the desktop's menus do: Return takes it.
+  for (QAction* row : ContextualMenu1->actions())
+    if (!row->isSeparator() && row->isEnabled() && row->isVisible()) {
+      ContextualMenu1->setActiveAction(row);
+      break;
+    }
 }
 
 void wImageBrowser::ContextualMenu1_Action(const QString& text) {

@@ -260,17 +260,22 @@ QList<QRect> menusOf(ProgramSession& s) {
 
 struct MenuRoad {
   const char* what;
-  std::function<void(ProgramSession&, const QRect& browser)> before;  // a click that must open nothing
+  std::function<void(ProgramSession&, const QRect& browser)> before;  // a click first
   const char* key;                                                     // then the menu's key
+  QStringList toInfo;  // the keys that then choose Info, the menu's first row
 };
+
+// A menu the key opened starts on its first row; one a right click opened is still open, with no
+// row chosen.
+const QStringList kChosenRow{"Return"};
+const QStringList kNoRow{"Down", "Return"};
 }  // namespace
 
 // The keyboard reaches the shot's context menu, and through its first row the Picture Settings:
-// the Menu key or Shift+F10 opens it over the preview. A right click on the menu bar opens no
-// menu, one on the toolbar the shot's own (as anywhere in the window outside the strip); the
-// toolkit's menu of the bars, one row without words that hides the toolbar, never opens: had it
-// opened, the key would have gone to it, and Down and Return would have chosen its row instead
-// of Info.
+// the Menu key or Shift+F10 opens it over the preview, on its first row. A right click on the menu
+// bar opens no menu, one on the toolbar the shot's own (as anywhere in the window outside the
+// strip); the toolkit's menu of the bars, one row without words that hides the toolbar, never
+// opens: had it opened, the keys would have gone to it instead of to Info.
 TEST_F(PictureSettingsRun, TheMenuKeyOpensTheShotsMenuAndTheBarsHaveNoMenu) {
   const auto rightClick = [](int x, int y) {
     return [x, y](ProgramSession& s, const QRect& b) {
@@ -278,12 +283,12 @@ TEST_F(PictureSettingsRun, TheMenuKeyOpensTheShotsMenuAndTheBarsHaveNoMenu) {
     };
   };
   const QList<MenuRoad> roads = {
-      {"the Menu key", {}, "Menu"},
-      {"Shift+F10", {}, "Shift_L+F10"},
-      {"a right click on the menu bar's empty end, then the Menu key", rightClick(-20, 8), "Menu"},
-      {"a right click on the toolbar's empty end, then the Menu key", rightClick(-20, 40), "Menu"},
-      {"a right click on the toolbar's Save, then Shift+F10", rightClick(20, 40), "Shift_L+F10"},
-      {"the Menu key once more", {}, "Menu"},
+      {"the Menu key", {}, "Menu", kChosenRow},
+      {"Shift+F10", {}, "Shift_L+F10", kChosenRow},
+      {"a right click on the menu bar's empty end, then the Menu key", rightClick(-20, 8), "Menu", kChosenRow},
+      {"a right click on the toolbar's empty end, then the Menu key", rightClick(-20, 40), "Menu", kNoRow},
+      {"a right click on the toolbar's Save, then Shift+F10", rightClick(20, 40), "Shift_L+F10", kNoRow},
+      {"the Menu key once more", {}, "Menu", kChosenRow},
   };
   const QRect toolbarBefore = s.input->windowGeometry("Preview");
   for (const MenuRoad& road : roads) {
@@ -302,8 +307,7 @@ TEST_F(PictureSettingsRun, TheMenuKeyOpensTheShotsMenuAndTheBarsHaveNoMenu) {
       EXPECT_TRUE(preview.contains(menus.first().topLeft())) << menus.first().x() << "," << menus.first().y();
       EXPECT_LE((menus.first().topLeft() - preview.center()).manhattanLength(), 60);
     }
-    press(*s.input, "Down");
-    press(*s.input, "Return");
+    for (const QString& key : road.toInfo) press(*s.input, key);
     ASSERT_FALSE(s.waitForWindow(kSettings, 5000).isNull()) << "Info did not open the Picture Settings";
     ASSERT_TRUE(s.waitForFocus(kSettings, 5000));
     press(*s.input, "Escape");
