@@ -4,8 +4,10 @@
 // finished afterwards still acts on what it was given.
 #include "e2e/BrowserRunFixture.h"
 #include "e2e/PlacePictures.h"
+#include "support/MovieRunSteps.h"
 #include "support/ProgramSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,7 @@ enum class Waiting {
   FirstSaveNote,     // the word on formats before a first save
   ExistingFiles,     // the batch export's list of files that were there already
   NoFileManager,     // Show In File Manager with none to show it
+  NoMoviePlayer,     // a saved movie's Open In Movie Player with none to open it
   SaveAfterHotKey,   // "PPFunction" 3: the save dialog of F7's own shot
   PrintAfterHotKey,  // "PPFunction" 2: the print dialog of F7's own shot
   SaveAfterRegion,   // "PPFunction" 3: the save dialog of a region shot
@@ -42,6 +45,7 @@ const WaitingCase kCases[] = {
     {"ExistingFiles_F8", Waiting::ExistingFiles, Key::F8},
     {"NoFileManager_F6", Waiting::NoFileManager, Key::F6},
     {"NoFileManager_F7", Waiting::NoFileManager, Key::F7},
+    {"NoMoviePlayer_F7", Waiting::NoMoviePlayer, Key::F7},
     {"SaveAfterHotKey_F7", Waiting::SaveAfterHotKey, Key::F7},
     {"PrintAfterHotKey_F8", Waiting::PrintAfterHotKey, Key::F8},
     {"SaveAfterRegion_F7", Waiting::SaveAfterRegion, Key::F7},
@@ -99,7 +103,10 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
               {"PPCopyToClipboard", "False"},
               {"exportFormat", c.waiting == Waiting::FirstSaveNote ? "NONE" : "PNGf"},
               {"multisaveformat", "PNGf"},
-              {"printsettings", "output=" + QFile::encodeName(pdf)}});
+              {"printsettings", "output=" + QFile::encodeName(pdf)},
+              // A movie of 200 x 150 at (100, 100), as four 16-bit numbers, high byte first.
+              {"MovieFollowMouse", "False"},
+              {"movieregion", QByteArray::fromHex("0064006400c80096")}});
   // No file manager on a session bus, and no program to open a folder with.
   s.program->unsetEnv("DBUS_SESSION_BUS_ADDRESS");
   s.setEnv("PATH", "/nonexistent");
@@ -162,6 +169,31 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
       // Info..., Copy, Save..., Print..., Delete, Show In File Manager
       for (int i = 0; i < 6; ++i) s.input->tap("Down");
       s.input->tap("Return");
+      break;
+    }
+    case Waiting::NoMoviePlayer: {
+      // A short recording, ended by the invoke key, saved, and then opened.
+      const QRect setup = MovieRunSteps::openMovieSetup(s);
+      ASSERT_FALSE(setup.isNull()) << qPrintable(names());
+      // On disk, where each frame kept is a file: ended once there is one.
+      MovieRunSteps::pressStartOnDisk(s, setup);
+      ASSERT_TRUE(s.waitForLog(" -- FrameSeries.Constructor()")) << qPrintable(names());
+      const QDir frames(s.xdg.supportFolder() + "/Movie Cache");
+      ASSERT_TRUE(VellicorProcess::waitFor([&] { return !frames.entryList({"*.pict"}, QDir::Files).isEmpty(); }))
+          << "no frame kept";
+      s.input->tap("F8", 300);
+      const QRect result = s.waitForWindow("Finished Movie", 20000);
+      ASSERT_FALSE(result.isNull()) << qPrintable(names());
+      ASSERT_TRUE(s.waitForFocus("Finished Movie")) << qPrintable(names());
+      // Typed key by key, so a folder of lower-case letters and digits.
+      QDir movies(QDir::temp().filePath(QStringLiteral("vellicor-waiting-%1").arg(QCoreApplication::applicationPid())));
+      movies.removeRecursively();
+      ASSERT_TRUE(movies.mkpath("."));
+      s.input->tap("Return");
+      ASSERT_TRUE(MovieRunSteps::answerSaveDialog(s, movies.filePath("held.mov"), MovieRunSteps::SaveEnd::FileWritten));
+      ASSERT_TRUE(s.waitForFocus("Finished Movie")) << qPrintable(names());
+      // Open In Movie Player, at 52, 233 (132 x 18) in the window's content.
+      MovieRunSteps::click(s, result, MovieRunSteps::kResultHeight, QPoint(52 + 66, 233 + 9));
       break;
     }
     case Waiting::SaveAfterHotKey:
@@ -248,6 +280,7 @@ TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
       break;
     case Waiting::ExistingFiles:
     case Waiting::NoFileManager:
+    case Waiting::NoMoviePlayer:
       ASSERT_TRUE(closeTop(waiting, "Return"));
       if (c.waiting == Waiting::ExistingFiles) {
         EXPECT_TRUE(s.waitForNoWindow("Save Multiple Images", 5000));
