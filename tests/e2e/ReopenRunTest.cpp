@@ -63,8 +63,10 @@ protected:
     if (other.isNull()) return ::testing::AssertionFailure() << "the other program's window is gone";
     s.input->click(other.center().x(), other.center().y());
     if (VellicorProcess::waitFor([&] { return s.input->isActive(kOther); })) return ::testing::AssertionSuccess();
+    const QRect browser = s.input->windowFrameGeometry(kBrowser);
     return ::testing::AssertionFailure() << "a click in the other program's window at " << other.x() << ", " << other.y()
-                                         << " did not activate it; stacking "
+                                         << " did not activate it; the browser's frame at " << browser.x() << ", " << browser.y() << " ("
+                                         << browser.width() << " x " << browser.height() << "); stacking "
                                          << s.input->clientStacking().join(", ").toStdString();
   }
 

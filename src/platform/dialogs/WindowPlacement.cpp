@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace WindowPlacement {
 namespace {
@@ -91,7 +92,11 @@ protected:
     } else if (type == QEvent::Expose && watched == window_->windowHandle() && window_->windowHandle()->isExposed()) {
       // Shown on the screen: the window manager has framed and placed it by now, whether or not
       // that moved it (a frame put around the window where it stands sends no move). Whatever
-      // moves it from now on is the user's, and stays.
+      // moves it from now on is the user's, and stays. Where the toolkit has yet to hear of the
+      // placing, the move on its way is the window manager's, and the watch waits for that.
+      // (A pixel or two apart is the rounding of a scaled screen.)
+      const std::optional<QPoint> standing = X11WindowState::RootPosition(window_);
+      if (standing && (*standing - window_->geometry().topLeft()).manhattanLength() > 2) return false;
       if (window_->frameGeometry() != window_->geometry()) framed();
       armed_ = false;
     }

@@ -129,3 +129,20 @@ QMargins X11WindowState::FrameExtents(QWidget* window) {
   const auto own = [ratio](long pixels) { return int(qRound(pixels / ratio)); };
   return {own(edges[0]), own(edges[2]), own(edges[1]), own(edges[3])};
 }
+
+std::optional<QPoint> X11WindowState::RootPosition(const QWidget* window) {
+  const Window id = XWindowOf(window);
+  if (!id) return std::nullopt;
+  X11Connection connection;
+  if (!connection.ok()) return std::nullopt;
+  Display* display = connection.display();
+  const unsigned long before = connection.SyncErrorCount();
+  int x = 0, y = 0;
+  Window child = 0;
+  const bool same =
+      XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child) == True;
+  if (!same || connection.SyncErrorCount() != before) return std::nullopt;
+  // The server counts screen pixels.
+  const qreal ratio = window->devicePixelRatioF();
+  return QPoint(qRound(x / ratio), qRound(y / ratio));
+}

@@ -1,5 +1,8 @@
 #pragma once
 #include <QMargins>
+#include <QPoint>
+
+#include <optional>
 
 class QWidget;
 
@@ -20,4 +23,8 @@ public:
   // placed frame and all and not jump once framed. Gives the window its X window. Empty when the
   // window manager does not offer this or has not answered within a moment.
   static QMargins FrameExtents(QWidget* window);
+  // Where the window's top-left stands on the screen now, as the server has it, in the window's
+  // own pixels: the toolkit's view lags while events that move it are on their way. Nothing off
+  // X11, for a window that has no X window yet, or when the server cannot tell.
+  static std::optional<QPoint> RootPosition(const QWidget* window);
 };
