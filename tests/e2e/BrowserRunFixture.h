@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <initializer_list>
 
 // True when a 1280 x 1024 picture is in this colour at each of the points, within a JPEG's few
@@ -91,6 +93,47 @@ protected:
       if (s.waitForFocus(title, 3000)) return true;
     }
     return false;
+  }
+
+  // The picture file added to the index since before was listed, once it is; empty when none is
+  // within the time.
+  QString added(const QStringList& before, int timeoutMs = 10000) {
+    QString file;
+    VellicorProcess::waitFor(
+        [&] {
+          for (const QString& f : s.cacheFiles())
+            if (!before.contains(f) && s.picdata().contains(f.toUtf8())) file = f;
+          return !file.isEmpty();
+        },
+        timeoutMs);
+    return file;
+  }
+
+  // A full-screen shot of the screen filled with this colour, by the hot key; its picture file.
+  QString shoot(unsigned colour) {
+    const QStringList before = s.cacheFiles();
+    s.input->fillRoot(QRect(0, 0, 1280, 1024), colour);
+    if (!s.tapUntilLogged("F7", "HandleKeyPress: 2")) return {};
+    return added(before);
+  }
+
+  // The keys typed into the top window of this title until it closes; true once it has. A new
+  // shot brings the browser forward, and the window manager then hands the keyboard on to the
+  // window over it: keys typed in that moment are lost, and the user types again.
+  bool answerTop(const QString& title, const std::function<void()>& keys) {
+    const int open = int(s.input->windowGeometries(title).size());
+    const auto closed = [&] { return s.input->windowGeometries(title).size() < open; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!focus(title)) return closed();
+      keys();
+      if (VellicorProcess::waitFor(closed, 3000)) return true;
+    }
+    return false;
+  }
+
+  // Escape (or this key) in the top window of this title; true once it has closed.
+  bool closeTop(const QString& title, const char* key = "Escape") {
+    return answerTop(title, [&] { s.input->tap(key); });
   }
 
   ProgramSession s;

@@ -66,52 +66,16 @@ bool wholeScreenIn(const QImage& picture, unsigned colour) {
 
 class HeldShotRun : public BrowserRunFixture, public ::testing::WithParamInterface<HeldCase> {
 protected:
-  // Fills the screen with the colour and takes a full-screen shot with the hot key; the name of
-  // its picture file in the image cache once it is listed in the index, or empty.
-  QString shoot(unsigned colour) {
-    const QStringList before = s.cacheFiles();
-    s.input->fillRoot(QRect(0, 0, 1280, 1024), colour);
-    if (!s.tapUntilLogged("F7", "HandleKeyPress: 2")) return {};
-    QString added;
-    VellicorProcess::waitFor(
-        [&] {
-          for (const QString& file : s.cacheFiles())
-            if (!before.contains(file) && s.picdata().contains(file.toUtf8())) added = file;
-          return !added.isEmpty();
-        },
-        10000);
-    return added;
-  }
-
   // The name typed over the one proposed in the dialog with this title, then Return; true once the
-  // dialog has closed. The new shot brings the browser forward, and the window manager hands the
-  // keyboard on to the dialog over it: keys typed in that moment are lost, and the user types again.
-  // Escape in the top dialog of this title; true once it has closed.
-  bool cancelTop(const QString& title) {
-    const int open = int(s.input->windowGeometries(title).size());
-    const auto closed = [&] { return s.input->windowGeometries(title).size() < open; };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!focus(title)) return closed();
-      s.input->tap("Escape");
-      if (VellicorProcess::waitFor(closed, 3000)) return true;
-    }
-    return false;
-  }
-
+  // dialog has closed.
   bool saveAs(const QString& title, const QString& name) {
     if (s.waitForWindow(title).isNull()) return false;
-    const int open = int(s.input->windowGeometries(title).size());
-    const auto closed = [&] { return s.input->windowGeometries(title).size() < open; };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!focus(title)) return closed();
+    return answerTop(title, [&] {
       chord("Control_L", "a");
       s.type(name);
       s.input->tap("Return");
-      if (VellicorProcess::waitFor(closed, 3000)) return true;
-    }
-    return false;
+    });
   }
-
 
   // The first printed page holds the shot in this colour: the page's picture, shrunk to the
   // printable area at its top-left, is that colour well inside its corner.
@@ -276,7 +240,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
         // The later shot's own print dialog came over the first one's; cancelled.
         ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Print").size() == 2; }, 5000))
             << qPrintable(names());
-        ASSERT_TRUE(cancelTop("Print"));
+        ASSERT_TRUE(closeTop("Print"));
         EXPECT_FALSE(QFileInfo::exists(pdf)) << "the cancelled dialog printed";
       }
       // Return again when the browser's coming forward took the keys just as it was typed.
@@ -350,7 +314,7 @@ TEST_P(HeldShotRun, TheCommandKeepsTheShotItWasGivenFor) {
       // The later shot's own save dialog came over the first one's; cancelled.
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return s.input->windowGeometries("Save As").size() == 2; }, 5000))
           << qPrintable(names());
-      ASSERT_TRUE(cancelTop("Save As"));
+      ASSERT_TRUE(closeTop("Save As"));
       ASSERT_TRUE(saveAs("Save As", "held.png")) << qPrintable(names());
       ASSERT_TRUE(VellicorProcess::waitFor([&] { return QFileInfo(home + "/held.png").size() > 0; }, 5000));
       EXPECT_TRUE(wholeScreenIn(QImage(home + "/held.png"), kA)) << "the file holds the later shot";

@@ -56,41 +56,7 @@ bool wholeScreenIn(const QImage& picture, unsigned colour) {
   return screenColourAt(picture, colour, {{0, 0}, {1279, 0}, {0, 1023}, {1279, 1023}, {640, 512}});
 }
 
-class WaitingWindowKeys : public BrowserRunFixture, public ::testing::WithParamInterface<WaitingCase> {
-protected:
-  // The picture file added to the index since before was listed, once it is; empty when none is.
-  QString added(const QStringList& before, int timeoutMs = 10000) {
-    QString file;
-    VellicorProcess::waitFor(
-        [&] {
-          for (const QString& f : s.cacheFiles())
-            if (!before.contains(f) && s.picdata().contains(f.toUtf8())) file = f;
-          return !file.isEmpty();
-        },
-        timeoutMs);
-    return file;
-  }
-
-  // A full-screen shot of the screen in this colour, by the hot key; its picture file.
-  QString shoot(unsigned colour) {
-    const QStringList before = s.cacheFiles();
-    s.input->fillRoot(QRect(0, 0, 1280, 1024), colour);
-    if (!s.tapUntilLogged("F7", "HandleKeyPress: 2")) return {};
-    return added(before);
-  }
-
-  // Escape in the top window of this title; true once it has closed.
-  bool closeTop(const QString& title, const char* key = "Escape") {
-    const int open = int(s.input->windowGeometries(title).size());
-    const auto closed = [&] { return s.input->windowGeometries(title).size() < open; };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!focus(title)) return closed();
-      s.input->tap(key);
-      if (VellicorProcess::waitFor(closed, 3000)) return true;
-    }
-    return false;
-  }
-};
+class WaitingWindowKeys : public BrowserRunFixture, public ::testing::WithParamInterface<WaitingCase> {};
 
 TEST_P(WaitingWindowKeys, TheHotKeyActsAndTheWindowGoesOnWaiting) {
   const WaitingCase& c = GetParam();
